@@ -1,0 +1,145 @@
+#include "core/current_exe.h"
+
+#include <cstring>
+#include <memory>
+
+namespace corvatel {
+
+void CurrentExe::ResetFoundNames() {
+    FoundNames.assign(1, std::string());
+    FoundOffsets.assign(1, 0);
+}
+
+void CurrentExe::SetHasArchive(bool has) {
+    HasArchive = has;
+    view.importEnabled = !has;
+    view.extractEnabled = has;
+    view.removeEnabled = has;
+}
+
+Result<ArchiveScan> GetExeLen(const io::File& file) {
+    auto length = file.size();
+    if (!length) return length.error();
+    // Large blocks, a multiple of 512, so every candidate's 8 bytes lie inside
+    // one block; the zero tail covers a candidate that runs past the end.
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    constexpr std::size_t kStep = 512;
+    auto buf = std::make_unique<char[]>(kBlock + ArchiveSignature.size());
+    for (std::uint64_t base = 0; base < *length; base += kBlock) {
+        auto got = file.readAt(base, std::span<char>(buf.get(), kBlock));
+        if (!got) return got.error();
+        if (*got == 0) break;  // the file shrank while we read it
+        std::memset(buf.get() + *got, 0, ArchiveSignature.size());
+        for (std::size_t a = 0; a < *got; a += kStep)
+            if (std::memcmp(buf.get() + a, ArchiveSignature.data(), ArchiveSignature.size()) == 0)
+                return ArchiveScan{base + a, true};
+    }
+    return ArchiveScan{*length, false};
+}
+
+Status LoadVersionTable(Session& session, const std::string& tablePath) {
+    session.tableUnreadable = false;
+    if (!io::exists(tablePath)) {
+        session.table.clear();
+        return {};
+    }
+    if (auto st = ReadStringTable(tablePath, session.table); !st) {
+        session.table.clear();
+        session.tableUnreadable = true;
+        return st;
+    }
+    return {};
+}
+
+StartupReport Startup(Session& session, std::string appDir, const std::string& argument) {
+    StartupReport report;
+    session.exe.ResetFoundNames();
+    session.builtin = InitBuiltinPositions();
+    if (appDir.empty() || appDir.back() != '/') appDir += '/';
+    session.AppDir = std::move(appDir);
+    if (auto st = LoadVersionTable(session, session.TablePath()); !st) report.table = st.error();
+    if (!argument.empty() && io::exists(argument))
+        if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    return report;
+}
+
+namespace {
+
+// Fills the boxes of an identified file from its field layouts.
+Status ReadFields(const io::File& file, VersionKind kind, const FieldLayouts& layouts,
+                  FieldView& view) {
+    for (std::size_t box = 0; box < layouts.size(); ++box) {
+        FieldBox& b = view.boxes[box];
+        const FieldLayout& f = layouts[box];
+        b.visible = f.present;
+        if (!f.present) continue;
+        b.label = std::string(FieldLabel(kind, static_cast<int>(box)));
+        b.pos = f.pos;
+        b.width = f.width;
+        auto text = ReadField(file, f.pos, f.width);
+        if (!text) return text.error();
+        b.text = std::move(*text);
+    }
+    view.editNamesVisible = true;
+    return {};
+}
+
+}  // namespace
+
+Status GetEXEInfo(Session& session, const std::string& path) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+
+    // Everything is prepared on a copy and taken over at the end.
+    CurrentExe next = session.exe;
+    auto found = FindVersion(*file, session.table, session.builtin);
+    if (!found) return found.error();
+    next.VersionIndex = found->index;
+
+    auto scan = GetExeLen(*file);
+    if (!scan) return scan.error();
+    next.ExeLength = scan->exeLength;
+    next.view.runEnabled = true;
+    next.view.archiveVisible = true;
+    next.SetHasArchive(scan->hasArchive);
+    next.kind.reset();
+    next.builtin = false;
+
+    FieldView& view = next.view;
+    std::optional<FieldLayouts> layouts;
+    if (found->found) {
+        auto builtin = ProbeBuiltin(*file, session.builtin);
+        if (!builtin) return builtin.error();
+        if (builtin->has_value()) {
+            next.kind = (*builtin)->kind;
+            next.builtin = true;
+            view.versionCaption = (*builtin)->caption();
+            layouts = (*builtin)->fields(session.builtin);
+        } else {
+            next.kind = EntryKind(session.table, found->index);
+            view.versionCaption = EntryLabel(session.table, found->index);
+            layouts = EntryFields(session.table, found->index);
+        }
+    }
+    if (layouts && next.kind) {
+        CORVATEL_TRY(ReadFields(*file, *next.kind, *layouts, view));
+    } else {
+        // Unrecognised: no fields, but the archive controls and Run EXE work.
+        view.versionCaption = "unknown exe file";
+        for (FieldBox& b : view.boxes) b.visible = false;
+        view.editNamesVisible = false;
+        next.kind.reset();
+    }
+    CORVATEL_TRY(file->close());
+    next.file = path;
+    session.exe = std::move(next);
+    return {};
+}
+
+Status OpenFile(Session& session, const std::string& path) {
+    CORVATEL_TRY(GetEXEInfo(session, path));
+    session.exe.ResetFoundNames();
+    return {};
+}
+
+}  // namespace corvatel

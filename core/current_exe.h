@@ -1,0 +1,100 @@
+// The executable being edited: its state between commands, the start of the
+// program, the archive scan and the open sequence.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/string_table.h"
+#include "core/versions.h"
+
+namespace corvatel {
+
+// The 8 bytes that start an appended archive: "MPQ", 1A, and the header size 32.
+inline constexpr std::array<char, 8> ArchiveSignature{'M', 'P', 'Q', '\x1A', ' ', 0, 0, 0};
+
+// One of the text boxes Text1 to Text5 with its label.
+struct FieldBox {
+    bool visible = false;  // the label and the text box
+    std::string label;     // the caption of the box's label
+    std::string text;      // a hidden box keeps the text it had
+    FilePos pos = 0;       // where the field is; 0: unknown, shown empty, never written
+    int width = 16;        // the box's maximum length
+};
+
+// What the open sequence last set on the main window.
+struct FieldView {
+    std::string versionCaption;  // SVersion
+    std::array<FieldBox, kBoxCount> boxes{};
+    bool editNamesVisible = false;  // Command1
+    bool archiveVisible = false;    // Label8, Command2 to Command4
+    bool importEnabled = false;     // Command2
+    bool extractEnabled = false;    // Command3
+    bool removeEnabled = false;     // Command4
+    bool runEnabled = false;        // the Run EXE menu; stays enabled once set
+};
+
+struct CurrentExe {
+    std::string file;                   // empty until a file is opened
+    std::int16_t VersionIndex = -1;     // the table entry that identified the file
+    std::uint64_t ExeLength = 0;        // where the appended archive starts, or the length
+    bool HasArchive = false;
+    std::optional<VersionKind> kind;    // the identified kind, none when unrecognised
+    bool builtin = false;               // identified by a built-in version
+    std::vector<std::string> FoundNames{std::string()};
+    std::vector<FilePos> FoundOffsets{0};
+    FieldView view;
+
+    // One free slot: an empty name at offset 0.
+    void ResetFoundNames();
+    // Sets HasArchive and the enabling of Import, Extract and Remove with it.
+    void SetHasArchive(bool has);
+};
+
+// The state of one run of the program.
+struct Session {
+    std::string AppDir;  // the program's folder, ending in '/'
+    BuiltinPositions builtin = InitBuiltinPositions();
+    StringTable table;   // the version table most of the time
+    // ExeData.tbl existed at start but could not be read; the table is empty.
+    bool tableUnreadable = false;
+    CurrentExe exe;
+
+    std::string TablePath() const { return AppDir + "ExeData.tbl"; }
+};
+
+struct ArchiveScan {
+    std::uint64_t exeLength = 0;
+    bool hasArchive = false;
+};
+// Looks for the signature at every offset that is a multiple of 512 (0
+// included); the first one found starts the archive.
+Result<ArchiveScan> GetExeLen(const io::File& file);
+
+// Loads the version table at tablePath into session.table: empty when the
+// file does not exist, empty with tableUnreadable set (and the error returned)
+// when it exists but cannot be read.
+Status LoadVersionTable(Session& session, const std::string& tablePath);
+
+struct StartupReport {
+    std::optional<Error> table;  // ExeData.tbl could not be read; built-in versions only
+    std::optional<Error> open;   // the file named on the command line could not be opened
+};
+// The start of the program: found names reset, built-in positions, the
+// version table, and the file named by argument when it exists.
+StartupReport Startup(Session& session, std::string appDir, const std::string& argument);
+
+// The open sequence: identifies path, finds its archive and reads its fields.
+// The new state is taken over only when the whole open succeeded; on failure
+// the previous file stays current with all of its state.
+Status GetEXEInfo(Session& session, const std::string& path);
+
+// The Open command: GetEXEInfo, then the found names reset.
+Status OpenFile(Session& session, const std::string& path);
+
+}  // namespace corvatel

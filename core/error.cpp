@@ -1,0 +1,33 @@
+#include "core/error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace corvatel {
+
+std::string Error::describe() const {
+    if (path.empty()) return reason;
+    return path + ": " + reason;
+}
+
+Error Error::fromErrno(int err, std::string path) {
+    ErrorKind kind = ErrorKind::Other;
+    switch (err) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY:
+        case EBUSY:
+            kind = ErrorKind::Access;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            kind = ErrorKind::DiskFull;
+            break;
+        default:
+            break;
+    }
+    return Error{kind, std::move(path), std::strerror(err)};
+}
+
+}  // namespace corvatel

@@ -1,0 +1,248 @@
+#include "core/current_exe.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/tests/fixtures.h"
+
+namespace corvatel {
+namespace {
+
+using testing::B;
+using testing::BuiltinEditorExe;
+using testing::BuiltinGameExe;
+using testing::Entry;
+using testing::ExeBuilder;
+
+class ArchiveScanTest : public testing::TempDir {
+protected:
+    ArchiveScan scan(const std::string& bytes) {
+        auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
+        EXPECT_TRUE(file.ok());
+        auto result = GetExeLen(*file);
+        EXPECT_TRUE(result.ok());
+        return result.ok() ? *result : ArchiveScan{};
+    }
+};
+
+TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
+    constexpr std::size_t MiB = 1 << 20;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ArchiveScan expected;
+    } cases[] = {
+        {"AtOffset1024", ExeBuilder(0).archiveAt(1024, 100).bytes(), {1024, true}},
+        {"PlainArchiveAtZero", ExeBuilder(0).archiveAt(0, 600).bytes(), {0, true}},
+        {"At700IsNoArchive", ExeBuilder(0).archiveAt(700, 100).bytes(), {808, false}},
+        {"FirstOfTwo", ExeBuilder(0).archiveAt(1536, 600).archiveAt(2560, 10).bytes(), {1536, true}},
+        {"EmptyFile", "", {0, false}},
+        {"LastCandidateOfABlock", ExeBuilder(0).archiveAt(MiB - 512, 600).bytes(), {MiB - 512, true}},
+        {"FirstCandidateOfTheNextBlock", ExeBuilder(0).archiveAt(MiB, 1).bytes(), {MiB, true}},
+        // The last three bytes of the signature are zero, so a file ending
+        // inside it still matches: bytes past the end read as zero.
+        {"SignatureCutByTheEnd", ExeBuilder(0).put(513, "MPQ\x1A ").bytes(), {512, true}},
+        {"SignatureCutTooEarly", ExeBuilder(0).put(513, "MPQ\x1A").bytes(), {516, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveScan s = scan(c.bytes);
+        EXPECT_EQ(s.exeLength, c.expected.exeLength);
+        EXPECT_EQ(s.hasArchive, c.expected.hasArchive);
+    }
+}
+
+TEST_F(ArchiveScanTest, ReadsInLargeBlocks) {
+    const std::string bytes = ExeBuilder(8 << 20).bytes();
+    auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    io::FaultInjector::reset();
+    ASSERT_TRUE(GetExeLen(*file).ok());
+    EXPECT_LE(io::FaultInjector::calls(io::Op::Read), 9u);
+}
+
+TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
+    // A sparse file: the signature sits past 4 GiB, the holes read as zeros.
+    const std::uint64_t at = (std::uint64_t{4} << 30) + 512 * 3;
+    const std::string path = this->path("big.exe");
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "MPQ\x1A\x20\0\0\0", 8, static_cast<off_t>(at)), 8);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, static_cast<off_t>(at + 100)), 4);
+    ::close(fd);
+    auto file = io::File::open(path, io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    auto s = GetExeLen(*file);
+    ASSERT_TRUE(s.ok());
+    EXPECT_TRUE(s->hasArchive);
+    EXPECT_EQ(s->exeLength, at);
+}
+
+class OpenTest : public testing::TempDir {
+protected:
+    void SetUp() override {
+        testing::TempDir::SetUp();
+        std::filesystem::create_directories(dir_ / "app");
+    }
+    StartupReport start(const std::string& argument = "") {
+        return Startup(session, path("app"), argument);
+    }
+    void writeTable(const std::vector<std::vector<std::string>>& entries) {
+        std::vector<std::string> strings;
+        for (const auto& e : entries) strings.insert(strings.end(), e.begin(), e.end());
+        write("app/ExeData.tbl", testing::TableBytes(strings));
+    }
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : session.exe.view.boxes) texts.push_back(b.visible ? b.text : "-");
+        return texts;
+    }
+    Session session;
+};
+
+TEST_F(OpenTest, BeforeTheFirstOpenNothingIsShown) {
+    auto report = start();
+    EXPECT_FALSE(report.table);
+    EXPECT_FALSE(report.open);
+    EXPECT_EQ(session.AppDir, path("app") + "/");
+    EXPECT_EQ(session.table.count, 0);
+    const CurrentExe& exe = session.exe;
+    EXPECT_EQ(exe.file, "");
+    EXPECT_EQ(exe.VersionIndex, -1);
+    EXPECT_EQ(exe.view.versionCaption, "");
+    EXPECT_FALSE(exe.view.runEnabled);
+    EXPECT_FALSE(exe.view.archiveVisible);
+    EXPECT_FALSE(exe.view.editNamesVisible);
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"-", "-", "-", "-", "-"}));
+}
+
+TEST_F(OpenTest, StartupOpensTheArgumentWhenItExists) {
+    const std::string exe = write("StarCraft.exe", BuiltinGameExe(1));
+    start(exe);
+    EXPECT_EQ(session.exe.file, exe);
+    EXPECT_EQ(session.exe.view.versionCaption, "Starcraft (BW) v1.05");
+
+    Session other;
+    auto report = Startup(other, path("app"), path("no such.exe"));
+    EXPECT_FALSE(report.open);
+    EXPECT_EQ(other.exe.file, "");
+}
+
+TEST_F(OpenTest, UnreadableTableWarnsAndLeavesBuiltinsOnly) {
+    write("app/ExeData.tbl", testing::Bytes({5}));
+    auto report = start();
+    ASSERT_TRUE(report.table.has_value());
+    EXPECT_EQ(report.table->path, path("app") + "/ExeData.tbl");
+    EXPECT_TRUE(session.tableUnreadable);
+    EXPECT_EQ(session.table, StringTable{});
+}
+
+TEST_F(OpenTest, ShowsTheFieldsOfEachKind) {
+    ExeBuilder tableGame(3000);
+    tableGame.put(10, "Starcraft").field(100, 16, "m1").field(200, 16, "m2").field(300, 16, "ins")
+        .field(400, 16, "ed").field(500, 16, "never read");
+    ExeBuilder tableEditor(3000);
+    tableEditor.put(20, "StarEdit").field(100, 16, "e1").field(300, 24, "scenario_name_24_bytes__");
+    writeTable({Entry("Starcraft v1.16", {"10", "100", "200", "500", "300", "400"}),
+                Entry("StarEdit v2", {"20", "100", "0", B("\0"), "300", B("\0")})});
+    start();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string caption;
+        std::vector<std::string> texts;
+        std::string label4;
+        int width4;
+        std::int16_t index;
+    } cases[] = {
+        {"GameBW", BuiltinGameExe(0), "Starcraft (BW) v1.04",
+         {"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq", "\\Install.exe", "StarEdit.exe"},
+         "Install.exe", 16, -1},
+        {"EditorBW", BuiltinEditorExe(1), "StarEdit (BW) v1.05",
+         {"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq", "staredit\\scenario.chk", "-"},
+         "CHK file", 24, -1},
+        {"TableGame", tableGame.bytes(), "Starcraft v1.16", {"m1", "m2", "-", "ins", "ed"},
+         "Install.exe", 16, 0},
+        // Slot "0": the field is shown, empty, with no position.
+        {"TableEditorWithUnknownField", tableEditor.bytes(), "StarEdit v2",
+         {"e1", "", "-", "scenario_name_24_bytes__", "-"}, "CHK file", 24, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenFile(session, write("x.exe", c.bytes)).ok());
+        const FieldView& v = session.exe.view;
+        EXPECT_EQ(v.versionCaption, c.caption);
+        EXPECT_EQ(shownTexts(), c.texts);
+        EXPECT_EQ(v.boxes[3].label, c.label4);
+        EXPECT_EQ(v.boxes[3].width, c.width4);
+        EXPECT_EQ(session.exe.VersionIndex, c.index);
+        EXPECT_TRUE(v.editNamesVisible);
+        EXPECT_TRUE(v.runEnabled);
+        EXPECT_TRUE(v.archiveVisible);
+    }
+    EXPECT_EQ(session.exe.view.boxes[1].pos, 0);
+}
+
+TEST_F(OpenTest, UnrecognisedFileStillOffersArchiveAndRun) {
+    start();
+    ASSERT_TRUE(OpenFile(session, write("x.exe", BuiltinGameExe(0))).ok());
+    ASSERT_TRUE(OpenFile(session, write("y.exe", ExeBuilder(0).archiveAt(1024, 10).bytes())).ok());
+    const CurrentExe& exe = session.exe;
+    EXPECT_EQ(exe.view.versionCaption, "unknown exe file");
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"-", "-", "-", "-", "-"}));
+    EXPECT_EQ(exe.view.boxes[0].text, "\\patch_rt.mpq");  // a hidden box keeps its text
+    EXPECT_FALSE(exe.view.editNamesVisible);
+    EXPECT_FALSE(exe.kind.has_value());
+    EXPECT_EQ(exe.ExeLength, 1024u);
+    EXPECT_TRUE(exe.HasArchive);
+    EXPECT_FALSE(exe.view.importEnabled);
+    EXPECT_TRUE(exe.view.extractEnabled);
+    EXPECT_TRUE(exe.view.removeEnabled);
+    EXPECT_TRUE(exe.view.runEnabled);
+}
+
+TEST_F(OpenTest, OpenResetsFoundNamesStartupOpenFindsThemReset) {
+    start();
+    session.exe.FoundNames = {"a", "b"};
+    session.exe.FoundOffsets = {5, 9};
+    ASSERT_TRUE(OpenFile(session, write("x.exe", BuiltinGameExe(0))).ok());
+    EXPECT_EQ(session.exe.FoundNames, std::vector<std::string>{""});
+    EXPECT_EQ(session.exe.FoundOffsets, std::vector<FilePos>{0});
+}
+
+// Each call of the file layer an open makes, failed in turn: the previous
+// file stays current with all of its state.
+TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
+    start();
+    const std::string first = write("first.exe", ExeBuilder(2048).archiveAt(1536, 9).bytes());
+    const std::string second = write("second.exe", BuiltinGameExe(1));
+    ASSERT_TRUE(OpenFile(session, first).ok());
+    session.exe.FoundNames = {"kept"};
+    session.exe.FoundOffsets = {7};
+    const CurrentExe before = session.exe;
+
+    io::FaultInjector::reset();
+    Session probe = session;
+    ASSERT_TRUE(OpenFile(probe, second).ok());
+    const auto steps = io::FaultInjector::calls(io::Op::Any);
+    ASSERT_GE(steps, 3u);
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        ASSERT_FALSE(OpenFile(session, second).ok());
+        EXPECT_EQ(session.exe.file, first);
+        EXPECT_EQ(session.exe.ExeLength, before.ExeLength);
+        EXPECT_EQ(session.exe.HasArchive, before.HasArchive);
+        EXPECT_EQ(session.exe.VersionIndex, before.VersionIndex);
+        EXPECT_EQ(session.exe.FoundNames, before.FoundNames);
+        EXPECT_EQ(session.exe.FoundOffsets, before.FoundOffsets);
+        EXPECT_EQ(session.exe.view.versionCaption, "unknown exe file");
+    }
+}
+
+}  // namespace
+}  // namespace corvatel

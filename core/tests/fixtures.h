@@ -1,0 +1,65 @@
+// Test fixtures: a temporary folder, byte strings with their zero bytes, and
+// synthetic executables with words and fields at chosen positions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/versions.h"
+
+namespace corvatel::testing {
+
+// Bytes from a string literal, zero bytes included: B("ab\0c") has 4 bytes.
+template <std::size_t N>
+std::string B(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+// Bytes from numbers: Bytes({0x03, 0x00, 0x61}).
+std::string Bytes(std::initializer_list<int> values);
+
+// A fresh folder removed at the end of the test, with the file layer's fault
+// plan cleared before and after.
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string path(std::string_view name) const;
+    std::string write(std::string_view name, const std::string& bytes) const;
+    std::string read(std::string_view name) const;
+    // Names of the files in the folder, sorted.
+    std::vector<std::string> listing() const;
+    std::filesystem::path dir_;
+};
+
+// A synthetic executable: a length and the bytes placed at 1-based positions.
+class ExeBuilder {
+public:
+    explicit ExeBuilder(std::size_t length) : bytes_(length, '\x90') {}
+    ExeBuilder& put(FilePos pos, std::string_view bytes);
+    // A field: text then zero bytes up to width.
+    ExeBuilder& field(FilePos pos, int width, std::string_view text);
+    // An archive appended at offset: the signature then body bytes.
+    ExeBuilder& archiveAt(std::size_t offset, std::size_t bodyLength);
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// Executables of the four built-in versions with their field texts.
+std::string BuiltinGameExe(int column, const std::vector<std::string>& texts = {});
+std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts = {});
+
+// A version-table entry of seven strings.
+std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
+// The table file bytes for strings, written as the format lays them out.
+std::string TableBytes(const std::vector<std::string>& strings);
+
+}  // namespace corvatel::testing

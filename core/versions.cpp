@@ -1,0 +1,208 @@
+#include "core/versions.h"
+
+#include <limits>
+#include <vector>
+
+namespace corvatel {
+
+std::string_view KindName(VersionKind kind) {
+    switch (kind) {
+        case VersionKind::Starcraft: return "Starcraft";
+        case VersionKind::StarEdit: return "StarEdit";
+        case VersionKind::StarcraftBW: return "Starcraft (BW)";
+        case VersionKind::StarEditBW: return "StarEdit (BW)";
+    }
+    return {};
+}
+
+std::optional<VersionKind> KindFromName(std::string_view name) {
+    for (auto kind : {VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
+                      VersionKind::StarEditBW})
+        if (KindName(kind) == name) return kind;
+    return std::nullopt;
+}
+
+bool IsEditorKind(VersionKind kind) {
+    return kind == VersionKind::StarEdit || kind == VersionKind::StarEditBW;
+}
+
+bool IsExpansionKind(VersionKind kind) {
+    return kind == VersionKind::StarcraftBW || kind == VersionKind::StarEditBW;
+}
+
+std::string_view FieldLabel(VersionKind kind, int box) {
+    switch (box) {
+        case 0: return "First MPQ Searched";
+        case 1: return "Second MPQ Searched";
+        case 2: return "Third MPQ Searched";
+        case 3: return IsEditorKind(kind) ? "CHK file" : "Install.exe";
+        case 4: return "StarEdit";
+        default: return {};
+    }
+}
+
+FieldLayouts FieldsOfKind(VersionKind kind) {
+    const bool editor = IsEditorKind(kind);
+    FieldLayouts f;
+    f[0].present = true;
+    f[1].present = true;
+    f[2].present = IsExpansionKind(kind);
+    f[3].present = true;
+    f[3].width = editor ? 24 : 16;
+    f[4].present = !editor;
+    return f;
+}
+
+BuiltinPositions InitBuiltinPositions() {
+    BuiltinPositions p;
+    p.StarEditIdPos = {339417, 337865};
+    p.StarEditMpq1Pos = {471537, 470497};
+    p.StarEditMpq2Pos = {471521, 470481};
+    p.StarEditMpq3Pos = {471565, 470525};
+    p.StarEditChkPos = {428089, 426553};
+    p.StarcraftIdPos = {958393, 959881};
+    p.StarcraftMpq1Pos = {984437, 985933};
+    p.StarcraftMpq2Pos = {984421, 985917};
+    p.StarcraftMpq3Pos = {984465, 985961};
+    p.StarcraftInstallPos = {984313, 985809};
+    p.StarcraftEditorPos = {980617, 982113};
+    return p;
+}
+
+std::string BuiltinVersion::caption() const {
+    return std::string(KindName(kind)) + (column == 0 ? " v1.04" : " v1.05");
+}
+
+FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
+    FieldLayouts f = FieldsOfKind(kind);
+    const auto c = static_cast<std::size_t>(column);
+    if (kind == VersionKind::StarEditBW) {
+        f[0].pos = p.StarEditMpq1Pos[c];
+        f[1].pos = p.StarEditMpq2Pos[c];
+        f[2].pos = p.StarEditMpq3Pos[c];
+        f[3].pos = p.StarEditChkPos[c];
+    } else {
+        f[0].pos = p.StarcraftMpq1Pos[c];
+        f[1].pos = p.StarcraftMpq2Pos[c];
+        f[2].pos = p.StarcraftMpq3Pos[c];
+        f[3].pos = p.StarcraftInstallPos[c];
+        f[4].pos = p.StarcraftEditorPos[c];
+    }
+    return f;
+}
+
+Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word) {
+    if (pos < 1) return false;
+    std::array<char, 16> buf{};
+    std::span<char> bytes(buf.data(), word.size());
+    CORVATEL_TRY(file.readZeroFilled(static_cast<std::uint64_t>(pos) - 1, bytes));
+    return std::string_view(bytes.data(), bytes.size()) == word;
+}
+
+Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
+                                                   const BuiltinPositions& p) {
+    for (int column = 0; column < 2; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        auto editor = WordAt(file, p.StarEditIdPos[c], kStarEditWord);
+        if (!editor) return editor.error();
+        if (*editor) return std::optional(BuiltinVersion{VersionKind::StarEditBW, column});
+        auto game = WordAt(file, p.StarcraftIdPos[c], kStarcraftWord);
+        if (!game) return game.error();
+        if (*game) return std::optional(BuiltinVersion{VersionKind::StarcraftBW, column});
+    }
+    return std::optional<BuiltinVersion>();
+}
+
+std::int32_t EntryCount(const StringTable& table) { return table.count / kEntrySlots; }
+
+const std::string& EntryLabel(const StringTable& table, std::int32_t k) {
+    return table.strings[static_cast<std::size_t>(k) * kEntrySlots];
+}
+
+std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
+    const std::string_view label = EntryLabel(table, k);
+    if (label.starts_with("Starcraft (BW)")) return VersionKind::StarcraftBW;
+    if (label.starts_with("StarEdit (BW)")) return VersionKind::StarEditBW;
+    if (label.starts_with("Starcraft")) return VersionKind::Starcraft;
+    if (label.starts_with("StarEdit")) return VersionKind::StarEdit;
+    return std::nullopt;
+}
+
+FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
+    const std::string& text =
+        table.strings[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
+    if (text.empty() || text.size() > 10) return 0;
+    std::int64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return 0;
+        value = value * 10 + (ch - '0');
+    }
+    if (value > std::numeric_limits<FilePos>::max()) return 0;
+    return static_cast<FilePos>(value);
+}
+
+std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k) {
+    auto kind = EntryKind(table, k);
+    if (!kind) return std::nullopt;
+    FieldLayouts f = FieldsOfKind(*kind);
+    for (int box = 0; box < kBoxCount; ++box)
+        if (f[static_cast<std::size_t>(box)].present)
+            f[static_cast<std::size_t>(box)].pos = EntryPos(table, k, box + 2);
+    return f;
+}
+
+Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
+                                 const BuiltinPositions& positions) {
+    auto builtin = ProbeBuiltin(file, positions);
+    if (!builtin) return builtin.error();
+    if (builtin->has_value()) return FoundVersion{true, -1};
+    FoundVersion found;
+    const std::int32_t entries = EntryCount(table);
+    for (std::int32_t k = 0; k < entries && k <= std::numeric_limits<std::int16_t>::max(); ++k) {
+        const std::string_view label = EntryLabel(table, k);
+        std::string_view word;
+        if (label.starts_with(kStarEditWord))
+            word = kStarEditWord;
+        else if (label.starts_with(kStarcraftWord))
+            word = kStarcraftWord;
+        else
+            continue;
+        auto match = WordAt(file, EntryPos(table, k, 1), word);
+        if (!match) return match.error();
+        if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k)};
+    }
+    return found;
+}
+
+Result<FoundVersion> FindVersion(const std::string& path, const StringTable& table,
+                                 const BuiltinPositions& positions) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    auto found = FindVersion(*file, table, positions);
+    if (!found) return found.error();
+    CORVATEL_TRY(file->close());
+    return found;
+}
+
+Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
+    if (pos < 1 || width < 1 || width > 64) return std::string();
+    std::array<char, 64> buf{};
+    std::span<char> bytes(buf.data(), static_cast<std::size_t>(width));
+    CORVATEL_TRY(file.readZeroFilled(static_cast<std::uint64_t>(pos) - 1, bytes));
+    std::string_view text(bytes.data(), bytes.size());
+    return std::string(text.substr(0, text.find('\0')));
+}
+
+Status WriteField(io::File& file, FilePos pos, int width, std::string_view text) {
+    if (pos < 1)
+        return Error::other(file.path(), "no position is known for this field");
+    if (width < 1 || text.size() > static_cast<std::size_t>(width))
+        return Error::other(file.path(), "the text \"" + std::string(text) +
+                                             "\" is longer than the field's " +
+                                             std::to_string(width) + " bytes");
+    std::string bytes(text);
+    bytes.resize(static_cast<std::size_t>(width), '\0');
+    return file.writeAt(static_cast<std::uint64_t>(pos) - 1, bytes);
+}
+
+}  // namespace corvatel

@@ -1,0 +1,113 @@
+// What the tool knows about the executables it edits: the version kinds, the
+// built-in versions, the entries of the version table, how a file is
+// identified, and the name fields of each kind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/string_table.h"
+
+namespace corvatel {
+
+// A position in a file counted from 1; 0 means none.
+using FilePos = std::int32_t;
+
+enum class VersionKind { Starcraft, StarEdit, StarcraftBW, StarEditBW };
+
+// "Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)".
+std::string_view KindName(VersionKind kind);
+// The kind written exactly as KindName gives it.
+std::optional<VersionKind> KindFromName(std::string_view name);
+bool IsEditorKind(VersionKind kind);
+bool IsExpansionKind(VersionKind kind);
+
+// The five text boxes of the main window that show name fields.
+constexpr int kBoxCount = 5;
+
+// One name field as a kind lays it out: the box it shows in, where it is and
+// how wide. pos 0 means the field is unknown for this version: shown empty,
+// never read or written.
+struct FieldLayout {
+    bool present = false;  // the kind has this field
+    FilePos pos = 0;
+    int width = 16;
+};
+using FieldLayouts = std::array<FieldLayout, kBoxCount>;
+
+// The caption of each box's label for a kind ("First MPQ Searched", ...).
+std::string_view FieldLabel(VersionKind kind, int box);
+// Which boxes a kind has and their widths; positions are left at 0.
+FieldLayouts FieldsOfKind(VersionKind kind);
+
+// The built-in versions: column 0 is v1.04, column 1 v1.05.
+struct BuiltinPositions {
+    std::array<FilePos, 2> StarEditIdPos{};
+    std::array<FilePos, 2> StarEditMpq1Pos{};
+    std::array<FilePos, 2> StarEditMpq2Pos{};
+    std::array<FilePos, 2> StarEditMpq3Pos{};
+    std::array<FilePos, 2> StarEditChkPos{};
+    std::array<FilePos, 2> StarcraftIdPos{};
+    std::array<FilePos, 2> StarcraftMpq1Pos{};
+    std::array<FilePos, 2> StarcraftMpq2Pos{};
+    std::array<FilePos, 2> StarcraftMpq3Pos{};
+    std::array<FilePos, 2> StarcraftInstallPos{};
+    std::array<FilePos, 2> StarcraftEditorPos{};
+};
+BuiltinPositions InitBuiltinPositions();
+
+// One of the four built-in versions.
+struct BuiltinVersion {
+    VersionKind kind;  // StarcraftBW or StarEditBW
+    int column;        // 0: v1.04, 1: v1.05
+    std::string caption() const;  // "Starcraft (BW) v1.04", ...
+    FieldLayouts fields(const BuiltinPositions& positions) const;
+};
+
+constexpr std::string_view kStarcraftWord = "Starcraft";
+constexpr std::string_view kStarEditWord = "StarEdit";
+
+// True when the bytes at pos are word; bytes past the end never match.
+Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word);
+
+// The first built-in version whose identifying word is in place, probed in the
+// fixed order: StarEdit v1.04, Starcraft v1.04, StarEdit v1.05, Starcraft v1.05.
+Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
+                                                   const BuiltinPositions& positions);
+
+// Entries of the version table: seven strings each.
+constexpr int kEntrySlots = 7;
+std::int32_t EntryCount(const StringTable& table);
+const std::string& EntryLabel(const StringTable& table, std::int32_t k);
+// The kind of entry k by its label's beginning.
+std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k);
+// A slot's decimal text as a position; 0 for "0", for text that is not a plain
+// decimal number, and for a number beyond the range of a position.
+FilePos EntryPos(const StringTable& table, std::int32_t k, int slot);
+// The fields of entry k, or nothing when its label names no kind.
+std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k);
+
+struct FoundVersion {
+    bool found = false;
+    std::int16_t index = -1;  // the matching table entry; -1 for built-in or none
+};
+// Identifies an executable: the built-in versions first, then every table
+// entry, the last matching entry winning.
+Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
+                                 const BuiltinPositions& positions);
+Result<FoundVersion> FindVersion(const std::string& path, const StringTable& table,
+                                 const BuiltinPositions& positions);
+
+// The text of a field: the bytes before the first zero, at most width; bytes
+// past the end of the file read as zero.
+Result<std::string> ReadField(const io::File& file, FilePos pos, int width);
+// Writes text and zero bytes up to width. Refuses a position below 1 and a
+// text longer than width, writing nothing.
+Status WriteField(io::File& file, FilePos pos, int width, std::string_view text);
+
+}  // namespace corvatel
