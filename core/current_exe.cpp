@@ -1,5 +1,6 @@
 #include "core/current_exe.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -26,6 +27,11 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
     constexpr std::size_t kStep = 512;
     auto buf = std::make_unique<char[]>(kBlock + ArchiveSignature.size());
     for (std::uint64_t base = 0; base < *length; base += kBlock) {
+        // A hole reads as zeros and cannot hold the signature: skip it.
+        auto data = file.nextData(base);
+        if (!data) return data.error();
+        base = std::max(base, *data - *data % kStep);
+        if (base >= *length) break;
         auto got = file.readAt(base, std::span<char>(buf.get(), kBlock));
         if (!got) return got.error();
         if (*got == 0) break;  // the file shrank while we read it
@@ -51,13 +57,15 @@ Status LoadVersionTable(Session& session, const std::string& tablePath) {
     return {};
 }
 
-StartupReport Startup(Session& session, std::string appDir, const std::string& argument) {
+StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
+                      std::string tablePath) {
     StartupReport report;
     session.exe.ResetFoundNames();
     session.builtin = InitBuiltinPositions();
     if (appDir.empty() || appDir.back() != '/') appDir += '/';
     session.AppDir = std::move(appDir);
-    if (auto st = LoadVersionTable(session, session.TablePath()); !st) report.table = st.error();
+    session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
+    if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
     if (!argument.empty() && io::exists(argument))
         if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
     return report;

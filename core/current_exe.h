@@ -58,14 +58,13 @@ struct CurrentExe {
 
 // The state of one run of the program.
 struct Session {
-    std::string AppDir;  // the program's folder, ending in '/'
+    std::string AppDir;     // the program's folder, ending in '/'
+    std::string tablePath;  // the version table: ExeData.tbl in AppDir unless chosen
     BuiltinPositions builtin = InitBuiltinPositions();
     StringTable table;   // the version table most of the time
     // ExeData.tbl existed at start but could not be read; the table is empty.
     bool tableUnreadable = false;
     CurrentExe exe;
-
-    std::string TablePath() const { return AppDir + "ExeData.tbl"; }
 };
 
 struct ArchiveScan {
@@ -86,8 +85,10 @@ struct StartupReport {
     std::optional<Error> open;   // the file named on the command line could not be opened
 };
 // The start of the program: found names reset, built-in positions, the
-// version table, and the file named by argument when it exists.
-StartupReport Startup(Session& session, std::string appDir, const std::string& argument);
+// version table (tablePath, or ExeData.tbl in appDir when empty), and the file
+// named by argument when it exists.
+StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
+                      std::string tablePath = {});
 
 // The open sequence: identifies path, finds its archive and reads its fields.
 // The new state is taken over only when the whole open succeeded; on failure

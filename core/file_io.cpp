@@ -129,6 +129,13 @@ Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
     return {};
 }
 
+Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (at >= 0) return static_cast<std::uint64_t>(at);
+    if (errno == ENXIO) return size();
+    return offset;  // the file system cannot tell: assume data
+}
+
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
     if (injected(Op::Write)) return lastError(path_);
     std::size_t done = 0;

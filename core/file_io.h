@@ -39,6 +39,9 @@ public:
     Result<std::size_t> readAt(std::uint64_t offset, std::span<char> buf) const;
     // Reads exactly buf.size() bytes at offset; bytes past the end read as zero.
     Status readZeroFilled(std::uint64_t offset, std::span<char> buf) const;
+    // The first offset at or after offset that may hold data other than the
+    // zeros of a hole; the file's length when only holes follow.
+    Result<std::uint64_t> nextData(std::uint64_t offset) const;
     // Writes all of data at offset.
     Status writeAt(std::uint64_t offset, std::span<const char> data);
     Status resize(std::uint64_t length);

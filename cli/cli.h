@@ -1,0 +1,70 @@
+// The corvatel command-line tool: the same work as the main window, for
+// scripts. Run() is the whole program; main() only supplies its surroundings.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "core/current_exe.h"
+#include "core/error.h"
+
+namespace corvatel::cli {
+
+// The terminal a command may ask on (Remove asks before cutting).
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // False when there is nobody to ask (stdin is not a terminal).
+    virtual bool interactive() = 0;
+    // Prints question and reads one line of answer; none at end of input.
+    virtual std::optional<std::string> ask(const std::string& question) = 0;
+};
+
+struct Context {
+    std::string appDir;  // the program's own folder
+    std::ostream& out;
+    std::ostream& err;
+    Terminal& terminal;
+
+    // Common options.
+    std::string tablePath;  // empty: ExeData.tbl beside the program
+    bool json = false;
+};
+
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
+
+int Run(int argc, const char* const* argv, Context& ctx);
+
+// --- helpers for the commands ---------------------------------------------
+
+// Starts a session as the main window would, with the version table of
+// --table or beside the program. An unreadable table is a warning on stderr;
+// the session then knows the built-in versions only. With tableError given,
+// the table's error is stored there instead of printed.
+Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr);
+
+// Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
+// an access error and a full disk use the tool's own message texts.
+int Fail(Context& ctx, const Error& error, bool writing = false);
+int Fail(Context& ctx, const std::string& path, const std::string& message);
+
+// Prints a JSON document on stdout.
+void PrintJson(Context& ctx, const nlohmann::json& doc);
+
+// A byte text for JSON.
+nlohmann::json JsonText(std::string_view bytes);
+
+// Adds a subcommand whose action returns the exit status.
+using Action = std::function<int()>;
+CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
+                     const std::string& description, Action action);
+
+// The command groups; each adds its subcommands to app.
+void AddInfoCommands(CLI::App& app, Context& ctx, int& status);
+
+}  // namespace corvatel::cli

@@ -1,0 +1,152 @@
+// corvatel info, strings and table: what a file, a string table and the
+// version table hold.
+#include <memory>
+#include <ostream>
+
+#include "cli/cli.h"
+#include "cli/text.h"
+
+namespace corvatel::cli {
+namespace {
+
+using nlohmann::json;
+
+json KindJson(const std::optional<VersionKind>& kind) {
+    return kind ? json(std::string(KindName(*kind))) : json(nullptr);
+}
+
+// A byte text for a terminal: control bytes as \xNN, the rest as characters.
+std::string Readable(std::string_view bytes) {
+    std::string out = "\"";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out.push_back(ch);
+        }
+    }
+    out += '"';
+    return Latin1ToUtf8(out);
+}
+
+int Info(Context& ctx, const std::string& file) {
+    Session session = StartSession(ctx);
+    if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
+    const CurrentExe& exe = session.exe;
+
+    json fields = json::array();
+    for (std::size_t box = 0; box < exe.view.boxes.size(); ++box) {
+        const FieldBox& b = exe.view.boxes[box];
+        if (!b.visible) continue;
+        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
+                          {"label", b.label},
+                          {"text", JsonText(b.text)},
+                          {"pos", b.pos},
+                          {"width", b.width}});
+    }
+    if (ctx.json) {
+        PrintJson(ctx, {{"file", PathText(exe.file)},
+                        {"version", JsonText(exe.view.versionCaption)},
+                        {"kind", KindJson(exe.kind)},
+                        {"builtin", exe.builtin},
+                        {"versionIndex", exe.VersionIndex},
+                        {"exeLength", exe.ExeLength},
+                        {"hasArchive", exe.HasArchive},
+                        {"fields", fields}});
+        return kOk;
+    }
+    std::ostream& out = ctx.out;
+    out << "File:     " << PathText(exe.file) << '\n'
+        << "Version:  " << Latin1ToUtf8(exe.view.versionCaption);
+    if (exe.kind)
+        out << " (" << KindName(*exe.kind) << ", "
+            << (exe.builtin ? std::string("built-in")
+                            : "version table entry " + std::to_string(exe.VersionIndex))
+            << ")";
+    out << '\n';
+    if (exe.HasArchive)
+        out << "Archive:  from offset " << exe.ExeLength << '\n';
+    else
+        out << "Archive:  none; the executable is " << exe.ExeLength << " bytes\n";
+    for (std::size_t box = 0; box < exe.view.boxes.size(); ++box) {
+        const FieldBox& b = exe.view.boxes[box];
+        if (!b.visible) continue;
+        out << "  Text" << box + 1 << "  " << b.label << ": " << Readable(b.text) << "  ("
+            << (b.pos > 0 ? "at position " + std::to_string(b.pos) : std::string("position unknown"))
+            << ", " << b.width << " bytes)\n";
+    }
+    return kOk;
+}
+
+int Strings(Context& ctx, const std::string& file) {
+    StringTable table;
+    if (auto st = ReadStringTable(file, table); !st) return Fail(ctx, st.error());
+    const auto n = static_cast<std::size_t>(table.count);
+    if (ctx.json) {
+        json strings = json::array();
+        for (std::size_t i = 0; i < n; ++i) strings.push_back(JsonText(table.strings[i]));
+        PrintJson(ctx, {{"count", table.count}, {"strings", strings}});
+        return kOk;
+    }
+    ctx.out << table.count << (table.count == 1 ? " string\n" : " strings\n");
+    for (std::size_t i = 0; i < n; ++i) ctx.out << "  " << i << ": " << Readable(table.strings[i]) << '\n';
+    return kOk;
+}
+
+bool IsNoneSlot(const std::string& s) { return s.size() == 1 && s[0] == '\0'; }
+
+int Table(Context& ctx) {
+    std::optional<Error> tableError;
+    Session session = StartSession(ctx, &tableError);
+    if (tableError) return Fail(ctx, *tableError);
+    const StringTable& table = session.table;
+    json entries = json::array();
+    for (std::int32_t k = 0; k < EntryCount(table); ++k) {
+        json positions = json::array();
+        for (int slot = 1; slot < kEntrySlots; ++slot) {
+            const std::string& text =
+                table.strings[static_cast<std::size_t>(k * kEntrySlots + slot)];
+            positions.push_back(IsNoneSlot(text) ? json(nullptr) : json(EntryPos(table, k, slot)));
+        }
+        entries.push_back({{"index", k},
+                           {"label", JsonText(EntryLabel(table, k))},
+                           {"kind", KindJson(EntryKind(table, k))},
+                           {"positions", positions}});
+    }
+    if (ctx.json) {
+        PrintJson(ctx, {{"entries", entries}});
+        return kOk;
+    }
+    ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries.size()
+            << (entries.size() == 1 ? " entry\n" : " entries\n");
+    for (const auto& e : entries) {
+        ctx.out << "  " << e["index"].get<int>() << ": " << e["label"].get<std::string>() << " ["
+                << (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) << "]";
+        for (const auto& p : e["positions"]) ctx.out << ' ' << (p.is_null() ? "-" : p.dump());
+        ctx.out << '\n';
+    }
+    return kOk;
+}
+
+}  // namespace
+
+void AddInfoCommands(CLI::App& app, Context& ctx, int& status) {
+    auto file = std::make_shared<std::string>();
+    auto* info = AddCommand(app, status, "info", "Show what the main window shows for FILE",
+                            [&ctx, file] { return Info(ctx, *file); });
+    info->add_option("FILE", *file, "Executable to open")->required();
+
+    auto tbl = std::make_shared<std::string>();
+    auto* strings = AddCommand(app, status, "strings", "List the strings of a string-table file",
+                               [&ctx, tbl] { return Strings(ctx, *tbl); });
+    strings->add_option("TBLFILE", *tbl, "String-table file")->required();
+
+    AddCommand(app, status, "table", "List the entries of the version table",
+               [&ctx] { return Table(ctx); });
+}
+
+}  // namespace corvatel::cli

@@ -1,0 +1,42 @@
+// Runs the command-line tool in-process with captured output and a scripted
+// terminal, in a temporary folder that stands for the program's own.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli.h"
+#include "core/tests/fixtures.h"
+
+namespace corvatel::cli::testing {
+
+class ScriptedTerminal : public Terminal {
+public:
+    bool isInteractive = false;
+    std::deque<std::string> answers;
+    std::vector<std::string> questions;
+    bool interactive() override { return isInteractive; }
+    std::optional<std::string> ask(const std::string& question) override;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    nlohmann::json json() const;  // stdout parsed as JSON
+};
+
+class CliTest : public corvatel::testing::TempDir {
+protected:
+    void SetUp() override;
+    // Runs "corvatel ARGS..." with the temporary folder's app/ as its own folder.
+    Outcome run(std::vector<std::string> args);
+    std::string appDir() const { return path("app"); }
+    ScriptedTerminal terminal;
+};
+
+}  // namespace corvatel::cli::testing

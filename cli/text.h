@@ -1,0 +1,22 @@
+// Byte texts at the edges of the command line: JSON and the terminal speak
+// UTF-8, the files hold one byte per character (Latin-1).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvatel::cli {
+
+// Each byte as the character of the same number, encoded in UTF-8.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// A path for JSON or the terminal: as it is when it is valid UTF-8, otherwise
+// its bytes as Latin-1.
+std::string PathText(std::string_view path);
+
+// A command-line text as bytes: valid UTF-8 whose characters are all below 256
+// becomes one byte per character; any other text is taken byte for byte.
+std::string ArgumentBytes(std::string_view text);
+
+}  // namespace corvatel::cli

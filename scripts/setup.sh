@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build needs and is missing (Debian 12), then configures
+# and builds the default preset. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+corvatel_packages=(
+  g++ make cmake pkg-config
+  qt6-base-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev
+  smpq
+)
+
+corvatel_install_missing() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+corvatel_build() {
+  local preset=${1:-default}
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+corvatel_install_missing "${corvatel_packages[@]}"

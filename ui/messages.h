@@ -1,0 +1,26 @@
+// The texts the program tells the user, with their buttons and icons.
+#pragma once
+
+#include <optional>
+
+#include "core/error.h"
+#include "ui/questions.h"
+
+namespace corvatel::ui::messages {
+
+inline const QString kTitle = QStringLiteral("Corvatel Edit");
+
+Message AccessError();         // "Cannot write to file." / "The file is being used by another program."
+Message DiskFull();            // "Disk full."
+Message VersionKnown();        // "This version is already in the version list."
+Message SelectExeType();       // "Please select an Exe type."
+Message FilenameNotFound();    // "Filename not found."
+Message NoArchive();           // "This file does not contain an mpq archive."
+Message Imported(const QString& archive, const QString& exe);
+Message ConfirmRemove();       // Yes/No, exclamation, No default
+Message SaveArchiveIntoNewExe();  // Yes/No, question
+
+// The shared message for an access error or a full disk; none for other errors.
+std::optional<Message> ForError(const Error& error);
+
+}  // namespace corvatel::ui::messages

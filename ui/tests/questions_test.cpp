@@ -1,0 +1,62 @@
+#include <QTest>
+
+#include "ui/messages.h"
+#include "ui/questions.h"
+#include "ui/text.h"
+
+using namespace corvatel::ui;
+
+class QuestionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void filtersInTheToolkitsForm_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("executables")
+            << "StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"
+            << QStringList{"StarCraft.exe; StarEdit.exe (*.exe)", "All Files (*.*) (*)"};
+        QTest::newRow("archives")
+            << "MPQ Archive (*.mpq)|*.mpq;*.exe;*.snp;*.scm;*.scx"
+            << QStringList{"MPQ Archive (*.mpq) (*.mpq *.exe *.snp *.scm *.scx)"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void filtersInTheToolkitsForm() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        FileDialog cd;
+        cd.Filter = filter;
+        QCOMPARE(cd.qtFilters(), expected);
+    }
+
+    void defaultExtensionWithoutStar() {
+        FileDialog cd;
+        for (auto [ext, suffix] : {std::pair{"*.exe", "exe"}, std::pair{"*.tbl", "tbl"},
+                                   std::pair{"", ""}, std::pair{"*.*", ""}}) {
+            cd.DefaultExt = QString::fromLatin1(ext);
+            QCOMPARE(cd.suffix(), QString::fromLatin1(suffix));
+        }
+    }
+
+    void everyByteRoundTripsThroughATextBoxString() {
+        std::string all;
+        for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+        QCOMPARE(ToBytes(FromBytes(all)), all);
+    }
+
+    void sharedMessagesByErrorKind() {
+        using corvatel::Error;
+        using corvatel::ErrorKind;
+        QCOMPARE(messages::ForError(Error{ErrorKind::Access, "x", "Permission denied"})->text,
+                 QString("Cannot write to file.\r\nThe file is being used by another program."));
+        QCOMPARE(messages::ForError(Error{ErrorKind::DiskFull, "x", "No space"})->text,
+                 QString("Disk full."));
+        QVERIFY(!messages::ForError(Error{ErrorKind::Other, "x", "I/O error"}));
+        const Message remove = messages::ConfirmRemove();
+        QCOMPARE(remove.buttons, Buttons::YesNo);
+        QCOMPARE(remove.defaultButton, Answer::No);
+        QCOMPARE(remove.icon, Icon::Exclamation);
+    }
+};
+
+QTEST_MAIN(QuestionsTest)
+#include "questions_test.moc"
