@@ -1,0 +1,19 @@
+// Copies between files in pieces of CopyChunk bytes, one buffer at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error.h"
+#include "core/file_io.h"
+
+namespace corvatel {
+
+inline constexpr std::uint64_t CopyChunk = 1'048'576;
+
+// Copies length bytes from offset `from` of source to offset `to` of target,
+// in pieces of CopyChunk bytes; only the last piece can be shorter. A source
+// that ends early is an error, not a shorter copy.
+Status CopyRange(const io::File& source, std::uint64_t from, io::File& target, std::uint64_t to,
+                 std::uint64_t length);
+
+}  // namespace corvatel

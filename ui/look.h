@@ -1,0 +1,43 @@
+// The look shared by the windows: layout in twips and the black-and-white
+// colours of windows, labels, text boxes and lists.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+#include <QValidator>
+#include <QWidget>
+
+namespace corvatel::ui {
+
+// Layouts are given in twips: 15 twips a pixel at 96 dpi. Qt scales the
+// pixels on high-dpi screens.
+constexpr int Twips(int twips) { return twips / 15; }
+inline QRect TwipsRect(int x, int y, int width, int height) {
+    return QRect(Twips(x), Twips(y), Twips(width), Twips(height));
+}
+
+// White text on black for a window and every label, text box and list in it;
+// buttons keep the system's colours.
+inline void PaintBlack(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Text, Qt::white);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+// Lets only characters 0 to 255 into a text box: each is one byte of the file.
+class Latin1Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar ch : input)
+            if (ch.unicode() > 0xFF) return Invalid;
+        return Acceptable;
+    }
+};
+
+}  // namespace corvatel::ui
