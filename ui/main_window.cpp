@@ -85,6 +85,12 @@ void EXEEdit::buildControls() {
         t->setMaxLength(16);
         t->setValidator(new Latin1Validator(t));
         PaintBlack(t);
+        // The frame is drawn from the window colour: the system's keeps it
+        // visible around the black box.
+        QPalette framed = t->palette();
+        framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        t->setPalette(framed);
+        t->setAutoFillBackground(false);
         return t;
     };
     auto button = [client](const char* name, const QString& caption, QRect rect) {
