@@ -260,6 +260,22 @@ private slots:
         QCOMPARE(window->fileDialog().FileName, path("other.exe"));
     }
 
+    void aFieldWithoutPositionTakesNoTyping() {
+        std::vector<std::string> entry =
+            corvatel::testing::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
+        write("app/ExeData.tbl", corvatel::testing::TableBytes(entry));
+        start();
+        write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "a.mpq").bytes());
+        open(path("old.exe"));
+        QCOMPARE(label("SVersion")->text(), QString("StarEdit v1.00"));
+        QCOMPARE(shownBoxes(), QString("11010"));
+        QVERIFY(text(1)->isEnabled());
+        QVERIFY(!text(2)->isEnabled());
+        QVERIFY(text(4)->isEnabled());
+        QCOMPARE(text(4)->maxLength(), 24);
+        QCOMPARE(window->focusWidget(), text(1));
+    }
+
     // A cancelled dialog and a file that cannot be read: the previous file
     // stays shown and current, and nothing is said.
     void aFailedOpenKeepsThePreviousFile() {
