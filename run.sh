@@ -3,10 +3,10 @@
 # arguments together are one path).
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/setup.sh
-corvatel_build default
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty): cannot show the window" >&2
   exit 1
 fi
+source scripts/setup.sh
+corvatel_build default
 exec build/bin/corvatel-edit "$@"

@@ -75,6 +75,9 @@ void EXEEdit::buildControls() {
         l->setObjectName(QLatin1String(name));
         l->setGeometry(rect);
         PaintBlack(l);
+        // The window behind is black already; a label that paints no
+        // background never hides the end of a neighbour's text.
+        l->setAutoFillBackground(false);
         if (autoSize) AutoSize(l);
         return l;
     };
