@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "ui/text.h"
+
 namespace corvatel::ui::messages {
 
 Message AccessError() {
@@ -24,6 +26,17 @@ Message ConfirmRemove() {
 Message SaveArchiveIntoNewExe() {
     return {QStringLiteral("Do you want to save the MPQ archive into the new exe?"), Buttons::YesNo,
             Icon::Question, Answer::Yes};
+}
+
+Message TableNotWritten(const Error& error) {
+    return {QStringLiteral("The version table could not be written.\r\n%1: %2")
+                .arg(PathFromCore(error.path), QString::fromStdString(error.reason))};
+}
+
+Message TableKept(const QString& table, const QString& keptAs) {
+    return {QStringLiteral("%1 could not be read when the program started.\r\n"
+                           "Its bytes were kept as %2.")
+                .arg(table, keptAs)};
 }
 
 std::optional<Message> ForError(const Error& error) {

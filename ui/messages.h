@@ -20,6 +20,12 @@ Message Imported(const QString& archive, const QString& exe);
 Message ConfirmRemove();       // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
+// The version table could not be written: names the file and the cause.
+Message TableNotWritten(const Error& error);
+// An unreadable version table was kept under another name before a new one
+// was written.
+Message TableKept(const QString& table, const QString& keptAs);
+
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);
 
