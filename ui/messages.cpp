@@ -29,14 +29,38 @@ Message SaveArchiveIntoNewExe() {
 }
 
 Message TableNotWritten(const Error& error) {
-    return {QStringLiteral("The version table could not be written.\r\n%1: %2")
-                .arg(PathFromCore(error.path), QString::fromStdString(error.reason))};
+    return {QStringLiteral("The version table \"%1\" could not be written.\r\n%2")
+                .arg(PathFromCore(error.path), QString::fromStdString(error.reason)),
+            Buttons::Ok, Icon::Exclamation};
 }
 
 Message TableKept(const QString& table, const QString& keptAs) {
-    return {QStringLiteral("%1 could not be read when the program started.\r\n"
-                           "Its bytes were kept as %2.")
-                .arg(table, keptAs)};
+    return {QStringLiteral("The version table \"%1\" could not be read when the program "
+                           "started.\r\nIts bytes were kept as \"%2\".")
+                .arg(table, keptAs),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message CannotRun(const QString& file) {
+    return {QStringLiteral("\"%1\" could not be started.").arg(file), Buttons::Ok,
+            Icon::Exclamation};
+}
+
+Message CannotOpen(const QString& file, const QString& reason) {
+    return {QStringLiteral("\"%1\" could not be opened.\r\n%2").arg(file, reason), Buttons::Ok,
+            Icon::Exclamation};
+}
+
+Message TableUnreadable(const QString& file, const QString& reason) {
+    return {QStringLiteral("The version table \"%1\" could not be read.\r\n%2\r\n"
+                           "Only the built-in versions are known.")
+                .arg(file, reason),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message SaveFailed(const QString& file, const QString& reason) {
+    return {QStringLiteral("\"%1\" could not be saved.\r\n%2").arg(file, reason), Buttons::Ok,
+            Icon::Exclamation};
 }
 
 std::optional<Message> ForError(const Error& error) {

@@ -25,6 +25,11 @@ Message TableNotWritten(const Error& error);
 // An unreadable version table was kept under another name before a new one
 // was written.
 Message TableKept(const QString& table, const QString& keptAs);
+// The window's own reports, each naming the file concerned.
+Message CannotRun(const QString& file);                         // Run EXE could not start it
+Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
+Message TableUnreadable(const QString& file, const QString& reason);
+Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
 
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);

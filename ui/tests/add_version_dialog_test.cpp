@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QAction>
 
 #include <fstream>
 
 #include "core/tests/fixtures.h"
 #include "ui/add_version_dialog.h"
+#include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/text.h"
@@ -179,9 +182,35 @@ private slots:
         });
         QCOMPARE(questions->messages.size(), std::size_t{1});
         QVERIFY(questions->messages[0].text.startsWith(
-            QStringLiteral("The version table could not be written.\r\n") +
-            at("no/such/folder/ExeData.tbl") + QStringLiteral(": ")));
+            QStringLiteral("The version table \"") + at("no/such/folder/ExeData.tbl") +
+            QStringLiteral("\" could not be written.\r\n")));
         QCOMPARE(session.table.count, 0);
+    }
+
+    // Through the window's menu: the dialog runs modally, the window keeps
+    // showing and saving the file it had.
+    void theMenuCommandAddsWhileTheWindowKeepsItsFile() {
+        EXEEdit window(session, *questions);
+        window.applyView();
+        window.fileDialog().Filter = cd.Filter;
+        window.fileDialog().FileName = current;
+        questions->chooseFile(fresh);
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<AddVer*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            driven = true;
+            d->ExeType->setCurrentIndex(3);
+            d->SVer->setText(QStringLiteral("2.0"));
+            d->cAdd->click();
+        });
+        window.addExeDataAction()->trigger();
+        QVERIFY(driven);
+        QCOMPARE(window.fileDialog().FileName, current);
+        QCOMPARE(session.table.count, 7);
+        QCOMPARE(QString::fromStdString(EntryLabel(session.table, 0)), QStringLiteral("StarEdit (BW) v2.0"));
+        QCOMPARE(window.versionLabel()->text(), QStringLiteral("Starcraft (BW) v1.04"));
+        QCOMPARE(session.exe.file, PathToCore(current));
     }
 };
 
