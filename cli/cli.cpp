@@ -43,6 +43,32 @@ void PrintJson(Context& ctx, const nlohmann::json& doc) { ctx.out << doc.dump(2)
 
 nlohmann::json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
+nlohmann::json KindJson(const std::optional<VersionKind>& kind) {
+    return kind ? nlohmann::json(std::string(KindName(*kind))) : nlohmann::json(nullptr);
+}
+
+nlohmann::json EntryJson(const StringTable& table, std::int32_t k) {
+    nlohmann::json positions = nlohmann::json::array();
+    for (int slot = 1; slot < kEntrySlots; ++slot) {
+        const std::string& text = table.strings[static_cast<std::size_t>(k * kEntrySlots + slot)];
+        const bool none = text.size() == 1 && text[0] == '\0';
+        positions.push_back(none ? nlohmann::json(nullptr)
+                                 : nlohmann::json(EntryPos(table, k, slot)));
+    }
+    return {{"index", k},
+            {"label", JsonText(EntryLabel(table, k))},
+            {"kind", KindJson(EntryKind(table, k))},
+            {"positions", positions}};
+}
+
+std::string EntryLine(const nlohmann::json& e) {
+    std::string line = std::to_string(e["index"].get<int>()) + ": " +
+                       e["label"].get<std::string>() + " [" +
+                       (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) + "]";
+    for (const auto& p : e["positions"]) line += ' ' + (p.is_null() ? "-" : p.dump());
+    return line;
+}
+
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
                      const std::string& description, Action action) {
     CLI::App* sub = app.add_subcommand(name, description);
@@ -64,6 +90,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     int status = kOk;
     AddInfoCommands(app, ctx, status);
     AddSaveCommands(app, ctx, status);
+    AddVersionCommands(app, ctx, status);
 
     try {
         app.parse(argc, argv);

@@ -59,6 +59,14 @@ void PrintJson(Context& ctx, const nlohmann::json& doc);
 // A byte text for JSON.
 nlohmann::json JsonText(std::string_view bytes);
 
+// A kind as JSON: its name, or null.
+nlohmann::json KindJson(const std::optional<VersionKind>& kind);
+// Entry k of the version table: {"index", "label", "kind", "positions"}, a
+// position being a number, or null for a none slot.
+nlohmann::json EntryJson(const StringTable& table, std::int32_t k);
+// The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
+std::string EntryLine(const nlohmann::json& entry);
+
 // Adds a subcommand whose action returns the exit status.
 using Action = std::function<int()>;
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
@@ -67,5 +75,6 @@ CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
 // The command groups; each adds its subcommands to app.
 void AddInfoCommands(CLI::App& app, Context& ctx, int& status);
 void AddSaveCommands(CLI::App& app, Context& ctx, int& status);
+void AddVersionCommands(CLI::App& app, Context& ctx, int& status);
 
 }  // namespace corvatel::cli

@@ -11,10 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-json KindJson(const std::optional<VersionKind>& kind) {
-    return kind ? json(std::string(KindName(*kind))) : json(nullptr);
-}
-
 // A byte text for a terminal: control bytes as \xNN, the rest as characters.
 std::string Readable(std::string_view bytes) {
     std::string out = "\"";
@@ -97,38 +93,20 @@ int Strings(Context& ctx, const std::string& file) {
     return kOk;
 }
 
-bool IsNoneSlot(const std::string& s) { return s.size() == 1 && s[0] == '\0'; }
-
 int Table(Context& ctx) {
     std::optional<Error> tableError;
     Session session = StartSession(ctx, &tableError);
     if (tableError) return Fail(ctx, *tableError);
     const StringTable& table = session.table;
     json entries = json::array();
-    for (std::int32_t k = 0; k < EntryCount(table); ++k) {
-        json positions = json::array();
-        for (int slot = 1; slot < kEntrySlots; ++slot) {
-            const std::string& text =
-                table.strings[static_cast<std::size_t>(k * kEntrySlots + slot)];
-            positions.push_back(IsNoneSlot(text) ? json(nullptr) : json(EntryPos(table, k, slot)));
-        }
-        entries.push_back({{"index", k},
-                           {"label", JsonText(EntryLabel(table, k))},
-                           {"kind", KindJson(EntryKind(table, k))},
-                           {"positions", positions}});
-    }
+    for (std::int32_t k = 0; k < EntryCount(table); ++k) entries.push_back(EntryJson(table, k));
     if (ctx.json) {
         PrintJson(ctx, {{"entries", entries}});
         return kOk;
     }
     ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries.size()
             << (entries.size() == 1 ? " entry\n" : " entries\n");
-    for (const auto& e : entries) {
-        ctx.out << "  " << e["index"].get<int>() << ": " << e["label"].get<std::string>() << " ["
-                << (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) << "]";
-        for (const auto& p : e["positions"]) ctx.out << ' ' << (p.is_null() ? "-" : p.dump());
-        ctx.out << '\n';
-    }
+    for (const auto& e : entries) ctx.out << "  " << EntryLine(e) << '\n';
     return kOk;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/file_io.h"
 #include "core/save.h"
+#include "ui/add_version_dialog.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -166,6 +167,8 @@ void EXEEdit::buildMenus() {
     connect(mnuFSaveAs, &QAction::triggered, this, &EXEEdit::saveAsCommand);
     connect(mnuFExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuRun, &QAction::triggered, this, &EXEEdit::runCommand);
+    connect(mnuFAdd, &QAction::triggered, this,
+            [this] { AddExeData(this, session_, CD, questions_); });
 }
 
 void EXEEdit::applyView(bool focusFields) {

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "ui/text.h"
+
 namespace corvatel::ui::messages {
 
 Message AccessError() {
@@ -24,6 +26,19 @@ Message ConfirmRemove() {
 Message SaveArchiveIntoNewExe() {
     return {QStringLiteral("Do you want to save the MPQ archive into the new exe?"), Buttons::YesNo,
             Icon::Question, Answer::Yes};
+}
+
+Message TableNotWritten(const Error& error) {
+    return {QStringLiteral("The version table \"%1\" could not be written.\r\n%2")
+                .arg(PathFromCore(error.path), QString::fromStdString(error.reason)),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message TableKept(const QString& table, const QString& keptAs) {
+    return {QStringLiteral("The version table \"%1\" could not be read when the program "
+                           "started.\r\nIts bytes were kept as \"%2\".")
+                .arg(table, keptAs),
+            Buttons::Ok, Icon::Exclamation};
 }
 
 Message CannotRun(const QString& file) {

@@ -20,6 +20,11 @@ Message Imported(const QString& archive, const QString& exe);
 Message ConfirmRemove();       // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
+// The version table could not be written: names the file and the cause.
+Message TableNotWritten(const Error& error);
+// An unreadable version table was kept under another name before a new one
+// was written.
+Message TableKept(const QString& table, const QString& keptAs);
 // The window's own reports, each naming the file concerned.
 Message CannotRun(const QString& file);                         // Run EXE could not start it
 Message CannotOpen(const QString& file, const QString& reason);  // the file named at start

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "cli/tests/cli_harness.h"
+
+namespace corvatel::cli {
+namespace {
+
+using corvatel::testing::B;
+using corvatel::testing::BuiltinGameExe;
+using corvatel::testing::ExeBuilder;
+using corvatel::testing::TableBytes;
+using nlohmann::json;
+
+class AddVersionCommand : public testing::CliTest {
+protected:
+    void SetUp() override {
+        testing::CliTest::SetUp();
+        // "StarEdit" occurs only inside "StarEdit.exe".
+        ExeBuilder exe(2000);
+        exe.put(10, "Starcraft").put(100, B("\\patch_rt.mpq\0\0\0")).put(300, B("StarEdit.exe\0\0\0"));
+        newExe = write("new.exe", exe.bytes());
+    }
+    std::string newExe;
+};
+
+TEST_F(AddVersionCommand, AddsTheEntryAndThenKnowsTheFile) {
+    auto o = run({"--json", "add-version", newExe, "--kind", "Starcraft (BW)", "--version", "1.07"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.json(), json({{"index", 0},
+                              {"label", "Starcraft (BW) v1.07"},
+                              {"kind", "Starcraft (BW)"},
+                              {"positions", {10, 100, 0, 0, 0, 300}},
+                              {"table", appDir() + "/ExeData.tbl"}}));
+    EXPECT_EQ(read("app/ExeData.tbl"),
+              TableBytes({"Starcraft (BW) v1.07", "10", "100", "0", "0", "0", "300"}));
+
+    o = run({"--json", "info", newExe});
+    EXPECT_EQ(o.json()["version"], "Starcraft (BW) v1.07");
+
+    o = run({"add-version", newExe, "--kind", "Starcraft", "--version", "2"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("This version is already in the version list."), std::string::npos);
+    EXPECT_EQ(read("app/ExeData.tbl"),
+              TableBytes({"Starcraft (BW) v1.07", "10", "100", "0", "0", "0", "300"}));
+}
+
+TEST_F(AddVersionCommand, WritesTheChosenTableAndAcceptsAnEmptyVersion) {
+    auto o = run({"--table", path("mine.tbl"), "add-version", newExe, "--kind", "StarEdit",
+                  "--version", ""});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("StarEdit v [StarEdit] 300 100 0 - 0 -"), std::string::npos) << o.out;
+    EXPECT_TRUE(std::filesystem::exists(path("mine.tbl")));
+    EXPECT_FALSE(std::filesystem::exists(path("app/ExeData.tbl")));
+}
+
+TEST_F(AddVersionCommand, RefusalsLeaveNoTable) {
+    const std::string builtin = write("StarCraft.exe", BuiltinGameExe(0));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string errPart;
+    } cases[] = {
+        {"Builtin", {"add-version", builtin, "--kind", "Starcraft", "--version", "1"}, 1,
+         "This version is already in the version list."},
+        {"KindNotExact", {"add-version", newExe, "--kind", "starcraft", "--version", "1"}, 2, ""},
+        {"NoKind", {"add-version", newExe, "--version", "1"}, 2, "--kind"},
+        {"VersionTooLong", {"add-version", newExe, "--kind", "Starcraft", "--version", "1.16a"},
+         1, "longer than 4"},
+        {"MissingFile", {"add-version", path("none.exe"), "--kind", "Starcraft", "--version", "1"},
+         1, "No such file"},
+        {"TableFolderMissing",
+         {"--table", path("no/such/dir.tbl"), "add-version", newExe, "--kind", "Starcraft",
+          "--version", "1"},
+         1, path("no/such/dir.tbl")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_NE(o.err.find(c.errPart), std::string::npos) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(path("app/ExeData.tbl")));
+    }
+    // Characters 128 to 255 count one each.
+    EXPECT_EQ(run({"add-version", newExe, "--kind", "Starcraft", "--version", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}).status, 0);
+}
+
+TEST_F(AddVersionCommand, AnUnreadableTableIsKeptAndNamed) {
+    write("app/ExeData.tbl", corvatel::testing::Bytes({7}));
+    auto o = run({"add-version", newExe, "--kind", "Starcraft", "--version", "1"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("kept as " + appDir() + "/ExeData.tbl.unreadable"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(read("app/ExeData.tbl.unreadable"), corvatel::testing::Bytes({7}));
+}
+
+TEST_F(AddVersionCommand, ProgramVersionFlagStillWorks) {
+    auto o = run({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("corvatel "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvatel::cli

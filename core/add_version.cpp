@@ -1,0 +1,87 @@
+#include "core/add_version.h"
+
+#include "core/file_io.h"
+#include "core/string_table.h"
+
+namespace corvatel {
+namespace {
+
+std::string Padded(std::string_view text, std::size_t zeros) {
+    return std::string(text) + std::string(zeros, '\0');
+}
+
+// A free name beside path for keeping its bytes: "ExeData.tbl.unreadable",
+// then "ExeData.tbl.unreadable-2", ...
+std::string KeepName(const std::string& path) {
+    std::string name = path + ".unreadable";
+    for (int n = 2; io::exists(name); ++n) name = path + ".unreadable-" + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
+std::array<std::optional<std::string>, kEntrySlots - 1> SearchStrings(VersionKind kind) {
+    const bool editor = IsEditorKind(kind);
+    const bool expansion = IsExpansionKind(kind);
+    std::array<std::optional<std::string>, kEntrySlots - 1> s;
+    s[0] = std::string(editor ? kStarEditWord : kStarcraftWord);
+    s[1] = Padded("\\patch_rt.mpq", 3);
+    s[2] = Padded(expansion ? "\\Broodat.mpq" : "\\Stardat.mpq", 4);
+    if (expansion) s[3] = Padded("\\Stardat.mpq", 4);
+    s[4] = editor ? Padded("staredit\\scenario.chk", 3) : Padded("\\Install.exe", 4);
+    if (!editor) s[5] = Padded("StarEdit.exe", 3);
+    return s;
+}
+
+std::string EntryLabelPrefix(VersionKind kind) { return std::string(KindName(kind)) + " v"; }
+
+std::array<std::string, kEntrySlots> BuildVersionEntry(std::string_view exe, VersionKind kind,
+                                                       std::string_view versionText) {
+    std::array<std::string, kEntrySlots> entry;
+    entry[0] = EntryLabelPrefix(kind) + std::string(versionText);
+    const auto searches = SearchStrings(kind);
+    for (std::size_t slot = 1; slot < kEntrySlots; ++slot) {
+        const auto& needle = searches[slot - 1];
+        if (!needle) {
+            entry[slot] = std::string(1, '\0');
+            continue;
+        }
+        const std::size_t at = exe.find(*needle);
+        entry[slot] = at == std::string_view::npos ? "0" : std::to_string(at + 1);
+    }
+    return entry;
+}
+
+Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
+                                std::string_view versionText) {
+    auto exe = io::readAll(exePath);
+    if (!exe) return exe.error();
+
+    AddedVersion added;
+    const std::string& tablePath = session.tablePath;
+    if (session.tableUnreadable && io::exists(tablePath)) {
+        auto old = io::readAll(tablePath);
+        if (!old) return old.error();
+        const std::string keep = KeepName(tablePath);
+        CORVATEL_TRY(io::replaceWith(keep, *old));
+        added.kept = keep;
+    }
+
+    StringTable next = session.table;
+    // Strings behind the last whole entry belong to no entry; appending after
+    // them would shift the new entry off its seven-string boundary.
+    const std::int32_t whole = EntryCount(next) * kEntrySlots;
+    if (next.count > whole) {
+        next.strings.resize(static_cast<std::size_t>(whole));
+        next.count = whole;
+        if (whole == 0) next.clear();
+    }
+    for (std::string& s : BuildVersionEntry(*exe, kind, versionText)) next.append(std::move(s));
+    added.index = EntryCount(next) - 1;
+    CORVATEL_TRY(WriteStringTable(tablePath, next));
+    session.table = std::move(next);
+    session.tableUnreadable = false;
+    return added;
+}
+
+}  // namespace corvatel

@@ -1,0 +1,179 @@
+#include "core/add_version.h"
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "core/tests/fixtures.h"
+
+namespace corvatel {
+namespace {
+
+using testing::B;
+using testing::Entry;
+using testing::ExeBuilder;
+using testing::TableBytes;
+
+const std::string kNone = B("\0");
+
+// Every known string at a position of its own; "Starcraft" twice, and
+// near-misses of the padded strings before the real ones.
+std::string KnownStringsExe() {
+    ExeBuilder exe(4000);
+    exe.put(100, "Starcraft")
+        .put(150, "\\Stardat.mpqX")
+        .put(200, B("\\patch_rt.mpq\0\0\0"))
+        .put(300, B("\\Broodat.mpq\0\0\0\0"))
+        .put(400, B("\\Stardat.mpq\0\0\0\0"))
+        .put(500, B("\\Install.exe\0\0\0\0"))
+        .put(600, B("StarEdit.exe\0\0\0"))
+        .put(800, B("staredit\\scenario.chk\0\0\0"))
+        .put(3000, "Starcraft");
+    return exe.bytes();
+}
+
+TEST(VersionEntry, PositionsOfFirstOccurrencesForEachKind) {
+    struct Case {
+        VersionKind kind;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {VersionKind::StarcraftBW, {"Starcraft (BW) v1.07", "100", "200", "300", "400", "500", "600"}},
+        {VersionKind::Starcraft, {"Starcraft v1.07", "100", "200", "400", kNone, "500", "600"}},
+        // "StarEdit" first occurs inside "StarEdit.exe".
+        {VersionKind::StarEditBW, {"StarEdit (BW) v1.07", "600", "200", "300", "400", "800", kNone}},
+        {VersionKind::StarEdit, {"StarEdit v1.07", "600", "200", "400", kNone, "800", kNone}},
+    };
+    const std::string exe = KnownStringsExe();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(KindName(c.kind)));
+        auto entry = BuildVersionEntry(exe, c.kind, "1.07");
+        EXPECT_EQ(std::vector<std::string>(entry.begin(), entry.end()), c.expected);
+    }
+}
+
+TEST(VersionEntry, MissingStringsAreZeroAndAnEmptyVersionIsTheLabelAlone) {
+    ExeBuilder exe(1000);
+    exe.put(10, "Starcraft").put(20, "\\Broodat.mpq");  // without its zero bytes
+    auto entry = BuildVersionEntry(exe.bytes(), VersionKind::StarcraftBW, "");
+    EXPECT_EQ(std::vector<std::string>(entry.begin(), entry.end()),
+              (std::vector<std::string>{"Starcraft (BW) v", "10", "0", "0", "0", "0", "0"}));
+}
+
+class AddVersionTest : public testing::TempDir {
+protected:
+    void SetUp() override {
+        testing::TempDir::SetUp();
+        std::filesystem::create_directories(dir_ / "app");
+        exe = write("new.exe", KnownStringsExe());
+    }
+    void start() { Startup(session, path("app"), ""); }
+    std::string tablePath() const { return path("app/ExeData.tbl"); }
+    Session session;
+    std::string exe;
+};
+
+TEST_F(AddVersionTest, FirstVersionCreatesATableOfSevenStrings) {
+    start();
+    auto added = AddVersion(session, exe, VersionKind::StarEdit, "2");
+    ASSERT_TRUE(added.ok()) << added.error().describe();
+    EXPECT_EQ(added->index, 0);
+    EXPECT_FALSE(added->kept);
+    EXPECT_EQ(read("app/ExeData.tbl"),
+              TableBytes({"StarEdit v2", "600", "200", "400", kNone, "800", kNone}));
+    EXPECT_EQ(session.table.count, 7);
+}
+
+TEST_F(AddVersionTest, EarlierEntriesStayWholeAndTheFileIsThenIdentified) {
+    std::vector<std::string> earlier = Entry("StarEdit (BW) v9", {"5", "1", "2", "3", "4", kNone});
+    write("app/ExeData.tbl", TableBytes(earlier));
+    start();
+    auto added = AddVersion(session, exe, VersionKind::StarcraftBW, "1.07");
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added->index, 1);
+    std::vector<std::string> all = earlier;
+    for (const char* s : {"Starcraft (BW) v1.07", "100", "200", "300", "400", "500", "600"})
+        all.push_back(s);
+    EXPECT_EQ(read("app/ExeData.tbl"), TableBytes(all));
+
+    // A new start reads the table back, and the captured file is known by it.
+    Session again;
+    Startup(again, path("app"), exe);
+    EXPECT_EQ(again.exe.view.versionCaption, "Starcraft (BW) v1.07");
+    EXPECT_EQ(again.exe.VersionIndex, 1);
+    EXPECT_EQ(again.exe.view.boxes[0].text, "\\patch_rt.mpq");
+}
+
+TEST_F(AddVersionTest, StringsBehindTheLastWholeEntryAreDropped) {
+    std::vector<std::string> strings = Entry("Starcraft v1", {"1"});
+    strings.push_back("stray");
+    strings.push_back("12");
+    write("app/ExeData.tbl", TableBytes(strings));
+    start();
+    auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added->index, 1);
+    EXPECT_EQ(session.table.count, 14);
+    EXPECT_EQ(EntryLabel(session.table, 1), "Starcraft v2");
+}
+
+TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
+    const std::string before = TableBytes(Entry("Starcraft v1", {"1"}));
+    write("app/ExeData.tbl", before);
+    start();
+    const StringTable table = session.table;
+
+    io::FaultInjector::reset();
+    Session probe = session;
+    ASSERT_TRUE(AddVersion(probe, exe, VersionKind::Starcraft, "2").ok());
+    const auto steps = io::FaultInjector::calls(io::Op::Any);
+    write("app/ExeData.tbl", before);
+
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(io::Op::Any, n, ENOSPC);
+        auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
+        ASSERT_FALSE(added.ok());
+        EXPECT_EQ(added.error().kind, ErrorKind::DiskFull);
+        EXPECT_EQ(session.table, table);
+        EXPECT_EQ(read("app/ExeData.tbl"), before);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "app"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ExeData.tbl"});
+    }
+}
+
+TEST_F(AddVersionTest, AnUnreadableTableIsKeptBesideTheNewOne) {
+    const std::string garbage = testing::Bytes({0x09, 0x00, 0xFF});
+    write("app/ExeData.tbl", garbage);
+    write("app/ExeData.tbl.unreadable", "an earlier keep");
+    start();
+    ASSERT_TRUE(session.tableUnreadable);
+    auto added = AddVersion(session, exe, VersionKind::StarEdit, "");
+    ASSERT_TRUE(added.ok());
+    ASSERT_TRUE(added->kept);
+    EXPECT_EQ(*added->kept, path("app/ExeData.tbl.unreadable-2"));
+    EXPECT_EQ(read("app/ExeData.tbl.unreadable-2"), garbage);
+    EXPECT_EQ(read("app/ExeData.tbl.unreadable"), "an earlier keep");
+    EXPECT_EQ(read("app/ExeData.tbl"),
+              TableBytes({"StarEdit v", "600", "200", "400", kNone, "800", kNone}));
+    EXPECT_FALSE(session.tableUnreadable);
+
+    // Once written, the table is the program's own again: nothing more is kept.
+    auto second = AddVersion(session, exe, VersionKind::Starcraft, "");
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second->kept);
+}
+
+TEST_F(AddVersionTest, AnUnreadableExecutableChangesNothing) {
+    start();
+    auto added = AddVersion(session, path("missing.exe"), VersionKind::Starcraft, "1");
+    ASSERT_FALSE(added.ok());
+    EXPECT_EQ(added.error().path, path("missing.exe"));
+    EXPECT_FALSE(io::exists(tablePath()));
+    EXPECT_EQ(session.table, StringTable{});
+}
+
+}  // namespace
+}  // namespace corvatel

@@ -1,0 +1,113 @@
+#include "ui/add_version_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/add_version.h"
+#include "ui/look.h"
+#include "ui/messages.h"
+#include "ui/text.h"
+
+namespace corvatel::ui {
+
+AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWidget* parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      cCancel(new QPushButton(QStringLiteral("&Cancel"), this)),
+      cAdd(new QPushButton(QStringLiteral("&Add"), this)),
+      Label1(new QLabel(QStringLiteral("Exe Type"), this)),
+      Label2(new QLabel(QStringLiteral("Version"), this)),
+      ExeType(new QComboBox(this)),
+      SVer(new QLineEdit(this)),
+      session_(session),
+      questions_(questions),
+      exePath_(std::move(exePath)) {
+    setWindowTitle(QStringLiteral("Add Exe Data"));
+    setObjectName(QStringLiteral("AddVer"));
+    PaintBlack(this);
+    const QRect client = TwipsRect(3120, 2925, 2775, 1215);
+    move(client.topLeft());
+    setFixedSize(client.size());
+
+    cCancel->setObjectName(QStringLiteral("cCancel"));
+    cCancel->setGeometry(TwipsRect(120, 120, 1212, 372));
+    cCancel->setAutoDefault(false);
+    cAdd->setObjectName(QStringLiteral("cAdd"));
+    cAdd->setGeometry(TwipsRect(1440, 120, 1212, 372));
+    cAdd->setDefault(true);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(TwipsRect(120, 600, 1212, 252));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(TwipsRect(1920, 600, 852, 252));
+
+    ExeType->setObjectName(QStringLiteral("ExeType"));
+    ExeType->setGeometry(TwipsRect(120, 840, 1692, 288));
+    for (auto kind : {VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
+                      VersionKind::StarEditBW})
+        ExeType->addItem(QString::fromLatin1(KindName(kind)));
+    ExeType->setCurrentIndex(-1);
+    QPalette list = ExeType->palette();
+    list.setColor(QPalette::Button, Qt::black);
+    list.setColor(QPalette::ButtonText, Qt::white);
+    ExeType->setPalette(list);
+
+    SVer->setObjectName(QStringLiteral("SVer"));
+    SVer->setGeometry(TwipsRect(1920, 840, 732, 288));
+    SVer->setMaxLength(4);
+    SVer->setValidator(new Latin1Validator(SVer));
+
+    setTabOrder(cAdd, cCancel);
+    setTabOrder(cCancel, ExeType);
+    setTabOrder(ExeType, SVer);
+
+    connect(cCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cAdd, &QPushButton::clicked, this, &AddVer::add);
+}
+
+void AddVer::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    cAdd->setFocus();
+}
+
+void AddVer::add() {
+    const int item = ExeType->currentIndex();
+    if (item < 0) {
+        questions_.queryMessage(this, messages::SelectExeType());
+        return;
+    }
+    const auto kind = KindFromName(ExeType->itemText(item).toStdString());
+    const std::string exe = PathToCore(exePath_);
+    auto added = AddVersion(session_, exe, *kind, ToBytes(SVer->text()));
+    if (!added) {
+        // A file that cannot be examined ends the command silently; a table
+        // that cannot be written is said, since the version was not learnt.
+        if (added.error().path != exe)
+            questions_.queryMessage(this, messages::TableNotWritten(added.error()));
+    } else if (added->kept) {
+        questions_.queryMessage(this, messages::TableKept(PathFromCore(session_.tablePath),
+                                                          PathFromCore(*added->kept)));
+    }
+    accept();
+}
+
+void AddExeData(QWidget* parent, Session& session, FileDialog& cd, UserQuestions& questions,
+                const ShowAddVer& show) {
+    const QString keep = cd.FileName;
+    cd.Flags = FileDialog::kStandardFlags;
+    if (questions.queryOpenFile(parent, cd)) {
+        const QString chosen = cd.FileName;
+        // Identifying the chosen file leaves the current file's state alone.
+        auto known = FindVersion(PathToCore(chosen), session.table, session.builtin);
+        if (known && known->found) {
+            questions.queryMessage(parent, messages::VersionKnown());
+        } else if (known) {
+            AddVer dialog(session, questions, chosen, parent);
+            show(dialog);
+        }
+    }
+    cd.FileName = keep;
+}
+
+}  // namespace corvatel::ui
