@@ -4,6 +4,7 @@
 
 #include "core/current_exe.h"
 #include "ui/icon.h"
+#include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/questions.h"
 #include "ui/text.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);  // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
     QApplication::setWindowIcon(corvatel::ui::AppIcon());
+    corvatel::ui::FitDefaultFont();
 
     // The whole argument text is one path: unquoted words are joined again.
     const QString argument = app.arguments().mid(1).join(QLatin1Char(' '));

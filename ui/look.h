@@ -2,7 +2,9 @@
 // colours of windows, labels, text boxes and lists.
 #pragma once
 
+#include <QApplication>
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QRect>
 #include <QValidator>
@@ -15,6 +17,16 @@ namespace corvatel::ui {
 constexpr int Twips(int twips) { return twips / 15; }
 inline QRect TwipsRect(int x, int y, int width, int height) {
     return QRect(Twips(x), Twips(y), Twips(width), Twips(height));
+}
+
+// The layouts were drawn for a small 8-point sans-serif face. The platform's
+// default face is kept, no larger than the size whose captions fit them.
+inline void FitDefaultFont() {
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 7.5) {
+        font.setPointSizeF(7.5);
+        QApplication::setFont(font);
+    }
 }
 
 // White text on black for a window and every label, text box and list in it;

@@ -9,12 +9,14 @@
 #include <iostream>
 
 #include "core/tests/fixtures.h"
+#include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/text.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    corvatel::ui::FitDefaultFont();
     if (argc != 2) {
         std::cerr << "usage: corvatel_screenshot OUT.png\n";
         return 2;
