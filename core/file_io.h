@@ -58,6 +58,8 @@ private:
 };
 
 bool exists(const std::string& path);
+// True when both paths name one existing file (links and other spellings included).
+bool sameFile(const std::string& a, const std::string& b);
 Status rename(const std::string& from, const std::string& to);
 Status remove(const std::string& path);
 // The whole file as one byte string.
