@@ -232,8 +232,9 @@ Status NameEditor::SetItemText(std::size_t item, std::string text) {
     return {};
 }
 
-Status NameEditor::LoadList(const std::string& path) {
-    CORVATEL_TRY(ReadStringTable(path, session_->table));
+Result<std::vector<std::size_t>> NameEditor::LoadList(const std::string& path) {
+    if (auto st = ReadStringTable(path, session_->table); !st) return st.error();
+    std::vector<std::size_t> from;
     CurrentExe& exe = session_->exe;
     exe.ResetFoundNames();
     items_.clear();
@@ -245,8 +246,9 @@ Status NameEditor::LoadList(const std::string& path) {
         std::string name = FoundNameAt(text_, pos, s.size());
         items_.push_back(ShownText(name));
         StoreFound(exe, std::move(name), pos);
+        from.push_back(static_cast<std::size_t>(i));
     }
-    return {};
+    return from;
 }
 
 Status NameEditor::SaveList(const std::string& path) {

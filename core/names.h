@@ -85,8 +85,9 @@ public:
 
     // Load List: reads the list file into the borrowed table, then replaces
     // the found names with the names of the list found in the file (names not
-    // found are passed over). A file that cannot be read changes nothing.
-    Status LoadList(const std::string& path);
+    // found are passed over). Returns, for each new item, the index of its
+    // string in the list file. A file that cannot be read changes nothing.
+    Result<std::vector<std::size_t>> LoadList(const std::string& path);
 
     // Save List: one string per item, its text padded with zero bytes to its
     // slot's stored length. An empty list writes no file.

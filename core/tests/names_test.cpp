@@ -223,7 +223,9 @@ TEST_F(NameEditorTest, ListsSavedWithPaddingAndLoadedAgain) {
     // The file still holding the old name: the changed one is passed over,
     // and the rest stay paired with their slots.
     NameEditor old = open(exe);
-    ASSERT_TRUE(old.LoadList(list).ok());
+    auto from = old.LoadList(list);
+    ASSERT_TRUE(from.ok());
+    EXPECT_EQ(*from, std::vector<std::size_t>{1});  // the list's second string
     EXPECT_EQ(old.items(), std::vector<std::string>{"gluexit.bin"});
     EXPECT_EQ(offsets(), std::vector<FilePos>{305});
 
