@@ -20,6 +20,12 @@ Message Imported(const QString& archive, const QString& exe);
 Message ConfirmRemove();       // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
+// The window's own reports, each naming the file concerned.
+Message CannotRun(const QString& file);                         // Run EXE could not start it
+Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
+Message TableUnreadable(const QString& file, const QString& reason);
+Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
+
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);
 
