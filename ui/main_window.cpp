@@ -179,6 +179,9 @@ void EXEEdit::applyView(bool focusFields) {
         }
         labels_[i]->setVisible(box.visible);
         texts_[i]->setVisible(box.visible);
+        // A field whose position this version does not know is never saved:
+        // its box takes no typing.
+        texts_[i]->setEnabled(!box.visible || box.pos > 0);
     }
     commands_[0]->setVisible(v.editNamesVisible);
     Label8->setVisible(v.archiveVisible);
@@ -189,7 +192,7 @@ void EXEEdit::applyView(bool focusFields) {
     // Once enabled by an open, Run EXE stays enabled.
     if (v.runEnabled) mnuRun->setEnabled(true);
 
-    if (focusFields && v.boxes[0].visible) {
+    if (focusFields && v.boxes[0].visible && texts_[0]->isEnabled()) {
         if (isVisible())
             texts_[0]->setFocus();
         else
