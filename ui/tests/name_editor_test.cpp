@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -9,6 +11,7 @@
 
 #include "core/tests/fixtures.h"
 #include "ui/look.h"
+#include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
@@ -17,6 +20,7 @@
 using namespace corvatel;
 using namespace corvatel::ui;
 using corvatel::testing::B;
+using corvatel::testing::BuiltinGameExe;
 using corvatel::testing::Entry;
 using corvatel::testing::ExeBuilder;
 using corvatel::testing::TableBytes;
@@ -304,6 +308,46 @@ private slots:
         w.close();
         QCOMPARE(session.exe.FoundNames, std::vector<std::string>{"Stardat.mpq"});
         QCOMPARE(session.exe.FoundOffsets, std::vector<FilePos>{102});
+    }
+
+    void editMpqFilenamesOpensTheEditorModallyAndSaveWritesTheNames() {
+        write("StarCraft.exe", BuiltinGameExe(1));
+        Session game;
+        Startup(game, PathToCore(dir.path()), path("StarCraft.exe"));
+        EXEEdit window(game, questions);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* edit = window.findChild<QPushButton*>("Command1");
+        QVERIFY(edit && edit->isVisible());
+
+        bool modal = false;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<Mpq*>(QApplication::activeModalWidget());
+            if (!editor) return;
+            modal = editor->isModal() && editor->isVisible();
+            parent = editor->parentWidget();
+            editor->addText()->setText("stardat.mpq");
+            editor->addCommand();
+            editor->list()->setCurrentRow(0);
+            editor->nameText()->setText("Mydat.mpq");
+            editor->close();
+        });
+        // Should the editor not have opened modally, nothing may wait for it.
+        QTimer::singleShot(5000, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* editor = qobject_cast<Mpq*>(w)) editor->close();
+        });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QVERIFY(modal);
+        QCOMPARE(parent, static_cast<QWidget*>(&window));
+        QCOMPARE(game.exe.FoundNames, std::vector<std::string>{B("Mydat.mpq\0\0")});
+
+        window.saveCommand();
+        const FilePos pos = game.builtin.StarcraftMpq3Pos[1];
+        QCOMPARE(read("StarCraft.exe").substr(static_cast<std::size_t>(pos - 1), 16),
+                 B("\\Mydat.mpq\0\0\0\0\0\0"));
+        QVERIFY(questions.messages.empty());
     }
 };
 
