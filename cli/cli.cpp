@@ -89,6 +89,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
 
     int status = kOk;
     AddInfoCommands(app, ctx, status);
+    AddNameCommands(app, ctx, status);
     AddSaveCommands(app, ctx, status);
     AddVersionCommands(app, ctx, status);
 

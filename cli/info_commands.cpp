@@ -11,24 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-// A byte text for a terminal: control bytes as \xNN, the rest as characters.
-std::string Readable(std::string_view bytes) {
-    std::string out = "\"";
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            static const char* hex = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out.push_back(ch);
-        }
-    }
-    out += '"';
-    return Latin1ToUtf8(out);
-}
-
 int Info(Context& ctx, const std::string& file) {
     Session session = StartSession(ctx);
     if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());

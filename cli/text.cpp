@@ -60,4 +60,21 @@ std::string ArgumentBytes(std::string_view text) {
     return out;
 }
 
+std::string Readable(std::string_view bytes) {
+    std::string out = "\"";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out.push_back(ch);
+        }
+    }
+    out += '"';
+    return Latin1ToUtf8(out);
+}
+
 }  // namespace corvatel::cli

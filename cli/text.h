@@ -15,6 +15,10 @@ std::string Latin1ToUtf8(std::string_view bytes);
 // its bytes as Latin-1.
 std::string PathText(std::string_view path);
 
+// A byte text for a terminal, in double quotes: control bytes as \xNN, the
+// rest as characters.
+std::string Readable(std::string_view bytes);
+
 // A command-line text as bytes: valid UTF-8 whose characters are all below 256
 // becomes one byte per character; any other text is taken byte for byte.
 std::string ArgumentBytes(std::string_view text);

@@ -19,6 +19,7 @@
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/messages.h"
+#include "ui/name_editor.h"
 #include "ui/text.h"
 
 namespace corvatel::ui {
@@ -59,6 +60,11 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
     buildControls();
     buildMenus();
+    // Edit mpq filenames: the name editor, modal.
+    connect(commands_[0], &QPushButton::clicked, this, [this] {
+        Mpq editor(session_, questions_, this);
+        editor.exec();
+    });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(Twips(2010), Twips(2475));
     applyView(true);

@@ -63,6 +63,11 @@ Message SaveFailed(const QString& file, const QString& reason) {
             Icon::Exclamation};
 }
 
+Message CannotRead(const QString& file, const QString& reason) {
+    return {QStringLiteral("\"%1\" could not be read.\r\n%2").arg(file, reason), Buttons::Ok,
+            Icon::Exclamation};
+}
+
 std::optional<Message> ForError(const Error& error) {
     switch (error.kind) {
         case ErrorKind::Access: return AccessError();

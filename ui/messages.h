@@ -30,6 +30,7 @@ Message CannotRun(const QString& file);                         // Run EXE could
 Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
 Message TableUnreadable(const QString& file, const QString& reason);
 Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
+Message CannotRead(const QString& file, const QString& reason);  // the name editor's file
 
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);

@@ -1,0 +1,191 @@
+// corvatel find, rename, list-save and list-load: the name editor's search,
+// renaming in place and name list files.
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/text.h"
+#include "core/names.h"
+#include "core/save.h"
+
+namespace corvatel::cli {
+namespace {
+
+using nlohmann::json;
+
+// One name found: what was searched, where, and the name with its room.
+struct Found {
+    std::string search;
+    FilePos pos = 0;
+    std::string name;     // the text up to its first zero byte
+    std::size_t length;   // the stored length, padding included
+};
+
+void NotFound(Context& ctx, const std::string& search) {
+    ctx.err << "corvatel: Filename not found. " << Readable(search) << '\n';
+}
+
+void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found") {
+    if (ctx.json) {
+        json names = json::array();
+        for (const Found& f : found)
+            names.push_back({{"search", JsonText(f.search)},
+                             {"pos", f.pos},
+                             {"name", JsonText(f.name)},
+                             {"length", f.length}});
+        PrintJson(ctx, {{"names", names}});
+        return;
+    }
+    for (const Found& f : found)
+        ctx.out << Readable(f.search) << ' ' << verb << " at position " << f.pos << ": "
+                << Readable(f.name) << " (" << f.length << " bytes)\n";
+}
+
+// The editor opened on file, as the main window would open it.
+Result<NameEditor> OpenEditor(Session& session, const std::string& file) {
+    session.exe.file = file;
+    return NameEditor::Open(session);
+}
+
+Found FoundItem(const NameEditor& editor, std::size_t item, std::string search,
+                const Session& session) {
+    return {std::move(search), session.exe.FoundOffsets[item], editor.items()[item],
+            editor.StoredLength(item)};
+}
+
+// Adds each search text as the editor's Add would; texts not found are
+// reported on stderr and leave ok false.
+std::vector<Found> AddAll(Context& ctx, NameEditor& editor, const Session& session,
+                          const std::vector<std::string>& texts, bool& ok) {
+    std::vector<Found> found;
+    for (const std::string& text : texts) {
+        const std::string s = ArgumentBytes(text);
+        const auto item = editor.Add(s);
+        if (!item) {
+            NotFound(ctx, s);
+            ok = false;
+            continue;
+        }
+        found.push_back(FoundItem(editor, *item, s, session));
+    }
+    return found;
+}
+
+int FindCommand(Context& ctx, const std::string& file, const std::vector<std::string>& texts) {
+    Session session;
+    auto editor = OpenEditor(session, file);
+    if (!editor) return Fail(ctx, editor.error());
+    bool ok = true;
+    PrintFound(ctx, AddAll(ctx, *editor, session, texts, ok));
+    return ok ? kOk : kFailed;
+}
+
+int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::string>& pairs) {
+    if (pairs.size() % 2 != 0) {
+        ctx.err << "corvatel rename: the names come in pairs, OLD NEW; " << Readable(pairs.back())
+                << " has no new name\n";
+        return kUsage;
+    }
+    Session session = StartSession(ctx);
+    if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
+    auto editor = OpenEditor(session, file);
+    if (!editor) return Fail(ctx, editor.error());
+
+    bool ok = true;
+    std::vector<Found> renamed;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        const std::string old = ArgumentBytes(pairs[i]);
+        const std::string name = ArgumentBytes(pairs[i + 1]);
+        const auto item = editor->Add(old);
+        if (!item) {
+            NotFound(ctx, old);
+            ok = false;
+            continue;
+        }
+        if (auto st = editor->SetItemText(*item, name); !st) {
+            ctx.err << "corvatel: " << Readable(name) << " is longer than the name found for "
+                    << Readable(old) << ": " << Readable(editor->items()[*item]) << " at position "
+                    << session.exe.FoundOffsets[*item] << " has room for "
+                    << editor->StoredLength(*item) << " characters\n";
+            ok = false;
+            continue;
+        }
+        renamed.push_back(FoundItem(*editor, *item, old, session));
+    }
+    if (!ok) return kFailed;  // nothing written
+
+    // Closing the editor pads the names; a version table that cannot be read
+    // again is of no concern here, the table read at the start stays.
+    (void)editor->Close();
+    if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
+    PrintFound(ctx, renamed, "renamed");
+    return kOk;
+}
+
+int ListSaveCommand(Context& ctx, const std::string& file, const std::string& list,
+                    const std::vector<std::string>& texts) {
+    Session session;
+    auto editor = OpenEditor(session, file);
+    if (!editor) return Fail(ctx, editor.error());
+    bool ok = true;
+    const std::vector<Found> found = AddAll(ctx, *editor, session, texts, ok);
+    if (!ok) return kFailed;  // no list with names missing
+    if (auto st = editor->SaveList(list); !st) return Fail(ctx, st.error(), true);
+    PrintFound(ctx, found);
+    return kOk;
+}
+
+int ListLoadCommand(Context& ctx, const std::string& file, const std::string& list) {
+    Session session;
+    auto editor = OpenEditor(session, file);
+    if (!editor) return Fail(ctx, editor.error());
+    auto from = editor->LoadList(list);
+    if (!from) return Fail(ctx, from.error());
+    std::vector<Found> found;
+    for (std::size_t item = 0; item < from->size(); ++item)
+        found.push_back(FoundItem(*editor, item, session.table.strings[(*from)[item]], session));
+    PrintFound(ctx, found);
+    return kOk;
+}
+
+}  // namespace
+
+void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
+    struct Args {
+        std::string file;
+        std::string list;
+        std::vector<std::string> texts;
+    };
+
+    auto find = std::make_shared<Args>();
+    auto* f = AddCommand(app, status, "find",
+                         "Find each TEXT in FILE, letters in either case, and show the name there",
+                         [&ctx, find] { return FindCommand(ctx, find->file, find->texts); });
+    f->add_option("FILE", find->file, "File to search")->required();
+    f->add_option("TEXT", find->texts, "Texts to find")->required();
+
+    auto rename = std::make_shared<Args>();
+    auto* r = AddCommand(app, status, "rename",
+                         "Rename the name found for each OLD to NEW, in place, and save FILE",
+                         [&ctx, rename] { return RenameCommand(ctx, rename->file, rename->texts); });
+    r->add_option("FILE", rename->file, "Executable to change")->required();
+    r->add_option("OLD NEW", rename->texts, "Pairs of a text to find and its new name")->required();
+
+    auto save = std::make_shared<Args>();
+    auto* s = AddCommand(app, status, "list-save",
+                         "Find each TEXT in FILE and write the names found to the list file LIST",
+                         [&ctx, save] { return ListSaveCommand(ctx, save->file, save->list, save->texts); });
+    s->add_option("FILE", save->file, "File to search")->required();
+    s->add_option("LIST", save->list, "Name list file to write")->required();
+    s->add_option("TEXT", save->texts, "Texts to find")->required();
+
+    auto load = std::make_shared<Args>();
+    auto* l = AddCommand(app, status, "list-load",
+                         "Find the names of the list file LIST in FILE",
+                         [&ctx, load] { return ListLoadCommand(ctx, load->file, load->list); });
+    l->add_option("FILE", load->file, "File to search")->required();
+    l->add_option("LIST", load->list, "Name list file to read")->required();
+}
+
+}  // namespace corvatel::cli

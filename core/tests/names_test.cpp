@@ -1,0 +1,307 @@
+#include "core/names.h"
+
+#include <cerrno>
+#include <random>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/tests/fixtures.h"
+
+namespace corvatel {
+namespace {
+
+using testing::B;
+using testing::Bytes;
+using testing::Entry;
+using testing::ExeBuilder;
+using testing::TableBytes;
+
+// The plain definition: the first position where every byte matches after
+// folding A-Z to a-z.
+FilePos NaiveFind(const std::string& hay, const std::string& s) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (hay.empty()) return 0;
+    for (std::size_t at = 0; at + s.size() <= hay.size(); ++at) {
+        std::size_t i = 0;
+        while (i < s.size() && fold(hay[at + i]) == fold(s[i])) ++i;
+        if (i == s.size()) return static_cast<FilePos>(at + 1);
+    }
+    return 0;
+}
+
+TEST(FindName, FirstMatchIgnoringTheCaseOfAToZOnly) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string search;
+        FilePos expected;
+    } cases[] = {
+        {"OtherCase", B("xx\\Stardat.mpq\0\0"), "stardat.mpq", 4},
+        {"InnerMatch", B("xx\\Stardat.mpq\0\0"), "DAT.MPQ", 8},
+        {"FirstOfTwo", "ab.mpq ab.MPQ", "AB.mpq", 1},
+        {"OverlappingStart", "aaab", "aab", 2},
+        {"AtTheVeryEnd", "....name", "NAME", 5},
+        {"NotThere", "abcdef", "abd", 0},
+        {"LongerThanTheFile", "abc", "abcd", 0},
+        {"EmptySearchAtOne", B("MZ\x90\0"), "", 1},
+        {"EmptyFile", "", "", 0},
+        {"ZeroBytesInTheSearch", B("a\0b a\0\0b"), B("A\0\0"), 5},
+        // '@' and '`', '[' and '{' differ by the case bit but are no letters.
+        {"AtSignIsNoLetter", "`x@x", "@X", 3},
+        {"BracketIsNoLetter", "{z[z", "[Z", 3},
+        // Latin-1 letters match only themselves.
+        {"LatinOneOnlyItself", "\xC9t\xE9t\xE9T", "\xE9t", 3},
+        {"LatinOneUpperNotLower", "\xE9t", "\xC9t", 0},
+        {"HighBytes", "\xFF\xFE\xFF\xFF", "\xFF\xFF", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindName(FileText(c.file), c.search), c.expected);
+    }
+}
+
+TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
+    // Files over a few bytes, so that candidates come thickly and the search
+    // changes its method part way; cases and look-alikes of every kind.
+    const std::string alphabet = B("aAbB@`\0.\xE1\xC1");
+    std::mt19937 rng(12345);
+    auto pick = [&](std::size_t n, std::size_t letters) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s.push_back(alphabet[rng() % letters]);
+        return s;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t letters = 2 + static_cast<std::size_t>(round % 9);
+        const std::string file = pick(1 + rng() % 6000, letters);
+        const std::string search = pick(1 + rng() % 6, letters);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " search " << ::testing::PrintToString(search));
+        ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
+    }
+    // A long run of the search's rarest byte, the match only at the end.
+    std::string run(200'000, 'b');
+    run += "xAB";
+    EXPECT_EQ(FindName(FileText(run), "ab"), 200'002);
+    EXPECT_EQ(FindName(FileText(run), "bab"), 0);
+}
+
+TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string search;
+        FilePos pos;
+        std::string found;  // the found name, padding included
+        std::string shown;  // as the list shows it
+    } cases[] = {
+        {"FileCaseKept", B("\\Stardat.mpq\0\0\0"), "stardat.mpq", 2, "Stardat.mpq", "Stardat.mpq"},
+        {"InnerMatchOnlyItsBytes", B("\\Stardat.mpq\0\0"), "dat.mpq", 6, "dat.mpq", "dat.mpq"},
+        {"RestOfTheName", B("x\\Patch_rt.mpq\0y"), "\\PATCH", 2, "\\Patch_rt.mpq", "\\Patch_rt.mpq"},
+        {"EmptySearch", B("MZ\x90\0\x01"), "", 1, "MZ\x90", "MZ\x90"},
+        {"FileStartsWithZero", B("\0abc"), "", 1, "", ""},
+        {"NoZeroUntilTheEnd", "..name.mpq", "name", 3, "name.mpq", "name.mpq"},
+        // A padded name from a list: its zero bytes end it, even when the
+        // file holds another string right behind them.
+        {"PaddingInTheSearch", B("Mydat.mpq\0\0foo\0"), B("mydat.mpq\0\0"), 1, B("Mydat.mpq\0\0"), "Mydat.mpq"},
+        {"NothingAfterTheZeros", B("xa\0bc\0"), B("a\0b"), 2, B("a\0"), "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileText text(c.file);
+        const FilePos pos = FindName(text, c.search);
+        ASSERT_EQ(pos, c.pos);
+        const std::string found = FoundNameAt(text, pos, c.search.size());
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(ShownText(found), c.shown);
+    }
+}
+
+class NameEditorTest : public testing::TempDir {
+protected:
+    void SetUp() override {
+        TempDir::SetUp();
+        session.tablePath = path("ExeData.tbl");
+        versionTable = TableBytes(Entry("Starcraft v1.16", {"50", "1000", "0", B("\0"), "0", "0"}));
+        write("ExeData.tbl", versionTable);
+        ASSERT_TRUE(ReadStringTable(session.tablePath, session.table).ok());
+    }
+    // Opens the editor on bytes written as the current file.
+    NameEditor open(const std::string& bytes) {
+        session.exe.file = write("game.exe", bytes);
+        auto editor = NameEditor::Open(session);
+        EXPECT_TRUE(editor.ok()) << (editor.ok() ? "" : editor.error().describe());
+        return std::move(*editor);
+    }
+    std::vector<std::string> names() const { return session.exe.FoundNames; }
+    std::vector<FilePos> offsets() const { return session.exe.FoundOffsets; }
+
+    Session session;
+    std::string versionTable;
+    const std::string exe = ExeBuilder(400)
+                                .field(101, 16, "\\Stardat.mpq")
+                                .field(201, 16, "\\Broodat.mpq")
+                                .field(301, 16, "rez\\gluexit.bin")
+                                .bytes();
+};
+
+TEST_F(NameEditorTest, SlotsFillFromTheFreeSlotAndStayPairedWithTheItems) {
+    NameEditor editor = open(exe);
+    EXPECT_TRUE(editor.items().empty());
+    EXPECT_EQ(offsets(), std::vector<FilePos>{0});
+
+    EXPECT_EQ(editor.Add("stardat.mpq"), 0u);
+    EXPECT_EQ(editor.Add("no such name"), std::nullopt);
+    EXPECT_EQ(editor.Add("DAT.MPQ"), 1u);      // the first match: inside Stardat
+    EXPECT_EQ(editor.Add("stardat.mpq"), 2u);  // twice: a second slot, same place
+    EXPECT_EQ(editor.items(), (std::vector<std::string>{"Stardat.mpq", "dat.mpq", "Stardat.mpq"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stardat.mpq", "dat.mpq", "Stardat.mpq"}));
+    EXPECT_EQ(offsets(), (std::vector<FilePos>{102, 106, 102}));
+    EXPECT_EQ(editor.StoredLength(0), 11u);
+    EXPECT_EQ(editor.StoredLength(1), 7u);
+
+    // Reopening lists the slots found so far, in slot order.
+    ASSERT_TRUE(editor.Close().ok());
+    NameEditor again = open(exe);
+    EXPECT_EQ(again.items(), (std::vector<std::string>{"Stardat.mpq", "dat.mpq", "Stardat.mpq"}));
+}
+
+TEST_F(NameEditorTest, RenamesStayWithinTheStoredLengthAndComeBackPadded) {
+    NameEditor editor = open(exe);
+    ASSERT_EQ(editor.Add("stardat.mpq"), 0u);
+    ASSERT_EQ(editor.Add("\\broodat"), 1u);
+    struct Case {
+        std::size_t item;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {0, "Mydat.mpq", true},
+        {1, "\\Longer.mpq1", true},    // 12: all the room Broodat.mpq has
+        {1, "\\Longer.mpq12", false},  // 13: one too many
+        {2, "x", false},               // no such item
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(editor.SetItemText(c.item, c.text).ok(), c.accepted);
+    }
+    EXPECT_EQ(editor.items(), (std::vector<std::string>{"Mydat.mpq", "\\Longer.mpq1"}));
+    // Nothing reaches the found names before closing.
+    EXPECT_EQ(names()[0], "Stardat.mpq");
+    ASSERT_TRUE(editor.Close().ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{B("Mydat.mpq\0\0"), "\\Longer.mpq1"}));
+    EXPECT_EQ(offsets(), (std::vector<FilePos>{102, 201}));
+
+    // An emptied name keeps all of its room as zero bytes.
+    NameEditor again = open(exe);
+    ASSERT_TRUE(again.SetItemText(0, "").ok());
+    ASSERT_TRUE(again.Close().ok());
+    EXPECT_EQ(names()[0], std::string(11, '\0'));
+}
+
+TEST_F(NameEditorTest, ListsSavedWithPaddingAndLoadedAgain) {
+    NameEditor editor = open(exe);
+    ASSERT_TRUE(editor.Add("stardat.mpq"));
+    ASSERT_TRUE(editor.Add("gluexit"));
+    ASSERT_TRUE(editor.SetItemText(0, "Mydat.mpq").ok());
+    const std::string list = path("names.tbl");
+    ASSERT_TRUE(editor.SaveList(list).ok());
+    EXPECT_EQ(read("names.tbl"), TableBytes({B("Mydat.mpq\0\0"), "gluexit.bin"}));
+    ASSERT_TRUE(editor.Close().ok());
+
+    // In the changed file the padded name is found again, with its room.
+    NameEditor changed = open(ExeBuilder(400)
+                                  .field(101, 16, "\\Mydat.mpq")
+                                  .field(301, 16, "rez\\gluexit.bin")
+                                  .bytes());
+    ASSERT_TRUE(changed.Add("rez"));
+    ASSERT_TRUE(changed.LoadList(list).ok());
+    EXPECT_EQ(changed.items(), (std::vector<std::string>{"Mydat.mpq", "gluexit.bin"}));  // replaced
+    EXPECT_EQ(names(), (std::vector<std::string>{B("Mydat.mpq\0\0"), "gluexit.bin"}));
+    EXPECT_EQ(offsets(), (std::vector<FilePos>{102, 305}));
+    EXPECT_EQ(changed.StoredLength(0), 11u);
+    ASSERT_TRUE(changed.Close().ok());
+
+    // The file still holding the old name: the changed one is passed over,
+    // and the rest stay paired with their slots.
+    NameEditor old = open(exe);
+    auto from = old.LoadList(list);
+    ASSERT_TRUE(from.ok());
+    EXPECT_EQ(*from, std::vector<std::size_t>{1});  // the list's second string
+    EXPECT_EQ(old.items(), std::vector<std::string>{"gluexit.bin"});
+    EXPECT_EQ(offsets(), std::vector<FilePos>{305});
+
+    // A list where nothing is found leaves the one free slot.
+    write("none.tbl", TableBytes({"absent", "missing"}));
+    ASSERT_TRUE(old.LoadList(path("none.tbl")).ok());
+    EXPECT_TRUE(old.items().empty());
+    EXPECT_EQ(offsets(), std::vector<FilePos>{0});
+}
+
+TEST_F(NameEditorTest, FailedOrEmptyListCommandsLoseNothing) {
+    NameEditor editor = open(exe);
+    // An empty list writes no file.
+    ASSERT_TRUE(editor.SaveList(path("empty.tbl")).ok());
+    EXPECT_FALSE(io::exists(path("empty.tbl")));
+
+    ASSERT_TRUE(editor.Add("stardat.mpq"));
+    ASSERT_TRUE(editor.SetItemText(0, "abc").ok());
+    const auto before = std::make_pair(names(), offsets());
+    write("short.tbl", Bytes({0x05}));        // ends inside its offsets
+    write("huge.tbl", Bytes({0x00, 0x80}));   // count 32,768
+    for (const char* name : {"short.tbl", "huge.tbl", "missing.tbl"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(editor.LoadList(path(name)).ok());
+        EXPECT_EQ(editor.items(), std::vector<std::string>{"abc"});
+        EXPECT_EQ(std::make_pair(names(), offsets()), before);
+    }
+    EXPECT_FALSE(editor.SaveList(path("no/such/folder/x.tbl")).ok());
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    EXPECT_FALSE(editor.SaveList(path("full.tbl")).ok());
+    EXPECT_FALSE(io::exists(path("full.tbl")));
+    EXPECT_EQ(editor.items(), std::vector<std::string>{"abc"});
+}
+
+TEST_F(NameEditorTest, ClosingPutsTheVersionTableBack) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> fileAtClose;  // ExeData.tbl then; none: removed
+        bool ok;
+        StringTable expected;
+    };
+    StringTable original = session.table;
+    StringTable other;
+    other.append("other");
+    const Case cases[] = {
+        {"ReadAgain", TableBytes({"other"}), true, other},
+        {"Removed", std::nullopt, true, StringTable{}},
+        // Cannot be read: the table the window opened with comes back.
+        {"Unreadable", Bytes({0x05}), false, original},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.table = original;
+        write("ExeData.tbl", versionTable);
+        NameEditor editor = open(exe);
+        write("list.tbl", TableBytes({"Stardat", "Broodat"}));
+        ASSERT_TRUE(editor.LoadList(path("list.tbl")).ok());
+        ASSERT_EQ(session.table.count, 2);  // borrowed for the list
+        if (c.fileAtClose) write("ExeData.tbl", *c.fileAtClose);
+        else std::filesystem::remove(path("ExeData.tbl"));
+        EXPECT_EQ(editor.Close().ok(), c.ok);
+        EXPECT_EQ(session.table, c.expected);
+        EXPECT_EQ(names().size(), 2u);  // the names found stay
+    }
+}
+
+TEST_F(NameEditorTest, AnUnreadableFileOpensNothingAndKeepsTheNames) {
+    session.exe.file = write("game.exe", exe);
+    StoreFound(session.exe, "Stardat.mpq", 102);
+    const auto before = std::make_pair(names(), offsets());
+    io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+    EXPECT_FALSE(NameEditor::Open(session).ok());
+    session.exe.file = path("gone.exe");
+    EXPECT_FALSE(NameEditor::Open(session).ok());
+    EXPECT_EQ(std::make_pair(names(), offsets()), before);
+}
+
+}  // namespace
+}  // namespace corvatel

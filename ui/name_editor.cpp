@@ -1,0 +1,202 @@
+#include "ui/name_editor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <algorithm>
+#include <climits>
+
+#include "ui/look.h"
+#include "ui/messages.h"
+#include "ui/text.h"
+
+namespace corvatel::ui {
+namespace {
+
+// Buttons keep the system's colours inside the black window.
+void SystemColours(QWidget* widget) {
+    const QPalette system = QApplication::palette();
+    QPalette p = widget->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::Text})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, role, system.color(group, role));
+    widget->setPalette(p);
+}
+
+int MaxLength(std::size_t length) { return static_cast<int>(std::min<std::size_t>(length, INT_MAX)); }
+
+}  // namespace
+
+Mpq::Mpq(Session& session, UserQuestions& questions, QWidget* parent)
+    : QDialog(parent), session_(session), questions_(questions) {
+    setObjectName(QStringLiteral("Mpq"));
+    setWindowTitle(QStringLiteral("Mpq Filename Editor"));
+    // A fixed tool window: no minimise or maximise button, not in the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Twips(6015), Twips(2850));
+    move(Twips(1365), Twips(2355));
+    PaintBlack(this);
+    CD.DefaultExt = QStringLiteral("*.tbl");
+    CD.Filter = QStringLiteral("TBL Files (*.tbl)|*.tbl");
+
+    buildControls();
+
+    auto editor = NameEditor::Open(session_);
+    if (editor) {
+        editor_.emplace(std::move(*editor));
+        fillList();
+    } else {
+        readError_ = editor.error();
+    }
+}
+
+void Mpq::buildControls() {
+    auto label = [this](const char* name, const QString& caption, QRect rect) {
+        auto* l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(rect);
+        PaintBlack(l);
+        return l;
+    };
+    auto text = [this](const char* name, QRect rect) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(QLatin1String(name));
+        t->setGeometry(rect);
+        t->setValidator(new Latin1Validator(t));
+        PaintBlack(t);
+        // The frame is drawn from the window colour: the system's keeps it
+        // visible around the black box.
+        QPalette framed = t->palette();
+        framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        t->setPalette(framed);
+        t->setAutoFillBackground(false);
+        return t;
+    };
+    auto button = [this](const char* name, const QString& caption, QRect rect) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(rect);
+        b->setAutoDefault(false);
+        SystemColours(b);
+        return b;
+    };
+
+    Label2 = label("Label2", QStringLiteral("Filename"), TwipsRect(120, 0, 1455, 255));
+    AddText = text("AddText", TwipsRect(0, 240, 3015, 285));
+    Command1 = button("Command1", QStringLiteral("Add"), TwipsRect(3120, 240, 735, 255));
+    Label1 = label("Label1", QStringLiteral("Mpq Filenames"), TwipsRect(120, 600, 1455, 255));
+    MpqList = new QListWidget(this);
+    MpqList->setObjectName(QStringLiteral("MpqList"));
+    MpqList->setGeometry(TwipsRect(0, 840, 3015, 2010));
+    MpqList->setSortingEnabled(false);
+    MpqList->setSelectionMode(QAbstractItemView::SingleSelection);
+    PaintBlack(MpqList);
+    NameText = text("NameText", TwipsRect(3120, 840, 2895, 285));
+    Command2 = button("Command2", QStringLiteral("Load List"), TwipsRect(3120, 1200, 1215, 375));
+    Command3 = button("Command3", QStringLiteral("Save List"), TwipsRect(3120, 1680, 1215, 375));
+
+    setTabOrder(AddText, Command1);
+    setTabOrder(Command1, MpqList);
+    setTabOrder(MpqList, NameText);
+    setTabOrder(NameText, Command2);
+    setTabOrder(Command2, Command3);
+
+    connect(Command1, &QPushButton::clicked, this, &Mpq::addCommand);
+    connect(Command2, &QPushButton::clicked, this, &Mpq::loadListCommand);
+    connect(Command3, &QPushButton::clicked, this, &Mpq::saveListCommand);
+    connect(MpqList, &QListWidget::currentRowChanged, this, &Mpq::selectItem);
+    connect(NameText, &QLineEdit::textChanged, this, &Mpq::nameTyped);
+}
+
+int Mpq::exec() {
+    if (!editor_) {
+        // Without the file's text nothing can be searched; the names found so
+        // far stay as they are and are still written at Save.
+        const Error& e = *readError_;
+        questions_.queryMessage(parentWidget(),
+                                messages::CannotRead(PathFromCore(e.path.empty() ? session_.exe.file : e.path),
+                                                     QString::fromLocal8Bit(e.reason)));
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void Mpq::done(int result) {
+    if (editor_ && !closed_) {
+        closed_ = true;
+        // A version table that cannot be read again: the one the window was
+        // opened with stays, so the main window knows what it knew before.
+        (void)editor_->Close();
+    }
+    QDialog::done(result);
+}
+
+void Mpq::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) AddText->setFocus();
+}
+
+void Mpq::keyPressEvent(QKeyEvent* event) {
+    // The window has no cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Mpq::fillList() {
+    MpqList->clear();
+    for (const std::string& item : editor_->items()) MpqList->addItem(FromBytes(item));
+}
+
+void Mpq::addCommand() {
+    if (!editor_) return;
+    const auto item = editor_->Add(ToBytes(AddText->text()));
+    if (!item) {
+        questions_.queryMessage(this, messages::FilenameNotFound());
+        return;
+    }
+    MpqList->addItem(FromBytes(editor_->items()[*item]));
+}
+
+void Mpq::selectItem(int row) {
+    if (!editor_ || row < 0) return;
+    const auto item = static_cast<std::size_t>(row);
+    selecting_ = true;
+    NameText->setMaxLength(MaxLength(editor_->StoredLength(item)));
+    NameText->setText(FromBytes(editor_->items()[item]));
+    selecting_ = false;
+}
+
+void Mpq::nameTyped(const QString& text) {
+    if (!editor_ || selecting_) return;
+    const int row = MpqList->currentRow();
+    if (row < 0) return;  // nothing selected: the change goes nowhere
+    if (editor_->SetItemText(static_cast<std::size_t>(row), ToBytes(text)))
+        MpqList->item(row)->setText(text);
+}
+
+void Mpq::loadListCommand() {
+    if (!editor_) return;
+    CD.Flags = FileDialog::kStandardFlags;
+    if (!questions_.queryOpenFile(this, CD)) return;
+    // An unreadable list ends the command silently with nothing changed.
+    if (!editor_->LoadList(PathToCore(CD.FileName))) return;
+    fillList();
+}
+
+void Mpq::saveListCommand() {
+    if (!editor_) return;
+    CD.Flags = FileDialog::kStandardFlags;
+    if (!questions_.querySaveFile(this, CD)) return;
+    // A list that cannot be written ends the command silently.
+    (void)editor_->SaveList(PathToCore(CD.FileName));
+}
+
+}  // namespace corvatel::ui
