@@ -220,7 +220,7 @@ Result<std::string> readAll(const std::string& path) {
 
 // --- Replacement --------------------------------------------------------------
 
-Result<Replacement> Replacement::begin(const std::string& target) {
+Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
     const std::string folder = folderOf(target);
     const std::string base = folder + "/." + nameOf(target) + ".tmp-";
     static unsigned serial = 0;
@@ -234,7 +234,7 @@ Result<Replacement> Replacement::begin(const std::string& target) {
         }
         // A replaced file keeps its permission bits (an executable stays one).
         struct stat st {};
-        if (::stat(target.c_str(), &st) == 0)
+        if (::stat(target.c_str(), &st) == 0 || (!modeOf.empty() && ::stat(modeOf.c_str(), &st) == 0))
             (void)::chmod(temp.c_str(), st.st_mode & 07777);
         // Errors while writing name the file the user chose.
         file->path_ = target;

@@ -70,7 +70,9 @@ Result<std::string> readAll(const std::string& path);
 // target is untouched; a replacement that is dropped removes its temporary file.
 class Replacement {
 public:
-    static Result<Replacement> begin(const std::string& target);
+    // The new file takes the permission bits of the file it replaces, or of
+    // modeOf when target does not exist yet (a copy keeps its source's).
+    static Result<Replacement> begin(const std::string& target, const std::string& modeOf = {});
     Replacement(Replacement&&) noexcept = default;
     Replacement& operator=(Replacement&&) noexcept = default;
     ~Replacement();

@@ -67,7 +67,7 @@ Status CopyInto(const std::string& source, const std::string& target, bool whole
         if (!size) return size.error();
         length = *size;
     }
-    auto out = io::Replacement::begin(target);
+    auto out = io::Replacement::begin(target, source);
     if (!out) return out.error();
     CORVATEL_TRY(CopyRange(*in, 0, out->file(), 0, length));
     CORVATEL_TRY(in->close());

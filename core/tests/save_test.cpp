@@ -272,6 +272,7 @@ TEST_F(SaveAsTest, SameFileAsksNothingAndSaves) {
 
 TEST_F(SaveAsTest, WithoutArchiveCopiesWithoutAsking) {
     write("plain.exe", exe);
+    std::filesystem::permissions(path("plain.exe"), std::filesystem::perms(0750));
     open(path("plain.exe"));
     type(kNew);
     SaveAsResult r = SaveAs(session, path("copy.exe"), answer(ArchiveAnswer::Refuse));
@@ -279,6 +280,8 @@ TEST_F(SaveAsTest, WithoutArchiveCopiesWithoutAsking) {
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(read("copy.exe") == saved(exe));
     EXPECT_TRUE(read("plain.exe") == exe);
+    // A new copy of a program can still be run.
+    EXPECT_EQ(std::filesystem::status(path("copy.exe")).permissions(), std::filesystem::perms(0750));
 }
 
 TEST_F(SaveAsTest, NoAnswerChangesNothing) {
