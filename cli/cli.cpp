@@ -43,6 +43,20 @@ void PrintJson(Context& ctx, const nlohmann::json& doc) { ctx.out << doc.dump(2)
 
 nlohmann::json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
+nlohmann::json FieldsJson(const FieldView& view) {
+    nlohmann::json fields = nlohmann::json::array();
+    for (std::size_t box = 0; box < view.boxes.size(); ++box) {
+        const FieldBox& b = view.boxes[box];
+        if (!b.visible) continue;
+        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
+                          {"label", b.label},
+                          {"text", JsonText(b.text)},
+                          {"pos", b.pos},
+                          {"width", b.width}});
+    }
+    return fields;
+}
+
 nlohmann::json KindJson(const std::optional<VersionKind>& kind) {
     return kind ? nlohmann::json(std::string(KindName(*kind))) : nlohmann::json(nullptr);
 }

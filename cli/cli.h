@@ -59,6 +59,8 @@ void PrintJson(Context& ctx, const nlohmann::json& doc);
 // A byte text for JSON.
 nlohmann::json JsonText(std::string_view bytes);
 
+// The shown fields in box order: [{"box", "label", "text", "pos", "width"}].
+nlohmann::json FieldsJson(const FieldView& view);
 // A kind as JSON: its name, or null.
 nlohmann::json KindJson(const std::optional<VersionKind>& kind);
 // Entry k of the version table: {"index", "label", "kind", "positions"}, a

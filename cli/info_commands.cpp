@@ -16,16 +16,6 @@ int Info(Context& ctx, const std::string& file) {
     if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
     const CurrentExe& exe = session.exe;
 
-    json fields = json::array();
-    for (std::size_t box = 0; box < exe.view.boxes.size(); ++box) {
-        const FieldBox& b = exe.view.boxes[box];
-        if (!b.visible) continue;
-        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
-                          {"label", b.label},
-                          {"text", JsonText(b.text)},
-                          {"pos", b.pos},
-                          {"width", b.width}});
-    }
     if (ctx.json) {
         PrintJson(ctx, {{"file", PathText(exe.file)},
                         {"version", JsonText(exe.view.versionCaption)},
@@ -34,7 +24,7 @@ int Info(Context& ctx, const std::string& file) {
                         {"versionIndex", exe.VersionIndex},
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
-                        {"fields", fields}});
+                        {"fields", FieldsJson(exe.view)}});
         return kOk;
     }
     std::ostream& out = ctx.out;

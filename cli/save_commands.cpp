@@ -35,20 +35,6 @@ struct SetArgs {
     std::array<std::optional<std::string>, kFieldOptions.size()> texts;
 };
 
-json FieldsJson(const FieldView& view) {
-    json fields = json::array();
-    for (std::size_t box = 0; box < view.boxes.size(); ++box) {
-        const FieldBox& b = view.boxes[box];
-        if (!b.visible) continue;
-        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
-                          {"label", b.label},
-                          {"text", JsonText(b.text)},
-                          {"pos", b.pos},
-                          {"width", b.width}});
-    }
-    return fields;
-}
-
 int Set(Context& ctx, const SetArgs& args) {
     Session session = StartSession(ctx);
     if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());

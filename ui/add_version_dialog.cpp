@@ -37,6 +37,8 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
     cAdd->setObjectName(QStringLiteral("cAdd"));
     cAdd->setGeometry(TwipsRect(1440, 120, 1212, 372));
     cAdd->setDefault(true);
+    SystemColours(cCancel);
+    SystemColours(cAdd);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(TwipsRect(120, 600, 1212, 252));
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -57,6 +59,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
     SVer->setGeometry(TwipsRect(1920, 840, 732, 288));
     SVer->setMaxLength(4);
     SVer->setValidator(new Latin1Validator(SVer));
+    PaintTextBox(SVer);
 
     setTabOrder(cAdd, cCancel);
     setTabOrder(cCancel, ExeType);

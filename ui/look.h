@@ -41,6 +41,26 @@ inline void PaintBlack(QWidget* widget) {
     widget->setAutoFillBackground(true);
 }
 
+// A button, or the menu bar, in the system's colours inside a black window.
+inline void SystemColours(QWidget* widget) {
+    const QPalette system = QApplication::palette();
+    QPalette p = widget->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::Text})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, role, system.color(group, role));
+    widget->setPalette(p);
+}
+
+// A text box white on black. Its frame is drawn from the window colour: the
+// system's keeps it visible around the black box.
+inline void PaintTextBox(QWidget* box) {
+    PaintBlack(box);
+    QPalette framed = box->palette();
+    framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    box->setPalette(framed);
+    box->setAutoFillBackground(false);
+}
+
 // Lets only characters 0 to 255 into a text box: each is one byte of the file.
 class Latin1Validator : public QValidator {
 public:

@@ -31,16 +31,6 @@ const QString kExeDefaultExt = QStringLiteral("*.exe");
 // A label that takes the size of its text, keeping its place.
 void AutoSize(QLabel* label) { label->resize(label->sizeHint()); }
 
-// Buttons keep the system's colours inside the black window.
-void SystemColours(QWidget* widget) {
-    const QPalette system = QApplication::palette();
-    QPalette p = widget->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::Text})
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, role, system.color(group, role));
-    widget->setPalette(p);
-}
-
 QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
 
 }  // namespace
@@ -94,13 +84,7 @@ void EXEEdit::buildControls() {
         t->setGeometry(rect);
         t->setMaxLength(16);
         t->setValidator(new Latin1Validator(t));
-        PaintBlack(t);
-        // The frame is drawn from the window colour: the system's keeps it
-        // visible around the black box.
-        QPalette framed = t->palette();
-        framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-        t->setPalette(framed);
-        t->setAutoFillBackground(false);
+        PaintTextBox(t);
         return t;
     };
     auto button = [client](const char* name, const QString& caption, QRect rect) {

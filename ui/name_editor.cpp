@@ -17,16 +17,6 @@
 namespace corvatel::ui {
 namespace {
 
-// Buttons keep the system's colours inside the black window.
-void SystemColours(QWidget* widget) {
-    const QPalette system = QApplication::palette();
-    QPalette p = widget->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::Text})
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, role, system.color(group, role));
-    widget->setPalette(p);
-}
-
 int MaxLength(std::size_t length) { return static_cast<int>(std::min<std::size_t>(length, INT_MAX)); }
 
 }  // namespace
@@ -68,13 +58,7 @@ void Mpq::buildControls() {
         t->setObjectName(QLatin1String(name));
         t->setGeometry(rect);
         t->setValidator(new Latin1Validator(t));
-        PaintBlack(t);
-        // The frame is drawn from the window colour: the system's keeps it
-        // visible around the black box.
-        QPalette framed = t->palette();
-        framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-        t->setPalette(framed);
-        t->setAutoFillBackground(false);
+        PaintTextBox(t);
         return t;
     };
     auto button = [this](const char* name, const QString& caption, QRect rect) {
