@@ -188,6 +188,12 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 Status rename(const std::string& from, const std::string& to) {
     if (injected(Op::Rename) || ::rename(from.c_str(), to.c_str()) != 0) return lastError(to);
     return {};
