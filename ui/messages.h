@@ -20,6 +20,10 @@ Message Imported(const QString& archive, const QString& exe);
 Message ConfirmRemove();       // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
+// An archive command that failed for a cause other than access or a full
+// disk: what failed ("imported", "extracted"), the file and the cause.
+Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);
+
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);
 
