@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program on FILE.
+# Installs what is missing, builds, and starts the main window on FILE (all
+# arguments together are one path).
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: no display (DISPLAY and WAYLAND_DISPLAY are empty): cannot show the window" >&2
+  exit 1
+fi
 source scripts/setup.sh
 corvatel_build default
-if [ $# -eq 0 ]; then
-  exec build/bin/corvatel --help
-fi
-exec build/bin/corvatel info "$*"
+exec build/bin/corvatel-edit "$@"

@@ -63,6 +63,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
 
     int status = kOk;
     AddInfoCommands(app, ctx, status);
+    AddSaveCommands(app, ctx, status);
     AddArchiveCommands(app, ctx, status);
 
     try {

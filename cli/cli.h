@@ -66,6 +66,7 @@ CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
 
 // The command groups; each adds its subcommands to app.
 void AddInfoCommands(CLI::App& app, Context& ctx, int& status);
+void AddSaveCommands(CLI::App& app, Context& ctx, int& status);
 void AddArchiveCommands(CLI::App& app, Context& ctx, int& status);
 
 }  // namespace corvatel::cli

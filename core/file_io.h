@@ -62,9 +62,7 @@ private:
 };
 
 bool exists(const std::string& path);
-// True when both paths name the same file (same device and inode), whatever
-// the spelling: links, "..", or another name of a hard-linked file. False when
-// either does not exist.
+// True when both paths name one existing file (links and other spellings included).
 bool sameFile(const std::string& a, const std::string& b);
 Status rename(const std::string& from, const std::string& to);
 Status remove(const std::string& path);

@@ -26,6 +26,28 @@ Message SaveArchiveIntoNewExe() {
             Icon::Question, Answer::Yes};
 }
 
+Message CannotRun(const QString& file) {
+    return {QStringLiteral("\"%1\" could not be started.").arg(file), Buttons::Ok,
+            Icon::Exclamation};
+}
+
+Message CannotOpen(const QString& file, const QString& reason) {
+    return {QStringLiteral("\"%1\" could not be opened.\r\n%2").arg(file, reason), Buttons::Ok,
+            Icon::Exclamation};
+}
+
+Message TableUnreadable(const QString& file, const QString& reason) {
+    return {QStringLiteral("The version table \"%1\" could not be read.\r\n%2\r\n"
+                           "Only the built-in versions are known.")
+                .arg(file, reason),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message SaveFailed(const QString& file, const QString& reason) {
+    return {QStringLiteral("\"%1\" could not be saved.\r\n%2").arg(file, reason), Buttons::Ok,
+            Icon::Exclamation};
+}
+
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason) {
     return {QStringLiteral("The archive could not be %1.\r\n\"%2\": %3").arg(failed, file, reason),
             Buttons::Ok, Icon::Exclamation};

@@ -20,6 +20,11 @@ Message Imported(const QString& archive, const QString& exe);
 Message ConfirmRemove();       // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
+// The window's own reports, each naming the file concerned.
+Message CannotRun(const QString& file);                         // Run EXE could not start it
+Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
+Message TableUnreadable(const QString& file, const QString& reason);
+Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
 // An archive command that failed for a cause other than access or a full
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);

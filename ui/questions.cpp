@@ -66,7 +66,10 @@ bool DialogQuestions::querySaveFile(QWidget* parent, FileDialog& dialog) {
 Answer DialogQuestions::queryMessage(QWidget* parent, const Message& message) {
     QMessageBox box(parent);
     box.setWindowTitle(messages::kTitle);
-    box.setText(message.text);
+    // Plain text: a file name is never read as markup. The texts break lines
+    // with CR LF; the toolkit breaks on LF alone.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString(message.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     switch (message.icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Question: box.setIcon(QMessageBox::Question); break;

@@ -1,0 +1,28 @@
+// corvatel-edit: the main window on the file named on the command line.
+#include <QApplication>
+#include <QStringList>
+
+#include "core/current_exe.h"
+#include "ui/icon.h"
+#include "ui/main_window.h"
+#include "ui/questions.h"
+#include "ui/text.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);  // takes the toolkit's own options away first
+    QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
+    QApplication::setWindowIcon(corvatel::ui::AppIcon());
+
+    // The whole argument text is one path: unquoted words are joined again.
+    const QString argument = app.arguments().mid(1).join(QLatin1Char(' '));
+
+    corvatel::Session session;
+    const corvatel::StartupReport report =
+        corvatel::Startup(session, corvatel::ui::PathToCore(QApplication::applicationDirPath()),
+                          corvatel::ui::PathToCore(argument));
+    corvatel::ui::DialogQuestions questions;
+    corvatel::ui::EXEEdit window(session, questions);
+    window.show();
+    window.reportStartup(report);
+    return app.exec();
+}

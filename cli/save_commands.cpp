@@ -1,0 +1,154 @@
+// corvatel set and save-as: the window's Save and Save As for scripts.
+#include <array>
+#include <memory>
+#include <ostream>
+
+#include "cli/cli.h"
+#include "cli/text.h"
+#include "core/save.h"
+
+namespace corvatel::cli {
+namespace {
+
+using nlohmann::json;
+
+// One --option of set: the box it fills and which kinds have it.
+struct FieldOption {
+    const char* name;  // without the dashes
+    std::size_t box;
+    const char* what;
+    bool forGame;
+    bool forEditor;
+};
+
+constexpr std::array<FieldOption, 6> kFieldOptions{{
+    {"mpq1", 0, "first MPQ", true, true},
+    {"mpq2", 1, "second MPQ", true, true},
+    {"mpq3", 2, "third MPQ", true, true},
+    {"install", 3, "installer name", true, false},
+    {"chk", 3, "scenario file name", false, true},
+    {"editor", 4, "editor name", true, false},
+}};
+
+struct SetArgs {
+    std::string file;
+    std::array<std::optional<std::string>, kFieldOptions.size()> texts;
+};
+
+json FieldsJson(const FieldView& view) {
+    json fields = json::array();
+    for (std::size_t box = 0; box < view.boxes.size(); ++box) {
+        const FieldBox& b = view.boxes[box];
+        if (!b.visible) continue;
+        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
+                          {"label", b.label},
+                          {"text", JsonText(b.text)},
+                          {"pos", b.pos},
+                          {"width", b.width}});
+    }
+    return fields;
+}
+
+int Set(Context& ctx, const SetArgs& args) {
+    Session session = StartSession(ctx);
+    if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
+    CurrentExe& exe = session.exe;
+    if (!exe.kind) return Fail(ctx, args.file, "unrecognised file (\"unknown exe file\"): nothing written");
+    const bool editor = IsEditorKind(*exe.kind);
+    const std::string kind(KindName(*exe.kind));
+
+    // Every field named is checked before anything is written.
+    bool any = false;
+    for (std::size_t i = 0; i < kFieldOptions.size(); ++i) {
+        if (!args.texts[i]) continue;
+        any = true;
+        const FieldOption& o = kFieldOptions[i];
+        FieldBox& box = exe.view.boxes[o.box];
+        const std::string option = std::string("--") + o.name;
+        if (!(editor ? o.forEditor : o.forGame) || !box.visible)
+            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + o.what + " field (" +
+                                            option + "): nothing written");
+        if (box.pos <= 0)
+            return Fail(ctx, args.file, "the position of the " + std::string(o.what) +
+                                            " field is not known for this version (" + option +
+                                            "): nothing written");
+        const std::string text = ArgumentBytes(*args.texts[i]);
+        if (text.size() > static_cast<std::size_t>(box.width))
+            return Fail(ctx, args.file, "the text for " + option + " has " +
+                                            std::to_string(text.size()) + " bytes, the field " +
+                                            std::to_string(box.width) + ": nothing written");
+        box.text = text;
+    }
+    if (!any) {
+        ctx.err << "corvatel set: name at least one field (--mpq1, --mpq2, --mpq3, --install, "
+                   "--chk, --editor)\n";
+        return kUsage;
+    }
+    if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
+    if (ctx.json)
+        PrintJson(ctx, {{"file", PathText(exe.file)},
+                        {"version", JsonText(exe.view.versionCaption)},
+                        {"fields", FieldsJson(exe.view)}});
+    else
+        ctx.out << "Saved " << PathText(exe.file) << '\n';
+    return kOk;
+}
+
+struct SaveAsArgs {
+    std::string file, newFile;
+    bool withArchive = false, withoutArchive = false;
+};
+
+int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
+    Session session = StartSession(ctx);
+    if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
+    if (SaveAsAsks(session.exe, args.newFile) && !args.withArchive && !args.withoutArchive)
+        return Fail(ctx, args.file,
+                    "the file has an appended archive: say whether the new file keeps it "
+                    "(--with-archive or --without-archive); nothing written");
+    SaveAsResult r = SaveAs(session, args.newFile, [&args] {
+        return args.withArchive ? ArchiveAnswer::Keep : ArchiveAnswer::Drop;
+    });
+    if (!r.copy) return Fail(ctx, r.copy.error(), true);
+    if (!r.save) return Fail(ctx, r.save.error(), true);
+    const CurrentExe& exe = session.exe;
+    if (ctx.json)
+        PrintJson(ctx, {{"file", PathText(exe.file)},
+                        {"source", PathText(args.file)},
+                        {"exeLength", exe.ExeLength},
+                        {"hasArchive", exe.HasArchive}});
+    else
+        ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
+                << (exe.HasArchive ? " with its archive\n" : "\n");
+    return kOk;
+}
+
+}  // namespace
+
+void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
+    auto set = std::make_shared<SetArgs>();
+    auto* setCmd = AddCommand(app, status, "set",
+                              "Replace the texts of the name fields of FILE and save it",
+                              [&ctx, set] { return Set(ctx, *set); });
+    setCmd->add_option("FILE", set->file, "Executable to change")->required();
+    for (std::size_t i = 0; i < kFieldOptions.size(); ++i) {
+        const FieldOption& o = kFieldOptions[i];
+        setCmd->add_option_function<std::string>(
+            std::string("--") + o.name, [set, i](const std::string& t) { set->texts[i] = t; },
+            std::string("New text of the ") + o.what + " field");
+    }
+
+    auto saveAs = std::make_shared<SaveAsArgs>();
+    auto* saveAsCmd = AddCommand(app, status, "save-as",
+                                 "Save FILE as NEWFILE, with or without its appended archive",
+                                 [&ctx, saveAs] { return SaveAsCommand(ctx, *saveAs); });
+    saveAsCmd->add_option("FILE", saveAs->file, "Executable to copy")->required();
+    saveAsCmd->add_option("NEWFILE", saveAs->newFile, "The new file")->required();
+    auto* with = saveAsCmd->add_flag("--with-archive", saveAs->withArchive,
+                                     "The new file keeps the appended archive");
+    auto* without = saveAsCmd->add_flag("--without-archive", saveAs->withoutArchive,
+                                        "The new file ends where the archive began");
+    with->excludes(without);
+}
+
+}  // namespace corvatel::cli

@@ -1,0 +1,348 @@
+#include "core/save.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/tests/fixtures.h"
+
+namespace corvatel {
+namespace {
+
+using testing::B;
+using testing::BuiltinEditorExe;
+using testing::BuiltinGameExe;
+using testing::Entry;
+using testing::ExeBuilder;
+
+class SaveTest : public testing::TempDir {
+protected:
+    void SetUp() override {
+        testing::TempDir::SetUp();
+        std::filesystem::create_directories(dir_ / "app");
+    }
+    void start(const std::vector<std::vector<std::string>>& entries = {}) {
+        if (!entries.empty()) {
+            std::vector<std::string> strings;
+            for (const auto& e : entries) strings.insert(strings.end(), e.begin(), e.end());
+            write("app/ExeData.tbl", testing::TableBytes(strings));
+        }
+        Startup(session, path("app"), "");
+    }
+    void open(const std::string& file) { ASSERT_TRUE(OpenFile(session, file).ok()); }
+    // The texts typed into the five boxes, as the window hands them over.
+    void type(const std::vector<std::string>& texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i) session.exe.view.boxes[i].text = texts[i];
+    }
+    Session session;
+};
+
+const std::vector<std::string> kNew{"\\a.mpq", "\\bb.mpq", "\\ccc.mpq", "inst\xE9.exe", "ed.exe"};
+const std::vector<std::string> kNewEditor{"\\a.mpq", "\\bb.mpq", "\\ccc.mpq",
+                                          "maps\\some long name.chk"};
+
+// A built-in file saved with new texts is the file built with those texts:
+// every field of its column rewritten, nothing else touched.
+TEST_F(SaveTest, BuiltinVersionsWriteTheirColumnOnly) {
+    start();
+    struct Case {
+        const char* name;
+        std::string before, after;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"Starcraft (BW) v1.04", BuiltinGameExe(0), BuiltinGameExe(0, kNew), kNew},
+        {"Starcraft (BW) v1.05", BuiltinGameExe(1), BuiltinGameExe(1, kNew), kNew},
+        {"StarEdit (BW) v1.04", BuiltinEditorExe(0), BuiltinEditorExe(0, kNewEditor), kNewEditor},
+        {"StarEdit (BW) v1.05", BuiltinEditorExe(1), BuiltinEditorExe(1, kNewEditor), kNewEditor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write("x.exe", c.before);
+        open(file);
+        ASSERT_EQ(session.exe.view.versionCaption, c.name);
+        type(c.texts);
+        ASSERT_TRUE(Save(session).ok());
+        EXPECT_TRUE(read("x.exe") == c.after);
+    }
+}
+
+TEST_F(SaveTest, EveryBuiltinWordInPlaceIsWritten) {
+    start();
+    const auto p = InitBuiltinPositions();
+    // Both game columns' words: opened as v1.04, saved into both columns.
+    ExeBuilder both(1'000'000);
+    both.put(p.StarcraftIdPos[0], "Starcraft").put(p.StarcraftIdPos[1], "Starcraft");
+    write("x.exe", both.bytes());
+    open(path("x.exe"));
+    type(kNew);
+    ASSERT_TRUE(Save(session).ok());
+    ExeBuilder expected = both;
+    for (std::size_t c = 0; c < 2; ++c)
+        expected.field(p.StarcraftMpq1Pos[c], 16, kNew[0])
+            .field(p.StarcraftMpq2Pos[c], 16, kNew[1])
+            .field(p.StarcraftMpq3Pos[c], 16, kNew[2])
+            .field(p.StarcraftInstallPos[c], 16, kNew[3])
+            .field(p.StarcraftEditorPos[c], 16, kNew[4]);
+    EXPECT_TRUE(read("x.exe") == expected.bytes());
+}
+
+// Table entries: each kind writes the fields it has at slots 2 to 6, a slot
+// holding "0" is never written, and the hidden boxes keep out of the file
+// whatever text they still hold.
+TEST_F(SaveTest, VersionTableKindsWriteTheirFields) {
+    struct Case {
+        const char* label;
+        const char* word;
+        std::vector<int> boxes;  // the boxes written
+        int width4;
+    } cases[] = {
+        {"Starcraft (BW) v1.07", "Starcraft", {0, 1, 2, 3, 4}, 16},
+        {"Starcraft v1.00", "Starcraft", {0, 1, 3, 4}, 16},
+        {"StarEdit (BW) v1.07", "StarEdit", {0, 1, 2, 3}, 24},
+        {"StarEdit v1.00", "StarEdit", {0, 1, 3}, 24},
+    };
+    const FilePos slots[] = {1001, 1101, 1201, 1301, 1401};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Session fresh;
+        session = fresh;
+        start({Entry(c.label, {"11", "1001", "1101", "1201", "1301", "1401"})});
+        ExeBuilder exe(2000);
+        exe.put(11, c.word);
+        write("t.exe", exe.bytes());
+        open(path("t.exe"));
+        ASSERT_EQ(session.exe.VersionIndex, 0);
+        // Texts left in every box, the hidden ones included.
+        type({"one", "two", "three", "four", "five"});
+        ASSERT_TRUE(Save(session).ok());
+        ExeBuilder expected = exe;
+        for (int box : c.boxes)
+            expected.field(slots[box], box == 3 ? c.width4 : 16,
+                           session.exe.view.boxes[static_cast<std::size_t>(box)].text);
+        EXPECT_TRUE(read("t.exe") == expected.bytes());
+    }
+}
+
+TEST_F(SaveTest, FieldAtPositionZeroIsShownButNeverWritten) {
+    start({Entry("Starcraft v1.16", {"50", "1000", "0", B("\0"), "0", "0"})});
+    ExeBuilder exe(4000);
+    exe.put(50, "Starcraft").field(1000, 16, "x.mpq");
+    write("t.exe", exe.bytes());
+    open(path("t.exe"));
+    type({"y.mpq", "not written", "", "nor this", "nor that"});
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_TRUE(read("t.exe") == ExeBuilder(exe).field(1000, 16, "y.mpq").bytes());
+}
+
+TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
+    start();
+    const std::string bytes = ExeBuilder(3000).bytes();
+    write("u.exe", bytes);
+    open(path("u.exe"));
+    ASSERT_EQ(session.exe.view.versionCaption, "unknown exe file");
+    type(kNew);  // hidden boxes of an unrecognised file: never written
+    session.exe.FoundNames = {B("abc\0\0"), "zz"};
+    session.exe.FoundOffsets = {101, 2001};
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_TRUE(read("u.exe") == ExeBuilder(3000).put(101, B("abc\0\0")).put(2001, "zz").bytes());
+
+    session.exe.ResetFoundNames();
+    session.exe.FoundNames[0] = "free";  // offset 0: a free slot
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_TRUE(read("u.exe").substr(0, 8) == bytes.substr(0, 8));
+}
+
+TEST_F(SaveTest, HighBytesComeBackUnchanged) {
+    start();
+    const std::string high = "\x80\xA0\xE9\xFF\x9C";
+    write("x.exe", BuiltinGameExe(0, {high}));
+    open(path("x.exe"));
+    ASSERT_EQ(session.exe.view.boxes[0].text, high);
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_TRUE(read("x.exe") == BuiltinGameExe(0, {high}));
+}
+
+TEST_F(SaveTest, ATextLongerThanItsFieldWritesNothing) {
+    start();
+    write("x.exe", BuiltinGameExe(1));
+    open(path("x.exe"));
+    type({"\\short.mpq", "\\b.mpq", "\\c.mpq", "seventeen chars!!"});
+    auto st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().kind, ErrorKind::Other);
+    EXPECT_TRUE(read("x.exe") == BuiltinGameExe(1));
+}
+
+TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
+    start();
+    const std::string before = BuiltinGameExe(0);
+    write("x.exe", before);
+    open(path("x.exe"));
+    type(kNew);
+
+    io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
+    auto st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().kind, ErrorKind::Access);
+    EXPECT_EQ(st.error().path, path("x.exe"));
+    EXPECT_TRUE(read("x.exe") == before);
+
+    // The third field write fails: Text1 and Text2 are in, the rest is not.
+    io::FaultInjector::failAt(io::Op::Write, 3, EIO);
+    st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().kind, ErrorKind::Other);
+    EXPECT_TRUE(read("x.exe") == BuiltinGameExe(0, {kNew[0], kNew[1]}));
+
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
+}
+
+class SaveAsTest : public SaveTest {
+protected:
+    // A built-in game file with an archive of more than one copy piece.
+    void SetUp() override {
+        SaveTest::SetUp();
+        start();
+        // Longer than one copy piece, so copies go part way.
+        exe = ExeBuilder(0).put(1, BuiltinGameExe(1)).put(1'300'000, "end").bytes();
+        exeLength = exe.size() + (512 - exe.size() % 512);
+        withArchive = ExeBuilder(0).put(1, exe).archiveAt(exeLength, 1'500'000).bytes();
+        source = write("old.exe", withArchive);
+        open(source);
+        ASSERT_TRUE(session.exe.HasArchive);
+        type(kNew);
+    }
+    // The same file with the new texts saved into it.
+    std::string saved(const std::string& bytes) const {
+        return ExeBuilder(0).put(1, bytes).put(1, BuiltinGameExe(1, kNew)).bytes();
+    }
+    ArchiveQuestion answer(ArchiveAnswer a) {
+        return [this, a] {
+            ++asked;
+            return a;
+        };
+    }
+    std::string exe, withArchive, source;
+    std::size_t exeLength = 0;
+    int asked = 0;
+};
+
+TEST_F(SaveAsTest, AnswerNoDropsTheArchive) {
+    const std::string target = write("new.exe", "an older file");
+    SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Drop));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(read("new.exe") == saved(withArchive.substr(0, exeLength)));
+    EXPECT_TRUE(read("old.exe") == withArchive);
+    EXPECT_EQ(session.exe.file, target);
+    EXPECT_FALSE(session.exe.HasArchive);
+    EXPECT_TRUE(session.exe.view.importEnabled);
+    EXPECT_FALSE(session.exe.view.extractEnabled);
+    EXPECT_FALSE(session.exe.view.removeEnabled);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+}
+
+TEST_F(SaveAsTest, AnswerYesKeepsTheWholeFile) {
+    SaveAsResult r = SaveAs(session, path("new.exe"), answer(ArchiveAnswer::Keep));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(read("new.exe") == saved(withArchive));
+    EXPECT_TRUE(read("old.exe") == withArchive);
+    EXPECT_EQ(session.exe.file, path("new.exe"));
+    EXPECT_TRUE(session.exe.HasArchive);
+}
+
+TEST_F(SaveAsTest, SameFileAsksNothingAndSaves) {
+    // The same text, and another spelling of the same file.
+    for (const std::string& name : {source, path("app/../old.exe")}) {
+        SCOPED_TRACE(name);
+        write("old.exe", withArchive);
+        SaveAsResult r = SaveAs(session, name, answer(ArchiveAnswer::Drop));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(read("old.exe") == saved(withArchive));
+        EXPECT_TRUE(session.exe.HasArchive);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "old.exe"}));
+    }
+}
+
+TEST_F(SaveAsTest, WithoutArchiveCopiesWithoutAsking) {
+    write("plain.exe", exe);
+    open(path("plain.exe"));
+    type(kNew);
+    SaveAsResult r = SaveAs(session, path("copy.exe"), answer(ArchiveAnswer::Refuse));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(read("copy.exe") == saved(exe));
+    EXPECT_TRUE(read("plain.exe") == exe);
+}
+
+TEST_F(SaveAsTest, NoAnswerChangesNothing) {
+    SaveAsResult r = SaveAs(session, path("new.exe"), answer(ArchiveAnswer::Refuse));
+    EXPECT_TRUE(r.refused);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(session.exe.file, source);
+    EXPECT_TRUE(session.exe.HasArchive);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "old.exe"}));
+}
+
+// Every call of the file layer that the copy makes, failed in turn: the file
+// already at the new name stays as it was, no temporary file is left, and the
+// old file stays current with its archive.
+TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
+    const std::string target = write("new.exe", "an older file");
+    for (ArchiveAnswer a : {ArchiveAnswer::Keep, ArchiveAnswer::Drop}) {
+        struct Step {
+            io::Op op;
+            std::uint64_t nth;
+            int err;
+            ErrorKind kind;
+            bool namesOld;  // the error names the old file, not the new one
+        } steps[] = {
+            {io::Op::Open, 1, EACCES, ErrorKind::Access, true},   // the old file
+            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the temporary file
+            {io::Op::Read, 1, EIO, ErrorKind::Other, true},
+            {io::Op::Read, 2, EIO, ErrorKind::Other, true},  // part way
+            {io::Op::Write, 1, ENOSPC, ErrorKind::DiskFull, false},
+            {io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull, false},  // part way
+            {io::Op::Sync, 1, EDQUOT, ErrorKind::DiskFull, false},
+            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's flush
+            {io::Op::Rename, 1, EBUSY, ErrorKind::Access, false},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(a)) + " op " +
+                         std::to_string(static_cast<int>(s.op)) + " #" + std::to_string(s.nth));
+            io::FaultInjector::reset();
+            io::FaultInjector::failAt(s.op, s.nth, s.err);
+            SaveAsResult r = SaveAs(session, target, answer(a));
+            ASSERT_FALSE(r.copy.ok());
+            EXPECT_EQ(r.copy.error().kind, s.kind);
+            EXPECT_EQ(r.copy.error().path, s.namesOld ? source : target);
+            EXPECT_TRUE(read("new.exe") == "an older file");
+            EXPECT_TRUE(read("old.exe") == withArchive);
+            EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+            EXPECT_EQ(session.exe.file, source);
+            EXPECT_TRUE(session.exe.HasArchive);
+            EXPECT_FALSE(session.exe.view.importEnabled);
+        }
+    }
+}
+
+TEST_F(SaveAsTest, AFailedSaveAfterTheCopyKeepsTheNewFileCurrent) {
+    // Opens: the old file, the temporary file, then the save's own.
+    io::FaultInjector::failAt(io::Op::Open, 3, EACCES);
+    SaveAsResult r = SaveAs(session, path("new.exe"), answer(ArchiveAnswer::Drop));
+    EXPECT_TRUE(r.copy.ok());
+    ASSERT_FALSE(r.save.ok());
+    EXPECT_EQ(r.save.error().kind, ErrorKind::Access);
+    EXPECT_EQ(session.exe.file, path("new.exe"));
+    EXPECT_FALSE(session.exe.HasArchive);
+    EXPECT_TRUE(read("new.exe") == withArchive.substr(0, exeLength));
+}
+
+}  // namespace
+}  // namespace corvatel

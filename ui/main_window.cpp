@@ -1,0 +1,321 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardPaths>
+
+#include "core/file_io.h"
+#include "core/save.h"
+#include "ui/icon.h"
+#include "ui/look.h"
+#include "ui/messages.h"
+#include "ui/text.h"
+
+namespace corvatel::ui {
+namespace {
+
+const QString kExeFilter = QStringLiteral("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*");
+const QString kExeDefaultExt = QStringLiteral("*.exe");
+
+// A label that takes the size of its text, keeping its place.
+void AutoSize(QLabel* label) { label->resize(label->sizeHint()); }
+
+// Buttons keep the system's colours inside the black window.
+void SystemColours(QWidget* widget) {
+    const QPalette system = QApplication::palette();
+    QPalette p = widget->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::Text})
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, role, system.color(group, role));
+    widget->setPalette(p);
+}
+
+QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
+
+}  // namespace
+
+EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
+    : QMainWindow(parent), session_(session), questions_(questions) {
+    setObjectName(QStringLiteral("EXEEdit"));
+    setWindowTitle(messages::kTitle);
+    setWindowIcon(AppIcon());
+    // Fixed single border: a minimise button, no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    CD.Filter = kExeFilter;
+    CD.DefaultExt = kExeDefaultExt;
+    CD.FileName = PathFromCore(session_.exe.file);
+
+    buildControls();
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(Twips(2010), Twips(2475));
+    applyView(true);
+}
+
+void EXEEdit::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Twips(4920), Twips(2280));
+    PaintBlack(client);
+    setCentralWidget(client);
+
+    auto label = [client](const char* name, const QString& caption, QRect rect, bool autoSize) {
+        auto* l = new QLabel(caption, client);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(rect);
+        PaintBlack(l);
+        // The window behind is black already; a label that paints no
+        // background never hides the end of a neighbour's text.
+        l->setAutoFillBackground(false);
+        if (autoSize) AutoSize(l);
+        return l;
+    };
+    auto text = [client](const char* name, QRect rect) {
+        auto* t = new QLineEdit(client);
+        t->setObjectName(QLatin1String(name));
+        t->setGeometry(rect);
+        t->setMaxLength(16);
+        t->setValidator(new Latin1Validator(t));
+        PaintBlack(t);
+        // The frame is drawn from the window colour: the system's keeps it
+        // visible around the black box.
+        QPalette framed = t->palette();
+        framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        t->setPalette(framed);
+        t->setAutoFillBackground(false);
+        return t;
+    };
+    auto button = [client](const char* name, const QString& caption, QRect rect) {
+        auto* b = new QPushButton(caption, client);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(rect);
+        b->setAutoDefault(false);
+        SystemColours(b);
+        return b;
+    };
+
+    SVersion = label("SVersion", QString(), TwipsRect(120, 120, 3375, 255), false);
+    SVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    labels_ = {label("Label1", QStringLiteral("First MPQ Searched"), TwipsRect(120, 360, 1425, 195), true),
+               label("Label2", QStringLiteral("Second MPQ Searched"), TwipsRect(120, 960, 1695, 195), true),
+               label("Label3", QStringLiteral("Third MPQ Searched"), TwipsRect(120, 1560, 1500, 195), true),
+               label("Label4", QStringLiteral("Install.exe"), TwipsRect(2040, 360, 705, 195), true),
+               label("Label5", QStringLiteral("StarEdit"), TwipsRect(2040, 960, 540, 195), true)};
+    texts_ = {text("Text1", TwipsRect(120, 600, 1455, 285)),
+              text("Text2", TwipsRect(120, 1200, 1455, 285)),
+              text("Text3", TwipsRect(120, 1800, 1455, 285)),
+              text("Text4", TwipsRect(2040, 600, 1455, 285)),
+              text("Text5", TwipsRect(2040, 1200, 1455, 285))};
+    commands_ = {button("Command1", QStringLiteral("Edit mpq filenames"), TwipsRect(1920, 1680, 1575, 375)),
+                 button("Command2", QStringLiteral("Import"), TwipsRect(3600, 600, 1215, 375)),
+                 button("Command3", QStringLiteral("Extract"), TwipsRect(3600, 1080, 1215, 375)),
+                 button("Command4", QStringLiteral("Remove"), TwipsRect(3600, 1560, 1215, 375))};
+    Label8 = label("Label8", QStringLiteral("Embedded MPQ Archive"), TwipsRect(3600, 120, 1335, 495), false);
+    Label8->setWordWrap(true);
+    Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Text1 to Text5, then the buttons; hidden and disabled ones are passed over.
+    QWidget* previous = texts_[0];
+    for (QWidget* w : {static_cast<QWidget*>(texts_[1]), static_cast<QWidget*>(texts_[2]),
+                       static_cast<QWidget*>(texts_[3]), static_cast<QWidget*>(texts_[4]),
+                       static_cast<QWidget*>(commands_[0]), static_cast<QWidget*>(commands_[1]),
+                       static_cast<QWidget*>(commands_[2]), static_cast<QWidget*>(commands_[3])}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void EXEEdit::buildMenus() {
+    // The menu bar keeps the system's colours.
+    SystemColours(menuBar());
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->menuAction()->setObjectName(QStringLiteral("mnuFile"));
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* a = mnuFile->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    mnuFOpen = item("mnuFOpen", QStringLiteral("&Open..."));
+    mnuFSave = item("mnuFSave", QStringLiteral("&Save"));
+    mnuFSaveAs = item("mnuFSaveAs", QStringLiteral("Save &As..."));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
+    mnuFAdd = item("mnuFAdd", QStringLiteral("&Add EXE Data..."));
+    mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep2"));
+    mnuFExit = item("mnuFExit", QStringLiteral("E&xit"));
+    mnuRun = menuBar()->addAction(QStringLiteral("&Run EXE"));
+    mnuRun->setObjectName(QStringLiteral("mnuRun"));
+    mnuRun->setEnabled(false);
+    mnuFSave->setEnabled(false);
+    mnuFSaveAs->setEnabled(false);
+
+    connect(mnuFile, &QMenu::aboutToShow, this, &EXEEdit::updateFileMenu);
+    connect(mnuFOpen, &QAction::triggered, this, &EXEEdit::openCommand);
+    connect(mnuFSave, &QAction::triggered, this, &EXEEdit::saveCommand);
+    connect(mnuFSaveAs, &QAction::triggered, this, &EXEEdit::saveAsCommand);
+    connect(mnuFExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuRun, &QAction::triggered, this, &EXEEdit::runCommand);
+}
+
+void EXEEdit::applyView(bool focusFields) {
+    const FieldView& v = session_.exe.view;
+    SVersion->setText(FromBytes(v.versionCaption));
+    for (std::size_t i = 0; i < v.boxes.size(); ++i) {
+        const FieldBox& box = v.boxes[i];
+        // The length first: a text longer than the old length would be cut.
+        texts_[i]->setMaxLength(i == 3 ? box.width : 16);
+        texts_[i]->setText(FromBytes(box.text));
+        if (i == 3 && !box.label.empty()) {
+            labels_[i]->setText(FromBytes(box.label));
+            AutoSize(labels_[i]);
+        }
+        labels_[i]->setVisible(box.visible);
+        texts_[i]->setVisible(box.visible);
+        // A field whose position this version does not know is never saved:
+        // its box takes no typing.
+        texts_[i]->setEnabled(!box.visible || box.pos > 0);
+    }
+    commands_[0]->setVisible(v.editNamesVisible);
+    Label8->setVisible(v.archiveVisible);
+    for (QPushButton* b : {commands_[1], commands_[2], commands_[3]}) b->setVisible(v.archiveVisible);
+    commands_[1]->setEnabled(v.importEnabled);
+    commands_[2]->setEnabled(v.extractEnabled);
+    commands_[3]->setEnabled(v.removeEnabled);
+    // Once enabled by an open, Run EXE stays enabled.
+    if (v.runEnabled) mnuRun->setEnabled(true);
+
+    if (focusFields && v.boxes[0].visible && texts_[0]->isEnabled()) {
+        if (isVisible())
+            texts_[0]->setFocus();
+        else
+            focusPending_ = true;  // given when the window is first shown
+    }
+}
+
+void EXEEdit::storeTexts() {
+    for (std::size_t i = 0; i < texts_.size(); ++i)
+        session_.exe.view.boxes[i].text = ToBytes(texts_[i]->text());
+}
+
+void EXEEdit::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (focusPending_ && texts_[0]->isVisibleTo(this)) texts_[0]->setFocus();
+    focusPending_ = false;
+}
+
+void EXEEdit::reportStartup(const StartupReport& report) {
+    if (report.table)
+        questions_.queryMessage(this, messages::TableUnreadable(PathFromCore(report.table->path),
+                                                                ReasonText(*report.table)));
+    if (report.open)
+        questions_.queryMessage(this, messages::CannotOpen(PathFromCore(report.open->path),
+                                                           ReasonText(*report.open)));
+}
+
+void EXEEdit::updateFileMenu() {
+    const bool hasFile = !CD.FileName.isEmpty();
+    mnuFSave->setEnabled(hasFile);
+    mnuFSaveAs->setEnabled(hasFile);
+}
+
+void EXEEdit::openCommand() {
+    const QString previous = CD.FileName;
+    CD.Filter = kExeFilter;
+    CD.DefaultExt = kExeDefaultExt;
+    CD.Flags = FileDialog::kStandardFlags;
+    if (!questions_.queryOpenFile(this, CD)) {
+        CD.FileName = previous;
+        return;
+    }
+    // A failed open ends silently; the previous file stays shown and current.
+    if (!OpenFile(session_, PathToCore(CD.FileName))) {
+        CD.FileName = previous;
+        return;
+    }
+    applyView(true);
+}
+
+void EXEEdit::reportWriteError(const Error& error) {
+    if (auto m = messages::ForError(error))
+        questions_.queryMessage(this, *m);
+    else
+        questions_.queryMessage(this, messages::SaveFailed(PathFromCore(error.path.empty()
+                                                                            ? session_.exe.file
+                                                                            : error.path),
+                                                           ReasonText(error)));
+}
+
+void EXEEdit::saveCommand() {
+    if (CD.FileName.isEmpty()) return;
+    storeTexts();
+    if (auto st = Save(session_); !st) reportWriteError(st.error());
+}
+
+void EXEEdit::saveAsCommand() {
+    if (CD.FileName.isEmpty()) return;
+    const QString source = CD.FileName;
+    CD.Filter = kExeFilter;
+    CD.DefaultExt = kExeDefaultExt;
+    CD.Flags = FileDialog::kStandardFlags;
+    if (!questions_.querySaveFile(this, CD) || CD.FileName.isEmpty()) {
+        CD.FileName = source;
+        return;
+    }
+    storeTexts();
+    auto ask = [this] {
+        return questions_.queryMessage(this, messages::SaveArchiveIntoNewExe()) == Answer::Yes
+                   ? ArchiveAnswer::Keep
+                   : ArchiveAnswer::Drop;
+    };
+    SaveAsResult r = SaveAs(session_, PathToCore(CD.FileName), ask);
+    if (r.refused || !r.copy) {
+        CD.FileName = source;
+        if (!r.refused) reportWriteError(r.copy.error());
+        return;
+    }
+    // Without its archive the new file offers Import only.
+    applyView(false);
+    if (!r.save) reportWriteError(r.save.error());
+}
+
+void EXEEdit::runCommand() {
+    if (CD.FileName.isEmpty()) return;
+    if (!StartProgram(CD.FileName)) questions_.queryMessage(this, messages::CannotRun(CD.FileName));
+}
+
+bool StartProgram(const QString& file) {
+    // Absolute, so that the working directory does not change what is started.
+    const QFileInfo info(file);
+    const QString program = info.absoluteFilePath();
+    // The folder up to its last separator; unchanged when the path has none.
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? info.absolutePath() : QString();
+    QStringList arguments;
+    QString starter = program;
+#ifndef Q_OS_WIN
+    // A Windows program runs through wine when it is there.
+    char head[2] = {};
+    if (auto f = io::File::open(PathToCore(program), io::Mode::Read);
+        f && f->readZeroFilled(0, head).ok() && head[0] == 'M' && head[1] == 'Z') {
+        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+        if (!wine.isEmpty()) {
+            starter = wine;
+            arguments << program;
+        }
+    }
+#endif
+    return QProcess::startDetached(starter, arguments, folder);
+}
+
+}  // namespace corvatel::ui

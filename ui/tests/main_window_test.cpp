@@ -1,0 +1,440 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "core/file_io.h"
+#include "core/tests/fixtures.h"
+#include "ui/main_window.h"
+#include "ui/messages.h"
+#include "ui/tests/scripted_questions.h"
+#include "ui/text.h"
+
+using namespace corvatel;
+using namespace corvatel::ui;
+using corvatel::testing::BuiltinEditorExe;
+using corvatel::testing::BuiltinGameExe;
+using corvatel::testing::ExeBuilder;
+using corvatel::ui::testing::ScriptedQuestions;
+
+namespace {
+
+constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
+
+// A game executable with an archive appended.
+std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
+    return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kArchiveAt, 5000).bytes();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<ScriptedQuestions> questions;
+    std::unique_ptr<EXEEdit> window;
+
+    QString path(const QString& name) const { return dir->filePath(name); }
+    QString write(const QString& name, const std::string& bytes) const {
+        std::ofstream out(PathToCore(path(name)), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path(name);
+    }
+    std::string read(const QString& name) const {
+        std::ifstream in(PathToCore(path(name)), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    template <class T>
+    T* child(const char* name) const {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QLineEdit* text(int n) const { return child<QLineEdit>(qPrintable(QString("Text%1").arg(n))); }
+    QLabel* label(const char* name) const { return child<QLabel>(name); }
+    QPushButton* button(int n) const {
+        return child<QPushButton>(qPrintable(QString("Command%1").arg(n)));
+    }
+    bool shown(QWidget* w) const { return w->isVisibleTo(window.get()); }
+    // Which of Text1..Text5 are shown, e.g. "11110".
+    QString shownBoxes() const {
+        QString s;
+        for (int n = 1; n <= 5; ++n) {
+            // A label shown without its box, or the other way round, is a '?'.
+            const bool l = shown(label(qPrintable(QString("Label%1").arg(n))));
+            s += l != shown(text(n)) ? '?' : l ? '1' : '0';
+        }
+        return s;
+    }
+    // Types text into a box key by key, characters outside ASCII included.
+    static void type(QLineEdit* box, const QString& text) {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(box, &release);
+        }
+    }
+    // Chooses a File menu item as a user does: the menu opens first.
+    void choose(const char* item) {
+        emit child<QMenu>("mnuFile")->aboutToShow();
+        child<QAction>(item)->trigger();
+    }
+    void open(const QString& file) {
+        questions->chooseFile(file);
+        choose("mnuFOpen");
+    }
+    // The File menu as it opens: Save and Save As enabled ("11") or not ("00").
+    QString fileMenu() {
+        emit child<QMenu>("mnuFile")->aboutToShow();
+        return QString("%1%2").arg(int(child<QAction>("mnuFSave")->isEnabled()))
+            .arg(int(child<QAction>("mnuFSaveAs")->isEnabled()));
+    }
+    // Starts the program as main does, with an optional file named at start.
+    void start(const QString& argument = {}) {
+        window.reset();
+        session = std::make_unique<Session>();
+        QDir().mkpath(path("app"));
+        const StartupReport report =
+            Startup(*session, PathToCore(path("app")), PathToCore(argument));
+        questions = std::make_unique<ScriptedQuestions>();
+        window = std::make_unique<EXEEdit>(*session, *questions);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->reportStartup(report);
+    }
+
+private slots:
+    void init() {
+        io::FaultInjector::reset();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        start();
+    }
+    void cleanup() {
+        QCOMPARE(questions->unscripted, 0);
+        window.reset();
+        io::FaultInjector::reset();
+    }
+
+    void beforeTheFirstOpen() {
+        QCOMPARE(window->windowTitle(), QString("Corvatel Edit"));
+        QCOMPARE(label("SVersion")->text(), QString());
+        QVERIFY(shown(label("SVersion")));
+        QCOMPARE(shownBoxes(), QString("00000"));
+        for (int n = 1; n <= 4; ++n) QVERIFY(!shown(button(n)));
+        QVERIFY(!shown(label("Label8")));
+        QVERIFY(!child<QAction>("mnuRun")->isEnabled());
+        QCOMPARE(fileMenu(), QString("00"));
+        QVERIFY(window->fileDialog().FileName.isEmpty());
+        QCOMPARE(window->fileDialog().Filter,
+                 QString("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"));
+        QCOMPARE(window->fileDialog().DefaultExt, QString("*.exe"));
+        QVERIFY(questions->messages.empty());
+    }
+
+    void layoutInTwips() {
+        QCOMPARE(window->centralWidget()->size(), QSize(328, 152));
+        QCOMPARE(window->pos(), QPoint(134, 165));
+        const Qt::WindowFlags flags = window->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QCOMPARE(text(1)->geometry(), QRect(8, 40, 97, 19));
+        QCOMPARE(text(4)->geometry(), QRect(136, 40, 97, 19));
+        QCOMPARE(button(1)->geometry(), QRect(128, 112, 105, 25));
+        QCOMPARE(button(4)->geometry(), QRect(240, 104, 81, 25));
+        QCOMPARE(label("SVersion")->geometry(), QRect(8, 8, 225, 17));
+        QCOMPARE(label("Label8")->geometry(), QRect(240, 8, 89, 33));
+        QCOMPARE(label("Label2")->pos(), QPoint(8, 64));
+        QCOMPARE(button(2)->text(), QString("Import"));
+        QCOMPARE(button(3)->text(), QString("Extract"));
+        QCOMPARE(button(4)->text(), QString("Remove"));
+        QCOMPARE(button(1)->text(), QString("Edit mpq filenames"));
+        QCOMPARE(label("Label8")->text(), QString("Embedded MPQ Archive"));
+        QVERIFY(!window->windowIcon().isNull());
+        QVERIFY(window->windowIcon().availableSizes().contains(QSize(16, 16)));
+        QVERIFY(window->windowIcon().availableSizes().contains(QSize(32, 32)));
+    }
+
+    void coloursAndMenus() {
+        const QColor system = QApplication::palette().color(QPalette::Button);
+        QCOMPARE(window->centralWidget()->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(label("Label1")->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(text(1)->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(text(1)->palette().color(QPalette::Text), QColor(Qt::white));
+        QCOMPARE(button(2)->palette().color(QPalette::Button), system);
+        QCOMPARE(button(2)->palette().color(QPalette::Window),
+                 QApplication::palette().color(QPalette::Window));
+
+        QStringList items;
+        for (QAction* a : child<QMenu>("mnuFile")->actions())
+            items << (a->isSeparator() ? a->objectName() : a->objectName() + "=" + a->text());
+        QCOMPARE(items, (QStringList{"mnuFOpen=&Open...", "mnuFSave=&Save", "mnuFSaveAs=Save &As...",
+                                     "mnuFSep1", "mnuFAdd=&Add EXE Data...", "mnuFSep2",
+                                     "mnuFExit=E&xit"}));
+        QStringList bar;
+        for (QAction* a : window->menuBar()->actions()) bar << a->text();
+        QCOMPARE(bar, (QStringList{"&File", "&Run EXE"}));
+    }
+
+    void focusOrderPassesOverHiddenControls() {
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        QList<QWidget*> order;
+        for (QWidget* w = text(1); order.size() < 10; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(window.get()) && w->isEnabled() &&
+                w->parentWidget() == window->centralWidget())
+                order << w;
+        // Import is enabled, Extract and Remove are not: no archive.
+        QCOMPARE(order.mid(0, 7), (QList<QWidget*>{text(1), text(2), text(3), text(4), text(5),
+                                                   button(1), button(2)}));
+        QCOMPARE(order.at(7), text(1));
+    }
+
+    void opensAnIdentifiedGameFile() {
+        write("StarCraft.exe", BuiltinGameExe(1, {"\\p\xE9.mpq"}));
+        open(path("StarCraft.exe"));
+        const auto& asked = questions->dialogs.back();
+        QVERIFY(!asked.save);
+        QCOMPARE(asked.state.Flags, 4102);
+        QCOMPARE(window->fileDialog().FileName, path("StarCraft.exe"));
+        QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.05"));
+        QCOMPARE(shownBoxes(), QString("11111"));
+        QCOMPARE(text(1)->text(), QString::fromUtf8("\\p\u00e9.mpq"));
+        QCOMPARE(text(5)->text(), QString("StarEdit.exe"));
+        QCOMPARE(label("Label4")->text(), QString("Install.exe"));
+        QCOMPARE(text(4)->maxLength(), 16);
+        QVERIFY(shown(button(1)));
+        QVERIFY(shown(label("Label8")));
+        for (int n = 2; n <= 4; ++n) QVERIFY(shown(button(n)));
+        QVERIFY(button(2)->isEnabled());
+        QVERIFY(!button(3)->isEnabled());
+        QVERIFY(!button(4)->isEnabled());
+        QVERIFY(child<QAction>("mnuRun")->isEnabled());
+        QCOMPARE(window->focusWidget(), text(1));
+        QCOMPARE(fileMenu(), QString("11"));
+    }
+
+    void opensAnEditorFileWithAnArchive() {
+        write("StarEdit.exe", ExeBuilder(0).put(1, BuiltinEditorExe(0)).archiveAt(500'224, 10).bytes());
+        open(path("StarEdit.exe"));
+        QCOMPARE(label("SVersion")->text(), QString("StarEdit (BW) v1.04"));
+        QCOMPARE(shownBoxes(), QString("11110"));
+        QCOMPARE(label("Label4")->text(), QString("CHK file"));
+        QCOMPARE(text(4)->maxLength(), 24);
+        QCOMPARE(text(4)->text(), QString("staredit\\scenario.chk"));
+        QVERIFY(!button(2)->isEnabled());
+        QVERIFY(button(3)->isEnabled());
+        QVERIFY(button(4)->isEnabled());
+        QCOMPARE(window->focusWidget(), text(1));
+    }
+
+    void opensAnUnrecognisedFile() {
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        write("other.exe", ExeBuilder(0).archiveAt(1024, 10).bytes());
+        open(path("other.exe"));
+        QCOMPARE(label("SVersion")->text(), QString("unknown exe file"));
+        QCOMPARE(shownBoxes(), QString("00000"));
+        QVERIFY(!shown(button(1)));
+        QVERIFY(shown(label("Label8")));
+        QVERIFY(!button(2)->isEnabled());
+        QVERIFY(button(3)->isEnabled());
+        QVERIFY(child<QAction>("mnuRun")->isEnabled());
+        QCOMPARE(window->fileDialog().FileName, path("other.exe"));
+    }
+
+    void aFieldWithoutPositionTakesNoTyping() {
+        std::vector<std::string> entry =
+            corvatel::testing::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
+        write("app/ExeData.tbl", corvatel::testing::TableBytes(entry));
+        start();
+        write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "a.mpq").bytes());
+        open(path("old.exe"));
+        QCOMPARE(label("SVersion")->text(), QString("StarEdit v1.00"));
+        QCOMPARE(shownBoxes(), QString("11010"));
+        QVERIFY(text(1)->isEnabled());
+        QVERIFY(!text(2)->isEnabled());
+        QVERIFY(text(4)->isEnabled());
+        QCOMPARE(text(4)->maxLength(), 24);
+        QCOMPARE(window->focusWidget(), text(1));
+    }
+
+    // A cancelled dialog and a file that cannot be read: the previous file
+    // stays shown and current, and nothing is said.
+    void aFailedOpenKeepsThePreviousFile() {
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        questions->chooseFile(std::nullopt);
+        choose("mnuFOpen");
+        QDir().mkpath(path("folder.exe"));
+        open(path("folder.exe"));
+        io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+        write("other.exe", BuiltinEditorExe(0));
+        open(path("other.exe"));
+        QCOMPARE(window->fileDialog().FileName, path("game.exe"));
+        QCOMPARE(session->exe.file, PathToCore(path("game.exe")));
+        QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.04"));
+        QCOMPARE(shownBoxes(), QString("11111"));
+        QVERIFY(questions->messages.empty());
+    }
+
+    void editsAndSaves() {
+        const std::string high = "\x80\xA9\xFF";
+        write("StarCraft.exe", BuiltinGameExe(1, {"\\old.mpq", high}));
+        open(path("StarCraft.exe"));
+        text(1)->selectAll();
+        type(text(1), QString::fromUtf8("\\n\u00e9w.mpq\u20ac"));  // the euro sign is refused
+        QCOMPARE(text(1)->text(), QString::fromUtf8("\\n\u00e9w.mpq"));
+        text(5)->setFocus();
+        text(5)->selectAll();
+        type(text(5), QString(20, 'x'));  // cut at 16
+        choose("mnuFSave");
+        QVERIFY(questions->messages.empty());
+        QVERIFY(read("StarCraft.exe") ==
+                BuiltinGameExe(1, {"\\n\xE9w.mpq", high, "\\Stardat.mpq", "\\Install.exe",
+                                   std::string(16, 'x')}));
+    }
+
+    void saveAsWithEachAnswer() {
+        const std::string bytes = GameWithArchive();
+        write("old.exe", bytes);
+        open(path("old.exe"));
+        text(2)->setText("\\b.mpq");
+
+        questions->chooseFile(path("with.exe"));
+        questions->answer(Answer::Yes);
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->dialogs.back().save, true);
+        QCOMPARE(questions->dialogs.back().state.FileName, path("old.exe"));  // proposed
+        QCOMPARE(questions->messages.back(), messages::SaveArchiveIntoNewExe());
+        QVERIFY(read("with.exe") == GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}));
+        QCOMPARE(window->fileDialog().FileName, path("with.exe"));
+        QVERIFY(button(3)->isEnabled());
+
+        questions->chooseFile(path("without.exe"));
+        questions->answer(Answer::No);
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->messages.size(), std::size_t{2});
+        QVERIFY(read("without.exe") ==
+                GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
+        QCOMPARE(window->fileDialog().FileName, path("without.exe"));
+        QVERIFY(button(2)->isEnabled());
+        QVERIFY(!button(3)->isEnabled());
+        QVERIFY(!button(4)->isEnabled());
+
+        // The same name: a save, no question.
+        text(3)->setText("\\c.mpq");
+        questions->chooseFile(path("without.exe"));
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->messages.size(), std::size_t{2});
+        QVERIFY(read("without.exe") ==
+                GameWithArchive({"\\patch_rt.mpq", "\\b.mpq", "\\c.mpq"}).substr(0, kArchiveAt));
+        QVERIFY(read("old.exe") == bytes);
+
+        // Cancelled: nothing changes.
+        questions->chooseFile(std::nullopt);
+        choose("mnuFSaveAs");
+        QCOMPARE(window->fileDialog().FileName, path("without.exe"));
+    }
+
+    void writeErrorsAreReported() {
+        write("old.exe", GameWithArchive());
+        open(path("old.exe"));
+        const QString accessText("Cannot write to file.\r\nThe file is being used by another program.");
+
+        io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
+        choose("mnuFSave");
+        QCOMPARE(questions->texts(), std::vector<QString>{accessText});
+        QCOMPARE(questions->messages.back().buttons, Buttons::Ok);
+
+        // Save As: the copy fails; the old file is current again.
+        write("new.exe", "older");
+        questions->chooseFile(path("new.exe"));
+        questions->answer(Answer::No);
+        io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->messages.back().text, QString("Disk full."));
+        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+        QVERIFY(read("new.exe") == "older");
+        QVERIFY(button(3)->isEnabled());
+
+        questions->chooseFile(path("new.exe"));
+        questions->answer(Answer::Yes);
+        io::FaultInjector::failAt(io::Op::Open, 2, EACCES);  // the temporary file
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->messages.back().text, accessText);
+        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+
+        // Neither access nor disk: a message naming the file.
+        io::FaultInjector::failAt(io::Op::Write, 2, EIO);
+        choose("mnuFSave");
+        QVERIFY(questions->messages.back().text.startsWith("\"" + path("old.exe") + "\" could not be saved."));
+    }
+
+    void runStartsTheFileInItsFolder() {
+        QDir().mkpath(path("games dir"));
+        const QString script = write("games dir/run me", "#!/bin/sh\npwd > where.txt\n");
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+        open(script);
+        QVERIFY(child<QAction>("mnuRun")->isEnabled());
+        child<QAction>("mnuRun")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("games dir/where.txt")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read("games dir/where.txt"),
+                                  PathToCore(QDir(path("games dir")).canonicalPath()) + "\n", 5000);
+        QVERIFY(questions->messages.empty());
+
+        // Not a program: a message names the file.
+        const QString data = write("data.exe", "not a program");
+        open(data);
+        child<QAction>("mnuRun")->trigger();
+        QCOMPARE(questions->texts(), std::vector<QString>{"\"" + data + "\" could not be started."});
+    }
+
+    void startupOpensTheFileAndReportsOnce() {
+        write("app/ExeData.tbl", corvatel::testing::Bytes({5}));
+        const QString game = write("Star Craft.exe", BuiltinGameExe(0));
+        start(game);
+        QCOMPARE(window->fileDialog().FileName, game);
+        QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.04"));
+        QCOMPARE(window->focusWidget(), text(1));
+        QCOMPARE(questions->messages.size(), std::size_t{1});
+        QVERIFY(questions->messages[0].text.contains(path("app/ExeData.tbl")));
+        QVERIFY(questions->messages[0].text.contains("Only the built-in versions are known."));
+
+        // A file named at start that cannot be read: said once, nothing open.
+        QFile::remove(path("app/ExeData.tbl"));
+        QDir().mkpath(path("folder.exe"));
+        io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+        start(game);
+        QCOMPARE(questions->messages.size(), std::size_t{1});
+        QVERIFY(questions->messages[0].text.startsWith("\"" + game + "\" could not be opened."));
+        QVERIFY(window->fileDialog().FileName.isEmpty());
+        QCOMPARE(shownBoxes(), QString("00000"));
+        QVERIFY(!child<QAction>("mnuRun")->isEnabled());
+    }
+
+    void exitClosesTheWindow() {
+        choose("mnuFExit");
+        QVERIFY(!window->isVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
