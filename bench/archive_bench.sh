@@ -2,7 +2,7 @@
 # Times the archive copies and the open of corvatel against the system's own
 # tools on a large archive, and reports peak memory.
 #
-#   bench/archive_bench.sh [ARCHIVE_MIB] [RUNS]     (defaults: 256 and 5)
+#   bench/archive_bench.sh [ARCHIVE_MIB] [RUNS]     (defaults: 256 and 9)
 #
 # Extract and Import are compared with cp of the same bytes and dd of the same
 # range; `corvatel info` is compared with StormLib opening the same
@@ -16,7 +16,7 @@ corvatel_install_missing libstorm-dev time gcc smpq
 corvatel_build default >/dev/null
 
 MIB=${1:-256}
-RUNS=${2:-5}
+RUNS=${2:-9}
 OPENS=200                 # runs per loop: one open is a few milliseconds
 HEAD=1200128              # the executable's own bytes, a multiple of 512
 corvatel=$PWD/build/bin/corvatel
@@ -56,20 +56,15 @@ best_of() {
   echo "$best $peak"
 }
 
-# The best elapsed seconds of three timed shell loops of OPENS runs each, and
-# the peak memory of one run.
-opens() {
-  local best="" i t0 t1 t
-  for ((i = 0; i < 3; i++)); do
-    t0=$EPOCHREALTIME
-    bash -c 'for ((i = 0; i < '"$OPENS"'; i++)); do "$@" >/dev/null 2>&1; done; true' _ "$@"
-    t1=$EPOCHREALTIME
-    t=$(awk "BEGIN{printf \"%.4f\", $t1 - $t0}")
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-  done
-  /usr/bin/time -f '%M' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
-  echo "$best $(cat "$work/time.txt")"
+# Elapsed seconds of one timed shell loop of OPENS runs.
+loop() {
+  local t0 t1
+  t0=$EPOCHREALTIME
+  bash -c 'for ((i = 0; i < '"$OPENS"'; i++)); do "$@" >/dev/null 2>&1; done; true' _ "$@"
+  t1=$EPOCHREALTIME
+  awk "BEGIN{printf \"%.4f\", $t1 - $t0}"
 }
+min() { awk "BEGIN{print ($1 < $2) ? $1 : $2}"; }
 
 ratio() { awk "BEGIN{ if ($2 > 0) printf \"%.2f\", $1 / $2; else print \"-\" }"; }
 
@@ -98,10 +93,19 @@ read -r ddi_t ddi_m < <(best_of "$RUNS" 'cp "$work/head.exe" "$work/imp.exe"' \
 # opening anything (StormLib's without arguments, corvatel's --version) gives
 # the start-up to take off, leaving the open itself.
 "$work/storm_open" "$work/game.exe" >/dev/null || { echo "StormLib cannot open the executable" >&2; exit 1; }
-read -r storm_t storm_m < <(opens "$work/storm_open" "$work/game.exe")
-read -r storm0_t _ < <(opens "$work/storm_open")
-read -r info_t info_m < <(opens "$corvatel" info "$work/game.exe")
-read -r info0_t _ < <(opens "$corvatel" --version)
+# The four loops take turns, so a slow moment of the machine hits them alike;
+# each keeps its best of five.
+storm_t=999 storm0_t=999 info_t=999 info0_t=999
+for ((r = 0; r < 5; r++)); do
+  storm_t=$(min "$storm_t" "$(loop "$work/storm_open" "$work/game.exe")")
+  info_t=$(min "$info_t" "$(loop "$corvatel" info "$work/game.exe")")
+  storm0_t=$(min "$storm0_t" "$(loop "$work/storm_open")")
+  info0_t=$(min "$info0_t" "$(loop "$corvatel" --version)")
+done
+/usr/bin/time -f '%M' -o "$work/time.txt" "$work/storm_open" "$work/game.exe" >/dev/null
+storm_m=$(cat "$work/time.txt")
+/usr/bin/time -f '%M' -o "$work/time.txt" "$corvatel" info "$work/game.exe" >/dev/null
+info_m=$(cat "$work/time.txt")
 storm_net=$(awk "BEGIN{printf \"%.4f\", $storm_t - $storm0_t}")
 info_net=$(awk "BEGIN{printf \"%.4f\", $info_t - $info0_t}")
 
@@ -132,7 +136,7 @@ printf '%-28s %10s %10s\n' "dd appending the archive" "$ddi_t" "$(mib "$ddi_m")"
 printf '%-28s %10s %10s %12s\n' "extract, 16 MiB archive" "" "$(mib "$small_ext_m")" "$(above "$small_ext_m" "$idle_m")"
 printf '%-28s %10s %10s %12s\n' "import, 16 MiB archive" "" "$(mib "$small_imp_m")" "$(above "$small_imp_m" "$idle_m")"
 echo
-echo "Open, per run (best of 3 loops of $OPENS runs):"
+echo "Open, per run (best of 5 loops of $OPENS runs, taking turns):"
 echo "  corvatel info     $(ms "$info_t" "$OPENS")   start-up taken off (noisy): $(ms "$info_net" "$OPENS")   peak $(mib "$info_m")"
 echo "  StormLib          $(ms "$storm_t" "$OPENS")   start-up taken off (noisy): $(ms "$storm_net" "$OPENS")   peak $(mib "$storm_m")"
 echo
