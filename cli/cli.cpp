@@ -106,6 +106,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     AddNameCommands(app, ctx, status);
     AddSaveCommands(app, ctx, status);
     AddVersionCommands(app, ctx, status);
+    AddArchiveCommands(app, ctx, status);
 
     try {
         app.parse(argc, argv);

@@ -79,5 +79,6 @@ void AddInfoCommands(CLI::App& app, Context& ctx, int& status);
 void AddNameCommands(CLI::App& app, Context& ctx, int& status);
 void AddSaveCommands(CLI::App& app, Context& ctx, int& status);
 void AddVersionCommands(CLI::App& app, Context& ctx, int& status);
+void AddArchiveCommands(CLI::App& app, Context& ctx, int& status);
 
 }  // namespace corvatel::cli

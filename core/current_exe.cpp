@@ -21,18 +21,24 @@ void CurrentExe::SetHasArchive(bool has) {
 Result<ArchiveScan> GetExeLen(const io::File& file) {
     auto length = file.size();
     if (!length) return length.error();
-    // Large blocks, a multiple of 512, so every candidate's 8 bytes lie inside
+    // Blocks of a multiple of 512, so every candidate's 8 bytes lie inside
     // one block; the zero tail covers a candidate that runs past the end.
-    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    // 64 KiB: few calls even for a long scan, while a fresh 1 MiB buffer
+    // costs more in page faults than the reading of a typical executable.
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
     constexpr std::size_t kStep = 512;
-    auto buf = std::make_unique<char[]>(kBlock + ArchiveSignature.size());
+    // No larger than the file, and not cleared first: every byte looked at
+    // is read or set to zero below.
+    const auto bufSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(*length, kBlock));
+    auto buf = std::make_unique_for_overwrite<char[]>(bufSize + ArchiveSignature.size());
     for (std::uint64_t base = 0; base < *length; base += kBlock) {
         // A hole reads as zeros and cannot hold the signature: skip it.
         auto data = file.nextData(base);
         if (!data) return data.error();
         base = std::max(base, *data - *data % kStep);
         if (base >= *length) break;
-        auto got = file.readAt(base, std::span<char>(buf.get(), kBlock));
+        auto got = file.readAt(base, std::span<char>(buf.get(), bufSize));
         if (!got) return got.error();
         if (*got == 0) break;  // the file shrank while we read it
         std::memset(buf.get() + *got, 0, ArchiveSignature.size());

@@ -59,7 +59,8 @@ std::string nameOf(const std::string& path) {
 
 // --- File -------------------------------------------------------------------
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), earlyWriteback_(other.earlyWriteback_) {
     other.fd_ = -1;
 }
 
@@ -68,6 +69,7 @@ File& File::operator=(File&& other) noexcept {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        earlyWriteback_ = other.earlyWriteback_;
         other.fd_ = -1;
     }
     return *this;
@@ -149,6 +151,11 @@ Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
         if (n == 0) return Error::fromErrno(ENOSPC, path_);
         done += static_cast<std::size_t>(n);
     }
+    // Only a hint: the sync that follows reports what goes wrong.
+    constexpr std::size_t kLargeWrite = std::size_t{256} << 10;
+    if (earlyWriteback_ && data.size() >= kLargeWrite)
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(data.size()),
+                                SYNC_FILE_RANGE_WRITE);
     return {};
 }
 
@@ -238,6 +245,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             (void)::chmod(temp.c_str(), st.st_mode & 07777);
         // Errors while writing name the file the user chose.
         file->path_ = target;
+        file->earlyWriteback_ = true;
         return Replacement(std::move(*file), std::move(temp), target);
     }
     return Error::fromErrno(EEXIST, target);

@@ -55,6 +55,10 @@ private:
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
     std::string path_;
+    // The file will be forced to the disk before it is used (a replacement's
+    // temporary file): large writes start going to the disk at once, so the
+    // final sync has little left to wait for.
+    bool earlyWriteback_ = false;
 };
 
 bool exists(const std::string& path);

@@ -50,14 +50,33 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
     buildControls();
     buildMenus();
+    connectButtons();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(Twips(2010), Twips(2475));
+    applyView(true);
+}
+
+void EXEEdit::connectButtons() {
     // Edit mpq filenames: the name editor, modal.
     connect(commands_[0], &QPushButton::clicked, this, [this] {
         Mpq editor(session_, questions_, this);
         editor.exec();
     });
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    move(Twips(2010), Twips(2475));
-    applyView(true);
+    connect(commands_[1], &QPushButton::clicked, this,
+            [this] { archiveCommand(&ArchiveCommands::importCommand); });
+    connect(commands_[2], &QPushButton::clicked, this,
+            [this] { archiveCommand(&ArchiveCommands::extractCommand); });
+    connect(commands_[3], &QPushButton::clicked, this,
+            [this] { archiveCommand(&ArchiveCommands::removeCommand); });
+}
+
+void EXEEdit::archiveCommand(void (ArchiveCommands::*command)()) {
+    (archive_.*command)();
+    // Only the buttons: the text boxes keep what the user typed.
+    const FieldView& v = session_.exe.view;
+    commands_[1]->setEnabled(v.importEnabled);
+    commands_[2]->setEnabled(v.extractEnabled);
+    commands_[3]->setEnabled(v.removeEnabled);
 }
 
 void EXEEdit::buildControls() {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/current_exe.h"
+#include "ui/archive_commands.h"
 #include "ui/questions.h"
 
 class QAction;
@@ -63,6 +64,9 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void connectButtons();
+    // Runs an archive command, then shows the enabling of its three buttons.
+    void archiveCommand(void (ArchiveCommands::*command)());
     // Shows the message for a failed write: the shared ones for an access
     // error and a full disk, otherwise one naming the file and the cause.
     void reportWriteError(const Error& error);
@@ -70,6 +74,7 @@ private:
     Session& session_;
     UserQuestions& questions_;
     FileDialog CD;
+    ArchiveCommands archive_{session_, CD, questions_, this};
     bool focusPending_ = false;
 
     QLabel* SVersion = nullptr;

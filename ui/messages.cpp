@@ -68,6 +68,11 @@ Message CannotRead(const QString& file, const QString& reason) {
             Icon::Exclamation};
 }
 
+Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason) {
+    return {QStringLiteral("The archive could not be %1.\r\n\"%2\": %3").arg(failed, file, reason),
+            Buttons::Ok, Icon::Exclamation};
+}
+
 std::optional<Message> ForError(const Error& error) {
     switch (error.kind) {
         case ErrorKind::Access: return AccessError();

@@ -61,7 +61,8 @@ TEST_F(ArchiveScanTest, ReadsInLargeBlocks) {
     ASSERT_TRUE(file.ok());
     io::FaultInjector::reset();
     ASSERT_TRUE(GetExeLen(*file).ok());
-    EXPECT_LE(io::FaultInjector::calls(io::Op::Read), 9u);
+    // Blocks of 64 KiB, not one read per candidate (16,384 of them).
+    EXPECT_LE(io::FaultInjector::calls(io::Op::Read), (8u << 20) / (64u << 10) + 1);
 }
 
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {

@@ -434,6 +434,41 @@ private slots:
         choose("mnuFExit");
         QVERIFY(!window->isVisible());
     }
+    void archiveButtonsRunTheirCommands() {
+        const std::string original = GameWithArchive();
+        write("StarCraft.exe", original);
+        open(path("StarCraft.exe"));
+        const FileDialog before = window->fileDialog();
+        text(1)->selectAll();
+        type(text(1), "typed.mpq");  // not saved; the commands leave it alone
+
+        // Extract proposes StarCraft.mpq; the dialog is put back afterwards.
+        questions->chooseFile(path("StarCraft.mpq"));
+        QTest::mouseClick(button(3), Qt::LeftButton);
+        QCOMPARE(questions->dialogs.back().state.FileName, path("StarCraft.mpq"));
+        QVERIFY(read("StarCraft.mpq") == original.substr(kArchiveAt));
+        QCOMPARE(window->fileDialog().FileName, before.FileName);
+        QCOMPARE(window->fileDialog().Filter, before.Filter);
+        QCOMPARE(window->fileDialog().DefaultExt, before.DefaultExt);
+
+        questions->answer(Answer::Yes);
+        QTest::mouseClick(button(4), Qt::LeftButton);
+        QVERIFY(read("StarCraft.exe") == original.substr(0, kArchiveAt));
+        QVERIFY(button(2)->isEnabled());
+        QVERIFY(!button(3)->isEnabled());
+        QVERIFY(!button(4)->isEnabled());
+
+        questions->chooseFile(path("StarCraft.mpq"));
+        QTest::mouseClick(button(2), Qt::LeftButton);
+        QCOMPARE(questions->texts().back(), "\"" + path("StarCraft.mpq") + "\" was imported into \"" +
+                                                path("StarCraft.exe") + "\" successfully.");
+        QVERIFY(read("StarCraft.exe") == original);
+        QVERIFY(!button(2)->isEnabled());
+        QVERIFY(button(3)->isEnabled());
+        QVERIFY(button(4)->isEnabled());
+        QCOMPARE(text(1)->text(), QString("typed.mpq"));
+        QCOMPARE(window->fileDialog().FileName, path("StarCraft.exe"));
+    }
 };
 
 QTEST_MAIN(MainWindowTest)

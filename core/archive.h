@@ -1,0 +1,47 @@
+// The archive appended to the current executable: Import appends the archive
+// of another file, Extract copies it out to a file of its own, Remove cuts it
+// off. Each keeps CurrentExe's ExeLength, HasArchive and the enabling of the
+// three commands in step with the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/current_exe.h"
+#include "core/error.h"
+
+namespace corvatel {
+
+// The reason given when a file has no archive to import, extract or remove.
+inline constexpr std::string_view kNoArchiveText = "This file does not contain an mpq archive.";
+// The reason given when the executable already carries an archive.
+inline constexpr std::string_view kHasArchiveText = "This file already contains an mpq archive.";
+// The reason given when Extract is pointed at the executable itself.
+inline constexpr std::string_view kExtractOntoItselfText =
+    "The archive cannot be extracted into the file it is part of. Choose another file.";
+
+struct ImportReport {
+    bool imported = false;          // false: the source holds no archive, nothing changed
+    std::uint64_t sourceStart = 0;  // where the archive starts in the source
+    std::uint64_t length = 0;       // the bytes appended
+};
+
+// Appends the archive found in source (from its first signature at a multiple
+// of 512 to its end) directly behind the executable's ExeLength bytes. A copy
+// that fails part way cuts the executable back to those bytes, so no partial
+// archive is left behind it. Refused when the executable has an archive.
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source);
+
+// Writes the archive (the bytes from ExeLength to the end) to target through
+// a temporary file in target's folder and a rename: a failure leaves no
+// half-written file and any earlier file at target as it was. Refused when
+// there is no archive and when target is the executable itself. Returns the
+// bytes written.
+Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target);
+
+// Cuts the executable back to its first ExeLength bytes, in place. Refused
+// when there is no archive.
+Status Remove(CurrentExe& exe);
+
+}  // namespace corvatel

@@ -1,0 +1,385 @@
+#include "core/archive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/copy.h"
+#include "core/tests/fixtures.h"
+
+namespace corvatel {
+namespace {
+
+using testing::ExeBuilder;
+
+// Archive bytes that differ from piece to piece, so a piece written at the
+// wrong offset or twice is seen.
+std::string ArchiveBytes(std::size_t length) {
+    std::string s = "MPQ\x1A\x20";
+    s.append(3, '\0');
+    s.resize(length < 8 ? 8 : length, '\0');
+    for (std::size_t i = 8; i < s.size(); ++i)
+        s[i] = static_cast<char>((i * 131) ^ (i >> 11) ^ (i >> 20));
+    return s;
+}
+
+class Archive : public testing::TempDir {
+protected:
+    // An unrecognised executable of length bytes; opened, so CurrentExe holds
+    // its archive boundary and enabling.
+    std::string exeBytes(std::size_t length) { return ExeBuilder(length).bytes(); }
+
+    CurrentExe open(const std::string& path) {
+        Session session;
+        Status st = OpenFile(session, path);
+        EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().describe());
+        return session.exe;
+    }
+
+    static void expectEnabling(const CurrentExe& exe, bool hasArchive) {
+        EXPECT_EQ(exe.HasArchive, hasArchive);
+        EXPECT_EQ(exe.view.importEnabled, !hasArchive);
+        EXPECT_EQ(exe.view.extractEnabled, hasArchive);
+        EXPECT_EQ(exe.view.removeEnabled, hasArchive);
+    }
+};
+
+// --- Import -------------------------------------------------------------------
+
+TEST_F(Archive, ImportAppendsTheSourceArchiveBehindTheExecutable) {
+    const std::string archive = ArchiveBytes(5000);
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::string source;
+        std::uint64_t sourceStart;
+    } cases[] = {
+        {"PlainArchiveIsAppendedWhole", exeBytes(2048), archive, 0},
+        {"OnlyFromTheOtherExecutablesArchive", exeBytes(2048), exeBytes(1536) + archive, 1536},
+        {"ExecutableLengthNotAMultipleOf512", exeBytes(1000), archive, 0},
+        {"EmptyExecutable", "", archive, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exePath = write("game.exe", c.exe);
+        const std::string source = write("source.mpq", c.source);
+        CurrentExe exe = open(exePath);
+        expectEnabling(exe, false);
+
+        auto report = Import(exe, source);
+        ASSERT_TRUE(report.ok()) << report.error().describe();
+        EXPECT_TRUE(report->imported);
+        EXPECT_EQ(report->sourceStart, c.sourceStart);
+        EXPECT_EQ(report->length, archive.size());
+        EXPECT_EQ(read("game.exe"), c.exe + archive);
+        EXPECT_EQ(exe.ExeLength, c.exe.size());
+        expectEnabling(exe, true);
+        EXPECT_EQ(read("source.mpq"), c.source);
+    }
+}
+
+TEST_F(Archive, ImportFromAFileWithoutArchiveChangesNothing) {
+    struct Case {
+        const char* name;
+        std::string source;
+    } cases[] = {
+        {"NoSignature", exeBytes(3000)},
+        {"SignatureOffTheGrid", ExeBuilder(0).archiveAt(700, 2000).bytes()},
+        {"EmptyFile", ""},
+    };
+    const std::string original = exeBytes(2048);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exePath = write("game.exe", original);
+        CurrentExe exe = open(exePath);
+        auto report = Import(exe, write("source.bin", c.source));
+        ASSERT_TRUE(report.ok());
+        EXPECT_FALSE(report->imported);
+        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_EQ(exe.ExeLength, 2048u);
+        EXPECT_EQ(exe.file, exePath);
+        expectEnabling(exe, false);
+    }
+}
+
+TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
+    // Three pieces; GetExeLen reads the source's first block once, so the
+    // copy's reads are the 2nd to 4th reads.
+    const std::string original = exeBytes(1500);
+    const std::string archive = ArchiveBytes(2 * CopyChunk + 10);
+    struct Case {
+        const char* name;
+        io::Op op;
+        std::uint64_t nth;
+        int err;
+        ErrorKind kind;
+    } cases[] = {
+        {"DiskFullOnTheSecondPiece", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
+        {"DiskFullOnTheLastPiece", io::Op::Write, 3, EDQUOT, ErrorKind::DiskFull},
+        {"ReadErrorOfTheSourcePartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
+        {"ExecutableInUse", io::Op::Open, 2, ETXTBSY, ErrorKind::Access},
+        {"ExecutableReadOnly", io::Op::Write, 1, EACCES, ErrorKind::Access},
+        {"FailedClose", io::Op::Close, 1, EIO, ErrorKind::Other},
+    };
+    const std::string source = write("source.mpq", archive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exePath = write("game.exe", original);
+        CurrentExe exe = open(exePath);
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(c.op, c.nth, c.err);
+        auto report = Import(exe, source);
+        ASSERT_FALSE(report.ok());
+        EXPECT_EQ(report.error().kind, c.kind);
+        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_EQ(exe.ExeLength, original.size());
+        EXPECT_EQ(exe.file, exePath);
+        expectEnabling(exe, false);
+        EXPECT_EQ(read("source.mpq"), archive);
+        io::FaultInjector::reset();
+    }
+}
+
+TEST_F(Archive, ImportIntoAnExecutableWithAnArchiveIsRefused) {
+    const std::string original = ExeBuilder(0).archiveAt(1024, 100).bytes();
+    CurrentExe exe = open(write("game.exe", original));
+    auto report = Import(exe, write("source.mpq", ArchiveBytes(600)));
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error().reason, kHasArchiveText);
+    EXPECT_EQ(read("game.exe"), original);
+    expectEnabling(exe, true);
+}
+
+// --- Extract ------------------------------------------------------------------
+
+TEST_F(Archive, ExtractWritesExactlyTheArchive) {
+    const std::string archive = ArchiveBytes(3000);
+    const std::string original = exeBytes(1024) + archive;
+    CurrentExe exe = open(write("game.exe", original));
+    ASSERT_EQ(exe.ExeLength, 1024u);
+
+    // A new name is created; an existing file is replaced.
+    for (const char* earlier : {"", "an older and much longer file than the archive"}) {
+        SCOPED_TRACE(earlier);
+        std::filesystem::remove(path("game.mpq"));
+        if (*earlier) write("game.mpq", std::string(earlier) + std::string(10000, 'x'));
+        auto written = Extract(exe, path("game.mpq"));
+        ASSERT_TRUE(written.ok()) << written.error().describe();
+        EXPECT_EQ(*written, archive.size());
+        EXPECT_EQ(read("game.mpq"), archive);
+        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "game.mpq"}));
+        EXPECT_EQ(exe.ExeLength, 1024u);
+        expectEnabling(exe, true);
+    }
+}
+
+TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
+    const std::string archive = ArchiveBytes(2 * CopyChunk + 1);
+    const std::string original = exeBytes(512) + archive;
+    const std::string earlier = "the earlier file";
+    struct Case {
+        const char* name;
+        io::Op op;
+        std::uint64_t nth;
+        int err;
+        ErrorKind kind;
+    } cases[] = {
+        {"DiskFullPartWay", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
+        {"FolderNotWritable", io::Op::Open, 2, EACCES, ErrorKind::Access},
+        {"ReadErrorPartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
+        {"SyncFails", io::Op::Sync, 1, ENOSPC, ErrorKind::DiskFull},
+        {"RenameFails", io::Op::Rename, 1, EBUSY, ErrorKind::Access},
+    };
+    const std::string exePath = write("game.exe", original);
+    CurrentExe exe = open(exePath);
+    for (bool withEarlier : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withEarlier ? " over an earlier file" : ""));
+            std::filesystem::remove(path("out.mpq"));
+            if (withEarlier) write("out.mpq", earlier);
+            io::FaultInjector::reset();
+            io::FaultInjector::failAt(c.op, c.nth, c.err);
+            auto written = Extract(exe, path("out.mpq"));
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error().kind, c.kind);
+            io::FaultInjector::reset();
+            if (withEarlier) {
+                EXPECT_EQ(read("out.mpq"), earlier);
+                EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "out.mpq"}));
+            } else {
+                EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
+            }
+            EXPECT_EQ(read("game.exe"), original);
+            expectEnabling(exe, true);
+        }
+    }
+}
+
+TEST_F(Archive, ExtractOntoTheExecutableItselfIsRefused) {
+    const std::string original = exeBytes(1024) + ArchiveBytes(700);
+    const std::string exePath = write("game.exe", original);
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::create_hard_link(exePath, path("hard.exe"));
+    std::filesystem::create_symlink(exePath, path("soft.exe"));
+    CurrentExe exe = open(exePath);
+    for (const std::string& target :
+         {exePath, path("sub/../game.exe"), path("hard.exe"), path("soft.exe")}) {
+        SCOPED_TRACE(target);
+        auto written = Extract(exe, target);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().reason, kExtractOntoItselfText);
+        EXPECT_EQ(read("game.exe"), original);
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "hard.exe", "soft.exe", "sub"}));
+}
+
+// --- Remove -------------------------------------------------------------------
+
+TEST_F(Archive, RemoveCutsTheFileInPlace) {
+    const std::string head = exeBytes(1536);
+    const std::string exePath = write("game.exe", head + ArchiveBytes(4000));
+    CurrentExe exe = open(exePath);
+    ASSERT_TRUE(exe.HasArchive);
+    // In place: the same file, not a new one written under the old name.
+    ASSERT_EQ(::chmod(exePath.c_str(), 0751), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(exePath.c_str(), &before), 0);
+
+    io::FaultInjector::reset();
+    ASSERT_TRUE(Remove(exe).ok());
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 0u);
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Resize), 1u);
+    EXPECT_EQ(read("game.exe"), head);
+    struct stat after {};
+    ASSERT_EQ(::stat(exePath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0751u);
+    EXPECT_EQ(exe.ExeLength, 1536u);
+    expectEnabling(exe, false);
+
+    // Nothing left to remove.
+    Status again = Remove(exe);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().reason, kNoArchiveText);
+    EXPECT_EQ(read("game.exe"), head);
+}
+
+TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
+    const std::string original = exeBytes(1024) + ArchiveBytes(3000);
+    struct Case {
+        const char* name;
+        io::Op op;
+        int err;
+        ErrorKind kind;
+    } cases[] = {
+        {"ReadOnlyFile", io::Op::Open, EACCES, ErrorKind::Access},
+        {"RunningProgram", io::Op::Open, ETXTBSY, ErrorKind::Access},
+        {"CutFails", io::Op::Resize, EIO, ErrorKind::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exePath = write("game.exe", original);
+        CurrentExe exe = open(exePath);
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(c.op, 1, c.err);
+        Status st = Remove(exe);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().kind, c.kind);
+        EXPECT_EQ(read("game.exe"), original);
+        expectEnabling(exe, true);
+    }
+}
+
+TEST_F(Archive, RemoveOfAFileThatShrankSinceItWasOpenedDoesNotPadIt) {
+    const std::string exePath = write("game.exe", exeBytes(2048) + ArchiveBytes(100));
+    CurrentExe exe = open(exePath);
+    write("game.exe", exeBytes(1000));
+    ASSERT_FALSE(Remove(exe).ok());
+    EXPECT_EQ(read("game.exe"), exeBytes(1000));
+}
+
+// --- whole round trips and sizes ----------------------------------------------
+
+TEST_F(Archive, ExtractRemoveImportGivesBackTheFile) {
+    for (std::size_t exeLength : {std::size_t{4096}, std::size_t{1000}}) {
+        SCOPED_TRACE(exeLength);
+        const std::string original = exeBytes(exeLength) + ArchiveBytes(CopyChunk + 4321);
+        const std::string exePath = write("game.exe", original);
+        CurrentExe exe;
+        if (exeLength % 512 == 0) {
+            exe = open(exePath);
+        } else {
+            // Imported behind a length that is not a multiple of 512, the
+            // archive is known until the file is opened again.
+            exe = open(write("game.exe", exeBytes(exeLength)));
+            ASSERT_TRUE(Import(exe, write("first.mpq", ArchiveBytes(CopyChunk + 4321))).ok());
+        }
+        ASSERT_EQ(read("game.exe"), original);
+        ASSERT_TRUE(exe.HasArchive);
+        ASSERT_TRUE(Extract(exe, path("game.mpq")).ok());
+        ASSERT_TRUE(Remove(exe).ok());
+        EXPECT_EQ(read("game.exe"), exeBytes(exeLength));
+        auto report = Import(exe, path("game.mpq"));
+        ASSERT_TRUE(report.ok());
+        ASSERT_TRUE(report->imported);
+        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_EQ(open(exePath).HasArchive, exeLength % 512 == 0);
+    }
+}
+
+TEST_F(Archive, CopiesInPiecesOfCopyChunkBytes) {
+    struct Case {
+        std::size_t length;
+        std::uint64_t pieces;
+    } cases[] = {{CopyChunk, 1}, {CopyChunk + 1, 2}, {16 * CopyChunk + 12345, 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string archive = ArchiveBytes(c.length);
+        const std::string head = exeBytes(2560);
+        const std::string exePath = write("game.exe", head);
+        const std::string source = write("source.mpq", archive);
+        CurrentExe exe = open(exePath);
+
+        io::FaultInjector::reset();
+        auto report = Import(exe, source);
+        ASSERT_TRUE(report.ok());
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.pieces);
+        EXPECT_EQ(read("game.exe"), head + archive);
+
+        io::FaultInjector::reset();
+        ASSERT_TRUE(Extract(exe, path("out.mpq")).ok());
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.pieces);
+        EXPECT_EQ(read("out.mpq"), archive);
+    }
+}
+
+TEST_F(Archive, OffsetsPastFourGibibytesAreExact) {
+    // A sparse executable of just over 4 GiB: the positions need 64 bits,
+    // the file takes almost no room.
+    constexpr std::uint64_t n = (std::uint64_t{4} << 30) + 1024;
+    const std::string exePath = write("big.exe", "MZ");
+    ASSERT_EQ(::truncate(exePath.c_str(), static_cast<off_t>(n)), 0);
+    const std::string archive = ArchiveBytes(CopyChunk + 77);
+    CurrentExe exe = open(exePath);
+    ASSERT_EQ(exe.ExeLength, n);
+
+    ASSERT_TRUE(Import(exe, write("source.mpq", archive)).ok());
+    EXPECT_EQ(std::filesystem::file_size(exePath), n + archive.size());
+    CurrentExe reopened = open(exePath);
+    EXPECT_EQ(reopened.ExeLength, n);
+    EXPECT_TRUE(reopened.HasArchive);
+
+    ASSERT_TRUE(Extract(reopened, path("out.mpq")).ok());
+    EXPECT_EQ(read("out.mpq"), archive);
+    ASSERT_TRUE(Remove(reopened).ok());
+    EXPECT_EQ(std::filesystem::file_size(exePath), n);
+}
+
+}  // namespace
+}  // namespace corvatel

@@ -1,0 +1,86 @@
+#include "ui/archive_commands.h"
+
+#include "core/archive.h"
+#include "ui/messages.h"
+#include "ui/text.h"
+
+namespace corvatel::ui {
+namespace {
+
+// Puts the borrowed dialog state back when the command ends, whichever way.
+class BorrowedDialog {
+public:
+    explicit BorrowedDialog(FileDialog& dialog) : dialog_(dialog), saved_(dialog) {}
+    ~BorrowedDialog() { dialog_ = saved_; }
+    BorrowedDialog(const BorrowedDialog&) = delete;
+    BorrowedDialog& operator=(const BorrowedDialog&) = delete;
+
+private:
+    FileDialog& dialog_;
+    const FileDialog saved_;
+};
+
+}  // namespace
+
+QString ProposedArchiveName(const QString& exePath) {
+    QString name = exePath;
+    name.chop(3);
+    return name + QStringLiteral("mpq");
+}
+
+void ArchiveCommands::report(const Error& error, const QString& failed) {
+    if (auto m = messages::ForError(error)) {
+        questions_.queryMessage(parent_, *m);
+        return;
+    }
+    const std::string& path = error.path.empty() ? session_.exe.file : error.path;
+    questions_.queryMessage(parent_, messages::ArchiveFailed(failed, PathFromCore(path),
+                                                             QString::fromLocal8Bit(error.reason)));
+}
+
+void ArchiveCommands::importCommand() {
+    CurrentExe& exe = session_.exe;
+    if (exe.file.empty() || exe.HasArchive) return;
+    BorrowedDialog borrowed(CD);
+    CD.Flags = FileDialog::kStandardFlags;
+    CD.Filter = kImportFilter;
+    if (!questions_.queryOpenFile(parent_, CD)) return;
+    const QString source = CD.FileName;
+
+    auto imported = Import(exe, PathToCore(source));
+    if (!imported) {
+        report(imported.error(), QStringLiteral("imported"));
+        return;
+    }
+    if (!imported->imported) {
+        questions_.queryMessage(parent_, messages::NoArchive());
+        return;
+    }
+    questions_.queryMessage(parent_, messages::Imported(source, PathFromCore(exe.file)));
+}
+
+void ArchiveCommands::extractCommand() {
+    const CurrentExe& exe = session_.exe;
+    if (exe.file.empty() || !exe.HasArchive) return;
+    BorrowedDialog borrowed(CD);
+    CD.Flags = FileDialog::kStandardFlags;
+    CD.Filter = kExtractFilter;
+    CD.DefaultExt = kArchiveDefaultExt;
+    CD.FileName = ProposedArchiveName(PathFromCore(exe.file));
+    if (!questions_.querySaveFile(parent_, CD) || CD.FileName.isEmpty()) return;
+
+    // No message on success.
+    if (auto written = Extract(exe, PathToCore(CD.FileName)); !written)
+        report(written.error(), QStringLiteral("extracted"));
+}
+
+void ArchiveCommands::removeCommand() {
+    CurrentExe& exe = session_.exe;
+    if (exe.file.empty() || !exe.HasArchive) return;
+    if (questions_.queryMessage(parent_, messages::ConfirmRemove()) != Answer::Yes) return;
+    // Only an access error is told; the archive then stays, and so do the buttons.
+    if (auto st = Remove(exe); !st && st.error().kind == ErrorKind::Access)
+        questions_.queryMessage(parent_, messages::AccessError());
+}
+
+}  // namespace corvatel::ui

@@ -1,0 +1,338 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/archive.h"
+#include "core/copy.h"
+#include "core/file_io.h"
+#include "core/tests/fixtures.h"
+#include "ui/archive_commands.h"
+#include "ui/messages.h"
+#include "ui/tests/scripted_questions.h"
+#include "ui/text.h"
+
+using namespace corvatel;
+using namespace corvatel::ui;
+using corvatel::testing::ExeBuilder;
+using corvatel::ui::testing::ScriptedQuestions;
+
+namespace {
+
+const QString kExeFilter = QStringLiteral("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*");
+
+std::string ReadFile(const QString& path) {
+    std::ifstream in(PathToCore(path), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+    std::ofstream out(PathToCore(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool SameDialog(const FileDialog& a, const FileDialog& b) {
+    return a.FileName == b.FileName && a.Filter == b.Filter && a.DefaultExt == b.DefaultExt &&
+           a.Flags == b.Flags;
+}
+
+enum class Fault { None, DiskFull, Access, ReadError };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(std::optional<Answer>)
+
+class ArchiveCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;  // a fresh one for each test
+    Session session;
+    FileDialog CD;
+    ScriptedQuestions questions;
+    QWidget window;
+
+    const std::string head = ExeBuilder(2048).bytes();
+    // Three pieces, so a fault can strike part way.
+    const std::string archive = ExeBuilder(0).archiveAt(0, 2 * CopyChunk + 100).bytes();
+
+    QString path(const char* name) const { return dir->filePath(QString::fromLatin1(name)); }
+
+    // The main window after opening StarCraft.exe with these bytes.
+    QString open(const std::string& bytes) {
+        const QString exe = path("StarCraft.exe");
+        WriteFile(exe, bytes);
+        session = Session{};
+        if (!OpenFile(session, PathToCore(exe))) qFatal("the test executable did not open");
+        CD = FileDialog{exe, kExeFilter, QStringLiteral("*.exe"), 0};
+        questions = ScriptedQuestions{};
+        return exe;
+    }
+
+    ArchiveCommands commands() { return ArchiveCommands(session, CD, questions, &window); }
+
+    void verifyEnabling(bool hasArchive) {
+        const CurrentExe& exe = session.exe;
+        QCOMPARE(exe.HasArchive, hasArchive);
+        QCOMPARE(exe.view.importEnabled, !hasArchive);
+        QCOMPARE(exe.view.extractEnabled, hasArchive);
+        QCOMPARE(exe.view.removeEnabled, hasArchive);
+    }
+
+    static void arm(Fault fault) {
+        io::FaultInjector::reset();
+        switch (fault) {
+            case Fault::None: break;
+            case Fault::DiskFull: io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC); break;
+            case Fault::Access: io::FaultInjector::failAt(io::Op::Write, 1, EACCES); break;
+            case Fault::ReadError: io::FaultInjector::failAt(io::Op::Read, 3, EIO); break;
+        }
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        io::FaultInjector::reset();
+    }
+    void cleanup() { io::FaultInjector::reset(); }
+
+    void proposedName_data() {
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("game") << "/games/x/StarCraft.exe" << "/games/x/StarCraft.mpq";
+        QTest::newRow("upper case") << "/games/STAREDIT.EXE" << "/games/STAREDIT.mpq";
+        QTest::newRow("no extension") << "/games/starcraft" << "/games/starcrmpq";
+        QTest::newRow("short") << "ab" << "mpq";
+    }
+    void proposedName() {
+        QFETCH(QString, exe);
+        QFETCH(QString, proposed);
+        QCOMPARE(ProposedArchiveName(exe), proposed);
+    }
+
+    void importAppendsTheArchiveAndSaysSo() {
+        const QString exe = open(head);
+        const FileDialog before = CD;
+        const QString source = path("maps.mpq");
+        WriteFile(source, head + archive);  // an executable carrying an archive at 2048
+        questions.chooseFile(source);
+        commands().importCommand();
+
+        QCOMPARE(questions.dialogs.size(), std::size_t{1});
+        const FileDialog& shown = questions.dialogs[0].state;
+        QVERIFY(!questions.dialogs[0].save);
+        QCOMPARE(shown.Flags, 4102);
+        QCOMPARE(shown.Filter, kImportFilter);
+        QCOMPARE(shown.FileName, exe);
+        QCOMPARE(questions.texts(),
+                 std::vector<QString>{"\"" + source + "\" was imported into \"" + exe +
+                                      "\" successfully."});
+        QVERIFY(ReadFile(exe) == head + archive);
+        QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
+        verifyEnabling(true);
+        QVERIFY(SameDialog(CD, before));
+    }
+
+    void importThatDoesNotImport_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("sourceHasArchive");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("cancelled") << true << true << Fault::None << none;
+        QTest::newRow("no archive in the source")
+            << false << false << Fault::None << "This file does not contain an mpq archive.";
+        QTest::newRow("disk full part way") << false << true << Fault::DiskFull << "Disk full.";
+        QTest::newRow("access error")
+            << false << true << Fault::Access
+            << "Cannot write to file.\r\nThe file is being used by another program.";
+        QTest::newRow("read error part way")
+            << false << true << Fault::ReadError << "The archive could not be imported.";
+    }
+    void importThatDoesNotImport() {
+        QFETCH(bool, cancel);
+        QFETCH(bool, sourceHasArchive);
+        QFETCH(Fault, fault);
+        QFETCH(QString, message);
+        const QString exe = open(head);
+        const FileDialog before = CD;
+        const QString source = path("source.bin");
+        WriteFile(source, sourceHasArchive ? archive : ExeBuilder(0).archiveAt(700, 100).bytes());
+        questions.chooseFile(cancel ? std::nullopt : std::optional<QString>(source));
+        arm(fault);
+        commands().importCommand();
+        io::FaultInjector::reset();
+
+        if (message.isEmpty()) {
+            QVERIFY(questions.messages.empty());
+        } else {
+            QCOMPARE(questions.messages.size(), std::size_t{1});
+            QVERIFY2(questions.messages[0].text.startsWith(message),
+                     qPrintable(questions.messages[0].text));
+            QCOMPARE(questions.messages[0].buttons, Buttons::Ok);
+        }
+        // Nothing of a partial archive stays behind the executable.
+        QVERIFY(ReadFile(exe) == head);
+        QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
+        QCOMPARE(session.exe.file, PathToCore(exe));
+        verifyEnabling(false);
+        QVERIFY(SameDialog(CD, before));
+    }
+
+    void extractWritesTheArchiveWhereChosen() {
+        const QString exe = open(head + archive);
+        const FileDialog before = CD;
+        const QString target = path("maps.mpq");
+        questions.chooseFile(target);
+        commands().extractCommand();
+
+        QCOMPARE(questions.dialogs.size(), std::size_t{1});
+        const FileDialog& shown = questions.dialogs[0].state;
+        QVERIFY(questions.dialogs[0].save);
+        QCOMPARE(shown.Flags, 4102);
+        QCOMPARE(shown.Filter, kExtractFilter);
+        QCOMPARE(shown.DefaultExt, QStringLiteral("*.mpq"));
+        QCOMPARE(shown.FileName, path("StarCraft.mpq"));
+        QVERIFY(questions.messages.empty());  // no message on success
+        QVERIFY(ReadFile(target) == archive);
+        QVERIFY(ReadFile(exe) == head + archive);
+        verifyEnabling(true);
+        QVERIFY(SameDialog(CD, before));
+    }
+
+    void extractThatDoesNotExtract_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("ontoItself");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("cancelled") << true << false << Fault::None << none;
+        QTest::newRow("disk full part way") << false << false << Fault::DiskFull << "Disk full.";
+        QTest::newRow("access error")
+            << false << false << Fault::Access
+            << "Cannot write to file.\r\nThe file is being used by another program.";
+        QTest::newRow("onto the executable itself")
+            << false << true << Fault::None << "The archive could not be extracted.";
+    }
+    void extractThatDoesNotExtract() {
+        QFETCH(bool, cancel);
+        QFETCH(bool, ontoItself);
+        QFETCH(Fault, fault);
+        QFETCH(QString, message);
+        const QString exe = open(head + archive);
+        const FileDialog before = CD;
+        const QString earlier = path("old.mpq");
+        WriteFile(earlier, "an earlier file");
+        const QString target = ontoItself ? exe : earlier;
+        questions.chooseFile(cancel ? std::nullopt : std::optional<QString>(target));
+        arm(fault);
+        commands().extractCommand();
+        io::FaultInjector::reset();
+
+        if (message.isEmpty()) {
+            QVERIFY(questions.messages.empty());
+        } else {
+            QCOMPARE(questions.messages.size(), std::size_t{1});
+            QVERIFY2(questions.messages[0].text.startsWith(message),
+                     qPrintable(questions.messages[0].text));
+        }
+        if (ontoItself)
+            QVERIFY(questions.messages[0].text.contains(QString::fromLatin1(
+                kExtractOntoItselfText.data(), static_cast<qsizetype>(kExtractOntoItselfText.size()))));
+        QVERIFY(ReadFile(exe) == head + archive);
+        QVERIFY(ReadFile(earlier) == "an earlier file");
+        // No half-written file, no temporary file left behind.
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+                 (QStringList{"old.mpq", "StarCraft.exe"}));
+        verifyEnabling(true);
+        QVERIFY(SameDialog(CD, before));
+    }
+
+    void removeAsksFirst_data() {
+        QTest::addColumn<std::optional<Answer>>("answer");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QStringList>("afterQuestion");
+        QTest::newRow("yes") << std::optional(Answer::Yes) << Fault::None << true << QStringList{};
+        QTest::newRow("no") << std::optional(Answer::No) << Fault::None << false << QStringList{};
+        QTest::newRow("the default button")
+            << std::optional<Answer>() << Fault::None << false << QStringList{};
+        QTest::newRow("yes, file in use")
+            << std::optional(Answer::Yes) << Fault::Access << false
+            << QStringList{"Cannot write to file.\r\nThe file is being used by another program."};
+        QTest::newRow("yes, other error shows nothing")
+            << std::optional(Answer::Yes) << Fault::ReadError << false << QStringList{};
+    }
+    void removeAsksFirst() {
+        QFETCH(std::optional<Answer>, answer);
+        QFETCH(Fault, fault);
+        QFETCH(bool, removed);
+        QFETCH(QStringList, afterQuestion);
+        const QString exe = open(head + archive);
+        const FileDialog before = CD;
+        if (answer) questions.answer(*answer);
+        io::FaultInjector::reset();
+        if (fault == Fault::Access) io::FaultInjector::failAt(io::Op::Open, 1, ETXTBSY);
+        if (fault == Fault::ReadError) io::FaultInjector::failAt(io::Op::Resize, 1, EIO);
+        commands().removeCommand();
+        io::FaultInjector::reset();
+
+        QVERIFY(!questions.messages.empty());
+        QCOMPARE(questions.messages[0], messages::ConfirmRemove());
+        QCOMPARE(questions.messages[0].text,
+                 QStringLiteral("Are you sure you want to permanently\r\n"
+                                "remove the MPQ archive from this file?"));
+        QStringList rest;
+        for (std::size_t i = 1; i < questions.messages.size(); ++i)
+            rest << questions.messages[i].text;
+        QCOMPARE(rest, afterQuestion);
+        QVERIFY(ReadFile(exe) == (removed ? head : head + archive));
+        verifyEnabling(!removed);
+        QVERIFY(questions.dialogs.empty());
+        QVERIFY(SameDialog(CD, before));
+    }
+
+    void extractRemoveImportGivesBackTheFile() {
+        const std::string original = head + archive;
+        const QString exe = open(original);
+        const QString taken = path("StarCraft.mpq");
+        questions.chooseFile(taken);
+        questions.answer(Answer::Yes);
+        questions.chooseFile(taken);
+        ArchiveCommands c = commands();
+        c.extractCommand();
+        c.removeCommand();
+        QVERIFY(ReadFile(exe) == head);
+        verifyEnabling(false);
+        c.importCommand();
+        QVERIFY(ReadFile(exe) == original);
+        verifyEnabling(true);
+        QCOMPARE(questions.unscripted, 0);
+        QCOMPARE(CD.FileName, exe);
+    }
+
+    void disabledCommandsDoNothing() {
+        // The buttons are disabled then; a stray call still changes nothing.
+        const QString plain = open(head);
+        commands().extractCommand();
+        commands().removeCommand();
+        QVERIFY(ReadFile(plain) == head);
+        open(head + archive);
+        commands().importCommand();
+        QVERIFY(questions.dialogs.empty());
+        QVERIFY(questions.messages.empty());
+        QCOMPARE(questions.unscripted, 0);
+    }
+};
+
+QTEST_MAIN(ArchiveCommandsTest)
+#include "archive_commands_test.moc"
