@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the main window with a synthetic game file open under a virtual X
-# display and saves it as docs/main-window.png for the README.
+# Draws the windows with a synthetic game file open under a virtual X display
+# and saves them in docs/ for the README.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -9,5 +9,6 @@ corvatel_build default
 mkdir -p docs
 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
   xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/default/ui/tests/corvatel_screenshot docs/main-window.png
-echo "docs/main-window.png"
+  build/default/ui/tests/corvatel_screenshot docs/main-window.png docs/name-editor.png \
+  docs/add-exe-data.png
+echo "docs/main-window.png docs/name-editor.png docs/add-exe-data.png"
