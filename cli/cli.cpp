@@ -39,12 +39,12 @@ int Fail(Context& ctx, const std::string& path, const std::string& message) {
     return kFailed;
 }
 
-void PrintJson(Context& ctx, const nlohmann::json& doc) { ctx.out << doc.dump(2) << '\n'; }
+void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) { ctx.out << doc.dump(2) << '\n'; }
 
-nlohmann::json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
+nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
-nlohmann::json FieldsJson(const FieldView& view) {
-    nlohmann::json fields = nlohmann::json::array();
+nlohmann::ordered_json FieldsJson(const FieldView& view) {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (std::size_t box = 0; box < view.boxes.size(); ++box) {
         const FieldBox& b = view.boxes[box];
         if (!b.visible) continue;
@@ -57,17 +57,17 @@ nlohmann::json FieldsJson(const FieldView& view) {
     return fields;
 }
 
-nlohmann::json KindJson(const std::optional<VersionKind>& kind) {
-    return kind ? nlohmann::json(std::string(KindName(*kind))) : nlohmann::json(nullptr);
+nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
+    return kind ? nlohmann::ordered_json(std::string(KindName(*kind))) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::json EntryJson(const StringTable& table, std::int32_t k) {
-    nlohmann::json positions = nlohmann::json::array();
+nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k) {
+    nlohmann::ordered_json positions = nlohmann::ordered_json::array();
     for (int slot = 1; slot < kEntrySlots; ++slot) {
         const std::string& text = table.strings[static_cast<std::size_t>(k * kEntrySlots + slot)];
         const bool none = text.size() == 1 && text[0] == '\0';
-        positions.push_back(none ? nlohmann::json(nullptr)
-                                 : nlohmann::json(EntryPos(table, k, slot)));
+        positions.push_back(none ? nlohmann::ordered_json(nullptr)
+                                 : nlohmann::ordered_json(EntryPos(table, k, slot)));
     }
     return {{"index", k},
             {"label", JsonText(EntryLabel(table, k))},
@@ -75,7 +75,7 @@ nlohmann::json EntryJson(const StringTable& table, std::int32_t k) {
             {"positions", positions}};
 }
 
-std::string EntryLine(const nlohmann::json& e) {
+std::string EntryLine(const nlohmann::ordered_json& e) {
     std::string line = std::to_string(e["index"].get<int>()) + ": " +
                        e["label"].get<std::string>() + " [" +
                        (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) + "]";

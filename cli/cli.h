@@ -54,20 +54,20 @@ int Fail(Context& ctx, const Error& error, bool writing = false);
 int Fail(Context& ctx, const std::string& path, const std::string& message);
 
 // Prints a JSON document on stdout.
-void PrintJson(Context& ctx, const nlohmann::json& doc);
+void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 
 // A byte text for JSON.
-nlohmann::json JsonText(std::string_view bytes);
+nlohmann::ordered_json JsonText(std::string_view bytes);
 
 // The shown fields in box order: [{"box", "label", "text", "pos", "width"}].
-nlohmann::json FieldsJson(const FieldView& view);
+nlohmann::ordered_json FieldsJson(const FieldView& view);
 // A kind as JSON: its name, or null.
-nlohmann::json KindJson(const std::optional<VersionKind>& kind);
+nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
 // Entry k of the version table: {"index", "label", "kind", "positions"}, a
 // position being a number, or null for a none slot.
-nlohmann::json EntryJson(const StringTable& table, std::int32_t k);
+nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k);
 // The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
-std::string EntryLine(const nlohmann::json& entry);
+std::string EntryLine(const nlohmann::ordered_json& entry);
 
 // Adds a subcommand whose action returns the exit status.
 using Action = std::function<int()>;

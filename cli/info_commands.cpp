@@ -9,7 +9,7 @@
 namespace corvatel::cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 int Info(Context& ctx, const std::string& file) {
     Session session = StartSession(ctx);

@@ -12,7 +12,7 @@
 namespace corvatel::cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // One name found: what was searched, where, and the name with its room.
 struct Found {

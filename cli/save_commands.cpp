@@ -10,7 +10,7 @@
 namespace corvatel::cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // One --option of set: the box it fills and which kinds have it.
 struct FieldOption {

@@ -36,7 +36,7 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
                 << " could not be read; its bytes were kept as " << PathText(*added->kept)
                 << '\n';
 
-    nlohmann::json entry = EntryJson(session.table, added->index);
+    nlohmann::ordered_json entry = EntryJson(session.table, added->index);
     if (ctx.json) {
         entry["table"] = PathText(session.tablePath);
         PrintJson(ctx, entry);
