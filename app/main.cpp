@@ -1,6 +1,5 @@
 // corvatel-edit: the main window on the file named on the command line.
 #include <QApplication>
-#include <QStringList>
 
 #include "core/current_exe.h"
 #include "ui/icon.h"
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(corvatel::ui::AppIcon());
     corvatel::ui::FitDefaultFont();
 
-    // The whole argument text is one path: unquoted words are joined again.
-    const QString argument = app.arguments().mid(1).join(QLatin1Char(' '));
+    const QString argument = corvatel::ui::CommandLinePath(app.arguments());
 
     corvatel::Session session;
     const corvatel::StartupReport report =

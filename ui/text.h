@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ inline QString PathFromCore(const std::string& path) {
 inline std::string PathToCore(const QString& path) {
     const QByteArray b = QFile::encodeName(path);
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// The file named on the command line: the whole argument text is one path,
+// so words split at spaces are joined again. arguments is the program name
+// followed by what the toolkit left after taking its own options.
+inline QString CommandLinePath(const QStringList& arguments) {
+    return arguments.mid(1).join(QLatin1Char(' '));
 }
 
 }  // namespace corvatel::ui

@@ -43,6 +43,22 @@ private slots:
         QCOMPARE(ToBytes(FromBytes(all)), all);
     }
 
+    void commandLineWordsAreOnePath_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("none") << QStringList{"corvatel-edit"} << QString();
+        QTest::newRow("one") << QStringList{"corvatel-edit", "/g/x.exe"} << QString("/g/x.exe");
+        QTest::newRow("unquoted spaces")
+            << QStringList{"corvatel-edit", "/home/me/Star", "Craft/x.exe"}
+            << QString("/home/me/Star Craft/x.exe");
+        QTest::newRow("quoted") << QStringList{"corvatel-edit", "/a b/x.exe"} << QString("/a b/x.exe");
+    }
+    void commandLineWordsAreOnePath() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, path);
+        QCOMPARE(CommandLinePath(arguments), path);
+    }
+
     void sharedMessagesByErrorKind() {
         using corvatel::Error;
         using corvatel::ErrorKind;
