@@ -15,12 +15,12 @@ namespace corvatel::ui {
 AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      cCancel(new QPushButton(QStringLiteral("&Cancel"), this)),
-      cAdd(new QPushButton(QStringLiteral("&Add"), this)),
+      cCancel(MakeButton(this, "cCancel", QStringLiteral("&Cancel"), TwipsRect(120, 120, 1212, 372))),
+      cAdd(MakeButton(this, "cAdd", QStringLiteral("&Add"), TwipsRect(1440, 120, 1212, 372))),
       Label1(new QLabel(QStringLiteral("Exe Type"), this)),
       Label2(new QLabel(QStringLiteral("Version"), this)),
       ExeType(new QComboBox(this)),
-      SVer(new QLineEdit(this)),
+      SVer(MakeTextBox(this, "SVer", TwipsRect(1920, 840, 732, 288))),
       session_(session),
       questions_(questions),
       exePath_(std::move(exePath)) {
@@ -31,14 +31,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
     move(client.topLeft());
     setFixedSize(client.size());
 
-    cCancel->setObjectName(QStringLiteral("cCancel"));
-    cCancel->setGeometry(TwipsRect(120, 120, 1212, 372));
-    cCancel->setAutoDefault(false);
-    cAdd->setObjectName(QStringLiteral("cAdd"));
-    cAdd->setGeometry(TwipsRect(1440, 120, 1212, 372));
     cAdd->setDefault(true);
-    SystemColours(cCancel);
-    SystemColours(cAdd);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(TwipsRect(120, 600, 1212, 252));
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -55,11 +48,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
     list.setColor(QPalette::ButtonText, Qt::white);
     ExeType->setPalette(list);
 
-    SVer->setObjectName(QStringLiteral("SVer"));
-    SVer->setGeometry(TwipsRect(1920, 840, 732, 288));
     SVer->setMaxLength(4);
-    SVer->setValidator(new Latin1Validator(SVer));
-    PaintTextBox(SVer);
 
     setTabOrder(cAdd, cCancel);
     setTabOrder(cCancel, ExeType);

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QRect>
 #include <QValidator>
 #include <QWidget>
@@ -71,5 +73,27 @@ public:
         return Acceptable;
     }
 };
+
+// A push button in the system's colours, named and placed; Enter does not
+// press it unless it is made the default.
+inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                               QRect rect) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(rect);
+    b->setAutoDefault(false);
+    SystemColours(b);
+    return b;
+}
+
+// A single-line text box, white on black, that takes characters 0 to 255 only.
+inline QLineEdit* MakeTextBox(QWidget* parent, const char* name, QRect rect) {
+    auto* t = new QLineEdit(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setGeometry(rect);
+    t->setValidator(new Latin1Validator(t));
+    PaintTextBox(t);
+    return t;
+}
 
 }  // namespace corvatel::ui

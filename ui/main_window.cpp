@@ -98,21 +98,12 @@ void EXEEdit::buildControls() {
         return l;
     };
     auto text = [client](const char* name, QRect rect) {
-        auto* t = new QLineEdit(client);
-        t->setObjectName(QLatin1String(name));
-        t->setGeometry(rect);
+        QLineEdit* t = MakeTextBox(client, name, rect);
         t->setMaxLength(16);
-        t->setValidator(new Latin1Validator(t));
-        PaintTextBox(t);
         return t;
     };
     auto button = [client](const char* name, const QString& caption, QRect rect) {
-        auto* b = new QPushButton(caption, client);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(rect);
-        b->setAutoDefault(false);
-        SystemColours(b);
-        return b;
+        return MakeButton(client, name, caption, rect);
     };
 
     SVersion = label("SVersion", QString(), TwipsRect(120, 120, 3375, 255), false);

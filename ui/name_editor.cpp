@@ -53,21 +53,9 @@ void Mpq::buildControls() {
         PaintBlack(l);
         return l;
     };
-    auto text = [this](const char* name, QRect rect) {
-        auto* t = new QLineEdit(this);
-        t->setObjectName(QLatin1String(name));
-        t->setGeometry(rect);
-        t->setValidator(new Latin1Validator(t));
-        PaintTextBox(t);
-        return t;
-    };
+    auto text = [this](const char* name, QRect rect) { return MakeTextBox(this, name, rect); };
     auto button = [this](const char* name, const QString& caption, QRect rect) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(rect);
-        b->setAutoDefault(false);
-        SystemColours(b);
-        return b;
+        return MakeButton(this, name, caption, rect);
     };
 
     Label2 = label("Label2", QStringLiteral("Filename"), TwipsRect(120, 0, 1455, 255));
