@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "core/tests/fixtures.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
+#include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/text.h"
 
@@ -117,6 +121,27 @@ class MainWindowTest : public QObject {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->reportStartup(report);
+    }
+
+    // What a key or a drop did, from the questions asked since `asked` dialogs
+    // and `told` messages: the first thing the user would have seen.
+    QString outcome(std::size_t asked, std::size_t told, bool editorOpened) const {
+        if (editorOpened) return "name editor";
+        if (!window->isVisible()) return "closed";
+        if (questions->dialogs.size() > asked)
+            return questions->dialogs[asked].save ? "save dialog" : "open dialog";
+        if (questions->messages.size() > told) return questions->messages[told].text;
+        return "nothing";
+    }
+    // Scripts the answer the expected outcome asks for: a cancelled dialog or
+    // No, so that nothing is written whatever runs.
+    void scriptFor(const QString& expected) {
+        if (expected.endsWith("dialog")) questions->chooseFile(std::nullopt);
+        if (expected == messages::ConfirmRemove().text) questions->answer(Answer::No);
+    }
+    void activate() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
 private slots:
@@ -428,6 +453,171 @@ private slots:
         QVERIFY(window->fileDialog().FileName.isEmpty());
         QCOMPARE(shownBoxes(), QString("00000"));
         QVERIFY(!child<QAction>("mnuRun")->isEnabled());
+    }
+
+    // Keys on the focused control of the window; the open file has an archive
+    // or not, so that the button is enabled.
+    void keysOnTheControls_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("result");
+        const QString remove = messages::ConfirmRemove().text;
+        QTest::newRow("Enter on Edit mpq filenames") << "Command1" << int(Qt::Key_Return) << true << "name editor";
+        QTest::newRow("keypad Enter on Edit mpq filenames") << "Command1" << int(Qt::Key_Enter) << true << "name editor";
+        QTest::newRow("Enter on Import") << "Command2" << int(Qt::Key_Return) << false << "open dialog";
+        QTest::newRow("Enter on Extract") << "Command3" << int(Qt::Key_Return) << true << "save dialog";
+        QTest::newRow("Enter on Remove") << "Command4" << int(Qt::Key_Return) << true << remove;
+        QTest::newRow("Space on Remove") << "Command4" << int(Qt::Key_Space) << true << remove;
+        QTest::newRow("Enter in a text box") << "Text1" << int(Qt::Key_Return) << true << "nothing";
+    }
+    void keysOnTheControls() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(bool, archive);
+        QFETCH(QString, result);
+        const std::string bytes = archive ? GameWithArchive() : BuiltinGameExe(1);
+        write("game.exe", bytes);
+        open(path("game.exe"));
+        activate();
+        QWidget* focused = child<QWidget>(qPrintable(control));
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        scriptFor(result);
+        const std::size_t asked = questions->dialogs.size(), told = questions->messages.size();
+        bool editor = false;
+        QTimer closeEditor;  // the name editor is modal: closed as soon as it runs
+        closeEditor.setSingleShot(true);
+        connect(&closeEditor, &QTimer::timeout, [&] {
+            if (auto* m = qobject_cast<Mpq*>(QApplication::activeModalWidget())) {
+                editor = true;
+                m->close();
+            }
+        });
+        closeEditor.start(0);
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(outcome(asked, told, editor), result);
+        QVERIFY(read("game.exe") == bytes);
+    }
+
+    // The standard shortcuts of the File menu, shown beside its items, work
+    // without the menu having been opened.
+    void shortcuts_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("Open") << "mnuFOpen" << QKeySequence("Ctrl+O") << "open dialog";
+        QTest::newRow("Save") << "mnuFSave" << QKeySequence("Ctrl+S") << "saved";
+        QTest::newRow("Save As") << "mnuFSaveAs" << QKeySequence("Ctrl+Shift+S") << "save dialog";
+        QTest::newRow("Exit") << "mnuFExit" << QKeySequence("Ctrl+Q") << "closed";
+    }
+    void shortcuts() {
+        QFETCH(QString, item);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, result);
+        QCOMPARE(child<QAction>(qPrintable(item))->shortcut(), keys);
+        write("game.exe", BuiltinGameExe(1));
+        open(path("game.exe"));
+        text(2)->setText("\\k.mpq");
+        activate();
+        scriptFor(result);
+        const std::size_t asked = questions->dialogs.size(), told = questions->messages.size();
+        QTest::keySequence(window.get(), keys);
+        const bool saved = read("game.exe") == BuiltinGameExe(1, {"\\patch_rt.mpq", "\\k.mpq"});
+        QCOMPARE(saved ? QString("saved") : outcome(asked, told, false), result);
+    }
+
+    // A file dropped anywhere on the window, over a text box too, opens as
+    // File > Open would open it; anything else dropped is refused.
+    void drops_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("one file") << QStringList{"drop.exe"} << true;
+        QTest::newRow("two files") << QStringList{"drop.exe", "game.exe"} << false;
+        QTest::newRow("a folder") << QStringList{"folder"} << false;
+        QTest::newRow("a remote file") << QStringList{"https://example.org/drop.exe"} << false;
+    }
+    void drops() {
+        QFETCH(QStringList, dropped);
+        QFETCH(bool, opens);
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        write("drop.exe", BuiltinEditorExe(1));
+        QDir().mkpath(path("folder"));
+        QList<QUrl> urls;
+        for (const QString& name : dropped)
+            urls << (name.contains(':') ? QUrl(name) : QUrl::fromLocalFile(path(name)));
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = text(1)->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text(1), &enter);
+        QCOMPARE(enter.isAccepted(), opens);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text(1), &drop);
+
+        const QString current = opens ? path("drop.exe") : path("game.exe");
+        QCOMPARE(window->fileDialog().FileName, current);
+        QCOMPARE(session->exe.file, PathToCore(current));
+        QCOMPARE(label("SVersion")->text(),
+                 QString(opens ? "StarEdit (BW) v1.05" : "Starcraft (BW) v1.04"));
+        QCOMPARE(window->fileDialog().Filter,
+                 QString("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"));
+        QCOMPARE(window->fileDialog().Flags, 4102);
+        // The text box took nothing; no dialog was shown for the drop.
+        QCOMPARE(text(1)->text(), FromBytes(session->exe.view.boxes[0].text));
+        QCOMPARE(questions->dialogs.size(), std::size_t{1});
+        QVERIFY(questions->messages.empty());
+    }
+
+    // The caption's tooltip names the current file; the title stays the program's.
+    void theVersionCaptionNamesTheFile() {
+        QCOMPARE(label("SVersion")->toolTip(), QString());
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        QCOMPARE(label("SVersion")->toolTip(), path("game.exe"));
+        questions->chooseFile(path("copy.exe"));
+        choose("mnuFSaveAs");
+        QCOMPARE(label("SVersion")->toolTip(), path("copy.exe"));
+        QCOMPARE(window->windowTitle(), QString("Corvatel Edit"));
+    }
+
+    // A text longer than its box is shown from its first character.
+    void longFieldsShowTheirStart() {
+        write("StarEdit.exe", BuiltinEditorExe(0));
+        open(path("StarEdit.exe"));
+        QLineEdit* box = text(4);
+        QCOMPARE(box->text(), QString("staredit\\scenario.chk"));
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) > box->width(),
+                 "the text must be longer than its box");
+        QCOMPARE(box->cursorPosition(), 0);
+        // Drawn so: the first character sits at the box's left edge.
+        QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < box->width() / 4);
+    }
+
+    // A box whose field has no position looks disabled, unlike an empty box
+    // that takes typing; both show their frame.
+    void aDisabledBoxLooksDisabled() {
+        std::vector<std::string> entry =
+            corvatel::testing::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
+        write("app/ExeData.tbl", corvatel::testing::TableBytes(entry));
+        start();
+        write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "").bytes());
+        open(path("old.exe"));
+        QVERIFY(text(1)->isEnabled() && text(1)->text().isEmpty());
+        QVERIFY(!text(2)->isEnabled());
+        const QImage shot = window->centralWidget()->grab().toImage();
+        auto inside = [&](QLineEdit* box) {
+            const QRect r = box->geometry();
+            return QColor(shot.pixel(r.center()));
+        };
+        auto edge = [&](QLineEdit* box) {
+            const QRect r = box->geometry();
+            return QColor(shot.pixel(r.left() + 1, r.center().y()));
+        };
+        QCOMPARE(inside(text(1)), QColor(Qt::black));
+        QVERIFY(inside(text(2)) != QColor(Qt::black));
+        QVERIFY(edge(text(1)) != QColor(Qt::black));
     }
 
     void exitClosesTheWindow() {
