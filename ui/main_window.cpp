@@ -311,7 +311,10 @@ void EXEEdit::reportWriteError(const Error& error) {
 void EXEEdit::saveCommand() {
     if (CD.FileName.isEmpty()) return;
     storeTexts();
-    if (auto st = Save(session_); !st) reportWriteError(st.error());
+    if (!CheckUnchanged(session_.exe, questions_, this)) return;
+    const Status saved = Save(session_);
+    Restamp(session_.exe);
+    if (!saved) reportWriteError(saved.error());
 }
 
 void EXEEdit::saveAsCommand() {
@@ -325,12 +328,18 @@ void EXEEdit::saveAsCommand() {
         return;
     }
     storeTexts();
+    // The copy is made from the file as it was opened, up to its ExeLength.
+    if (!CheckUnchanged(session_.exe, questions_, this)) {
+        CD.FileName = source;
+        return;
+    }
     auto ask = [this] {
         return questions_.queryMessage(this, messages::SaveArchiveIntoNewExe()) == Answer::Yes
                    ? ArchiveAnswer::Keep
                    : ArchiveAnswer::Drop;
     };
     SaveAsResult r = SaveAs(session_, PathToCore(CD.FileName), ask);
+    Restamp(session_.exe);  // the new file, or the old one when the copy failed
     if (r.refused || !r.copy) {
         CD.FileName = source;
         if (!r.refused) reportWriteError(r.copy.error());

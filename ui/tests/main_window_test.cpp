@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -618,6 +619,124 @@ private slots:
         QCOMPARE(inside(text(1)), QColor(Qt::black));
         QVERIFY(inside(text(2)) != QColor(Qt::black));
         QVERIFY(edge(text(1)) != QColor(Qt::black));
+    }
+
+    // Another program changes the open file before a command of this window
+    // acts on it: nothing is written, and the user is told to open it again.
+    void aFileChangedByAnotherProgramIsLeftAlone_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("archive");  // the file has one when opened
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Import after an archive was appended") << "Import" << false << "archive appended";
+        QTest::newRow("Import after a rewrite") << "Import" << false << "rewritten in place";
+        QTest::newRow("Extract after a replacement") << "Extract" << true << "replaced by a longer file";
+        QTest::newRow("Remove after a replacement") << "Remove" << true << "replaced by a longer file";
+        QTest::newRow("Remove after more was appended") << "Remove" << true << "archive appended";
+        QTest::newRow("Save after a rewrite") << "Save" << false << "rewritten in place";
+        QTest::newRow("Save after a replacement of the same length and time")
+            << "Save" << true << "replaced, same length and time";
+        QTest::newRow("Save As after an archive was appended") << "Save As" << false << "archive appended";
+        QTest::newRow("Save after the file was removed") << "Save" << false << "removed";
+    }
+    void aFileChangedByAnotherProgramIsLeftAlone() {
+        QFETCH(QString, command);
+        QFETCH(bool, archive);
+        QFETCH(QString, change);
+        namespace fs = std::filesystem;
+        const std::string opened = archive ? GameWithArchive() : BuiltinGameExe(1);
+        const QString exe = write("game.exe", opened);
+        write("maps.mpq", ExeBuilder(0).archiveAt(0, 3000).bytes());
+        open(exe);
+        text(1)->setText("\\mine.mpq");
+
+        const fs::path file = PathToCore(exe);
+        const auto time = fs::last_write_time(file);
+        std::string changed = opened;
+        if (change == "archive appended") {
+            changed += ExeBuilder(0).archiveAt(0, 3000).bytes();
+            write("game.exe", changed);
+        } else if (change == "rewritten in place") {
+            changed[0] = 'X';
+            write("game.exe", changed);
+            fs::last_write_time(file, time + std::chrono::seconds(1));
+        } else if (change == "replaced by a longer file") {
+            changed = ExeBuilder(opened.size() + 999'552).bytes();
+            fs::rename(PathToCore(write("new.exe", changed)), file);
+        } else if (change == "replaced, same length and time") {
+            const fs::path other = PathToCore(write("new.exe", changed));
+            fs::last_write_time(other, time);
+            fs::rename(other, file);
+        } else if (change == "removed") {
+            fs::remove(file);
+        }
+
+        const QString said = messages::FileChanged(exe).text;
+        if (command == "Import") {
+            questions->chooseFile(path("maps.mpq"));
+            QTest::mouseClick(button(2), Qt::LeftButton);
+        } else if (command == "Extract") {
+            questions->chooseFile(path("out.mpq"));
+            QTest::mouseClick(button(3), Qt::LeftButton);
+        } else if (command == "Remove") {
+            questions->answer(Answer::Yes);
+            QTest::mouseClick(button(4), Qt::LeftButton);
+        } else if (command == "Save") {
+            choose("mnuFSave");
+        } else {
+            questions->chooseFile(path("copy.exe"));
+            choose("mnuFSaveAs");
+        }
+        QVERIFY(!questions->messages.empty());
+        QCOMPARE(questions->texts().back(), said);
+        QVERIFY(said.startsWith("\"" + exe + "\" has been changed by another program"));
+        if (change == "removed")
+            QVERIFY(!QFile::exists(exe));
+        else
+            QVERIFY(read("game.exe") == changed);
+        QVERIFY(!QFile::exists(path("out.mpq")));
+        QVERIFY(!QFile::exists(path("copy.exe")));
+        QCOMPARE(window->fileDialog().FileName, exe);
+        QCOMPARE(button(2)->isEnabled(), !archive);
+
+        // Opened again, the file is the program's to change once more.
+        if (change == "removed") return;
+        open(exe);
+        const std::size_t told = questions->messages.size();
+        choose("mnuFSave");
+        QCOMPARE(questions->messages.size(), told);
+    }
+
+    // The program's own writes, failed ones included, are no change by
+    // another program: each command takes the file's stamp again.
+    void theProgramsOwnWritesAreNoChange() {
+        const std::string plain = BuiltinGameExe(1);
+        const QString exe = write("game.exe", plain);
+        const std::string maps = ExeBuilder(0).archiveAt(0, 3 * 1024 * 1024).bytes();
+        write("maps.mpq", maps);
+        open(exe);
+
+        // Disk full part way through the copy: cut back to exactly the file it was.
+        questions->chooseFile(path("maps.mpq"));
+        io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC);
+        QTest::mouseClick(button(2), Qt::LeftButton);
+        io::FaultInjector::reset();
+        QCOMPARE(questions->texts().back(), QString("Disk full."));
+        QVERIFY(read("game.exe") == plain);
+
+        questions->chooseFile(path("maps.mpq"));
+        QTest::mouseClick(button(2), Qt::LeftButton);
+        QVERIFY(read("game.exe") == plain + maps);
+        text(1)->setText("\\a.mpq");
+        choose("mnuFSave");
+        questions->answer(Answer::Yes);
+        QTest::mouseClick(button(4), Qt::LeftButton);
+        QVERIFY(read("game.exe") == BuiltinGameExe(1, {"\\a.mpq"}));
+        questions->chooseFile(path("copy.exe"));
+        choose("mnuFSaveAs");
+        text(2)->setText("\\b.mpq");
+        choose("mnuFSave");
+        QVERIFY(read("copy.exe") == BuiltinGameExe(1, {"\\a.mpq", "\\b.mpq"}));
+        for (const QString& t : questions->texts()) QVERIFY2(!t.contains("changed"), qPrintable(t));
     }
 
     void exitClosesTheWindow() {
