@@ -47,12 +47,12 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     if (!copied) {
         CutBack(*target, exePath, n);
         exe.ExeLength = n;
-        exe.SetHasArchive(false);
+        exe.HasArchive = false;
         return copied.error();
     }
     (void)src->close();  // only read: the appended archive is complete
     exe.ExeLength = n;
-    exe.SetHasArchive(true);
+    exe.HasArchive = true;
     return ImportReport{true, start, size};
 }
 
@@ -87,7 +87,7 @@ Status Remove(CurrentExe& exe) {
     if (*length < exe.ExeLength)
         return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
     CORVATEL_TRY(file->resize(exe.ExeLength));
-    exe.SetHasArchive(false);
+    exe.HasArchive = false;
     return file->close();
 }
 

@@ -1,7 +1,6 @@
 // The archive appended to the current executable: Import appends the archive
 // of another file, Extract copies it out to a file of its own, Remove cuts it
-// off. Each keeps CurrentExe's ExeLength, HasArchive and the enabling of the
-// three commands in step with the file.
+// off. Each keeps CurrentExe's ExeLength and HasArchive in step with the file.
 #pragma once
 
 #include <cstdint>

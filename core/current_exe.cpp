@@ -11,13 +11,6 @@ void CurrentExe::ResetFoundNames() {
     FoundOffsets.assign(1, 0);
 }
 
-void CurrentExe::SetHasArchive(bool has) {
-    HasArchive = has;
-    view.importEnabled = !has;
-    view.extractEnabled = has;
-    view.removeEnabled = has;
-}
-
 bool Unchanged(const CurrentExe& exe) {
     if (!exe.stamp) return false;
     auto now = io::stamp(exe.file);
@@ -130,7 +123,7 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     next.ExeLength = scan->exeLength;
     next.view.runEnabled = true;
     next.view.archiveVisible = true;
-    next.SetHasArchive(scan->hasArchive);
+    next.HasArchive = scan->hasArchive;
     next.kind.reset();
     next.builtin = false;
 

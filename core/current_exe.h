@@ -25,6 +25,8 @@ struct FieldBox {
     std::string text;      // a hidden box keeps the text it had
     FilePos pos = 0;       // where the field is; 0: unknown, shown empty, never written
     int width = 16;        // the box's maximum length
+
+    bool operator==(const FieldBox&) const = default;
 };
 
 // What the open sequence last set on the main window.
@@ -32,11 +34,12 @@ struct FieldView {
     std::string versionCaption;  // SVersion
     std::array<FieldBox, kBoxCount> boxes{};
     bool editNamesVisible = false;  // Command1
-    bool archiveVisible = false;    // Label8, Command2 to Command4
-    bool importEnabled = false;     // Command2
-    bool extractEnabled = false;    // Command3
-    bool removeEnabled = false;     // Command4
+    // Label8, Command2 to Command4; which of the buttons are enabled follows
+    // CurrentExe::HasArchive.
+    bool archiveVisible = false;
     bool runEnabled = false;        // the Run EXE menu; stays enabled once set
+
+    bool operator==(const FieldView&) const = default;
 };
 
 struct CurrentExe {
@@ -56,8 +59,9 @@ struct CurrentExe {
 
     // One free slot: an empty name at offset 0.
     void ResetFoundNames();
-    // Sets HasArchive and the enabling of Import, Extract and Remove with it.
-    void SetHasArchive(bool has);
+
+    // The whole state, so that "nothing changed" is one comparison.
+    bool operator==(const CurrentExe&) const = default;
 };
 
 // True when the current file is still the one that was opened, as this

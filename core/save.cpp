@@ -124,7 +124,7 @@ SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQ
         result.copy = CopyInto(exe.file, newPath, !dropArchive, exe.ExeLength);
         if (!result.copy) return result;
         exe.file = newPath;
-        if (dropArchive) exe.SetHasArchive(false);
+        if (dropArchive) exe.HasArchive = false;
     } else {
         exe.file = newPath;
     }

@@ -23,19 +23,18 @@ public:
     // exePath: the file to capture. Each dialog starts fresh.
     AddVer(Session& session, UserQuestions& questions, QString exePath, QWidget* parent = nullptr);
 
-    QPushButton* cCancel;
-    QPushButton* cAdd;
-    QLabel* Label1;
-    QLabel* Label2;
-    QComboBox* ExeType;
-    QLineEdit* SVer;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void add();
 
+    QPushButton* cCancel;
+    QPushButton* cAdd;
+    QLabel* Label1;
+    QLabel* Label2;
+    QComboBox* ExeType;
+    QLineEdit* SVer;
     Session& session_;
     UserQuestions& questions_;
     QString exePath_;

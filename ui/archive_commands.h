@@ -35,8 +35,8 @@ public:
                     QWidget* parent)
         : session_(session), CD(dialog), questions_(questions), parent_(parent) {}
 
-    // Each updates session.exe (HasArchive and the enabling of the three
-    // buttons in its view); the window shows the enabling afterwards.
+    // Each updates session.exe (ExeLength and HasArchive); the window shows
+    // the enabling of the three buttons afterwards.
     void importCommand();
     void extractCommand();
     void removeCommand();

@@ -89,10 +89,14 @@ void EXEEdit::connectButtons() {
 void EXEEdit::archiveCommand(void (ArchiveCommands::*command)()) {
     (archive_.*command)();
     // Only the buttons: the text boxes keep what the user typed.
-    const FieldView& v = session_.exe.view;
-    commands_[1]->setEnabled(v.importEnabled);
-    commands_[2]->setEnabled(v.extractEnabled);
-    commands_[3]->setEnabled(v.removeEnabled);
+    showArchiveEnabling();
+}
+
+void EXEEdit::showArchiveEnabling() {
+    const bool has = session_.exe.HasArchive;
+    commands_[1]->setEnabled(!has);
+    commands_[2]->setEnabled(has);
+    commands_[3]->setEnabled(has);
 }
 
 void EXEEdit::buildControls() {
@@ -220,9 +224,7 @@ void EXEEdit::applyView(bool focusFields) {
     commands_[0]->setVisible(v.editNamesVisible);
     Label8->setVisible(v.archiveVisible);
     for (QPushButton* b : {commands_[1], commands_[2], commands_[3]}) b->setVisible(v.archiveVisible);
-    commands_[1]->setEnabled(v.importEnabled);
-    commands_[2]->setEnabled(v.extractEnabled);
-    commands_[3]->setEnabled(v.removeEnabled);
+    showArchiveEnabling();
     // Once enabled by an open, Run EXE stays enabled.
     if (v.runEnabled) mnuRun->setEnabled(true);
     // Their shortcuts work without the menu being opened first.

@@ -25,30 +25,23 @@ public:
 
     // The file dialog CD; its FileName is the current file.
     FileDialog& fileDialog() { return CD; }
-    Session& session() { return session_; }
-    UserQuestions& questions() { return questions_; }
-
-    // Shows session.exe.view on the controls. With focusFields, Text1 gets
-    // the keyboard focus (after an open).
-    void applyView(bool focusFields = true);
-    // Copies the texts of Text1 to Text5 into session.exe.view.
-    void storeTexts();
     // Tells the user what went wrong at start, once each.
     void reportStartup(const StartupReport& report);
 
-    // The controls, for the commands that other files wire to them.
-    QLineEdit* textBox(int n) const { return texts_[static_cast<std::size_t>(n - 1)]; }  // 1..5
-    QLabel* fieldLabel(int n) const { return labels_[static_cast<std::size_t>(n - 1)]; }  // 1..5
-    QPushButton* commandButton(int n) const { return commands_[static_cast<std::size_t>(n - 1)]; }  // 1..4
-    QLabel* versionLabel() const { return SVersion; }
-    QLabel* archiveLabel() const { return Label8; }
-    QMenu* fileMenu() const { return mnuFile; }
-    QAction* openAction() const { return mnuFOpen; }
-    QAction* saveAction() const { return mnuFSave; }
-    QAction* saveAsAction() const { return mnuFSaveAs; }
-    QAction* addExeDataAction() const { return mnuFAdd; }
-    QAction* exitAction() const { return mnuFExit; }
-    QAction* runAction() const { return mnuRun; }
+protected:
+    void showEvent(QShowEvent* event) override;
+    // One local file that is not a folder may be dropped; it is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Shows session.exe.view on the controls. With focusFields, Text1 gets
+    // the keyboard focus (after an open).
+    void applyView(bool focusFields);
+    // Import while there is no archive, Extract and Remove while there is one.
+    void showArchiveEnabling();
+    // Copies the texts of Text1 to Text5 into session.exe.view.
+    void storeTexts();
 
     // The commands of the menus.
     void openCommand();
@@ -61,13 +54,6 @@ public:
     // Enables Save and Save As when there is a current file (as the File menu opens).
     void updateFileMenu();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    // One local file that is not a folder may be dropped; it is opened.
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
     void buildControls();
     void buildMenus();
     void connectButtons();

@@ -38,8 +38,6 @@ public:
     bool ready() const { return editor_.has_value(); }
     FileDialog& fileDialog() { return CD; }
 
-    QLabel* label1() const { return Label1; }
-    QLabel* label2() const { return Label2; }
     QLineEdit* addText() const { return AddText; }
     QPushButton* addButton() const { return Command1; }
     QListWidget* list() const { return MpqList; }

@@ -28,6 +28,8 @@ struct FileDialog {
     QStringList qtFilters() const;
     // The default extension without its "*.": "exe".
     QString suffix() const;
+
+    bool operator==(const FileDialog&) const = default;
 };
 
 enum class Icon { None, Question, Exclamation };

@@ -10,11 +10,11 @@
 namespace corvatel::cli {
 namespace {
 
-using corvatel::testing::ExeBuilder;
+using corvatel::test::ExeBuilder;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class ArchiveCommands : public testing::CliTest {
+class ArchiveCommands : public test::CliTest {
 protected:
     const std::string head = ExeBuilder(2048).bytes();
     const std::string archive = ExeBuilder(0).archiveAt(0, 3000).bytes();
@@ -28,29 +28,29 @@ TEST_F(ArchiveCommands, ImportExtractRemove) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "\"" + source + "\" was imported into \"" + exe + "\" successfully.\n");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(read("game.exe"), head + archive);
+    EXPECT_SAME_BYTES(read("game.exe"), head + archive);
 
     o = run({"--json", "extract", exe, path("out.mpq")});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["archiveStart"], 2048);
     EXPECT_EQ(o.json()["archiveLength"], archive.size());
-    EXPECT_EQ(read("out.mpq"), archive);
+    EXPECT_SAME_BYTES(read("out.mpq"), archive);
 
     o = run({"extract", exe, path("out2.mpq")});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(read("out2.mpq"), archive);
+    EXPECT_SAME_BYTES(read("out2.mpq"), archive);
 
     o = run({"remove", exe, "--yes"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(read("game.exe"), head);
+    EXPECT_SAME_BYTES(read("game.exe"), head);
     EXPECT_THAT(terminal.questions, IsEmpty());
 
     o = run({"--json", "import", exe, write("other.exe", head + archive)});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["sourceStart"], 2048);
     EXPECT_EQ(o.json()["exeLength"], 2048);
-    EXPECT_EQ(read("game.exe"), head + archive);
+    EXPECT_SAME_BYTES(read("game.exe"), head + archive);
 }
 
 TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
@@ -81,8 +81,8 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err, "corvatel: " + c.message + "\n");
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(read("plain.exe"), head);
-        EXPECT_EQ(read("full.exe"), head + archive);
+        EXPECT_SAME_BYTES(read("plain.exe"), head);
+        EXPECT_SAME_BYTES(read("full.exe"), head + archive);
         EXPECT_FALSE(io::exists(path("x.mpq")));
     }
 }
@@ -109,7 +109,7 @@ TEST_F(ArchiveCommands, RemoveAsksOnTheTerminalOrRefuses) {
         terminal.answers.assign(c.answers.begin(), c.answers.end());
         auto o = run({"remove", exe});
         EXPECT_EQ(o.status, c.removed ? 0 : 1) << o.err;
-        EXPECT_EQ(read("game.exe"), c.removed ? head : head + archive);
+        EXPECT_SAME_BYTES(read("game.exe"), c.removed ? head : head + archive);
         if (!c.interactive) {
             EXPECT_THAT(terminal.questions, IsEmpty());
             EXPECT_THAT(o.err, HasSubstr("--yes"));
@@ -157,8 +157,8 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
         io::FaultInjector::reset();
         EXPECT_EQ(o.status, 1);
         EXPECT_THAT(o.err, HasSubstr(": " + c.cause + " ("));
-        EXPECT_EQ(read("plain.exe"), head);
-        EXPECT_EQ(read("full.exe"), head + bigArchive);
+        EXPECT_SAME_BYTES(read("plain.exe"), head);
+        EXPECT_SAME_BYTES(read("full.exe"), head + bigArchive);
         EXPECT_FALSE(io::exists(path("out.mpq")));
         EXPECT_EQ(listing(), (std::vector<std::string>{"app", "big.mpq", "full.exe", "plain.exe"}));
     }
@@ -172,7 +172,7 @@ TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {
     auto o = run({"import", path("plain.exe"), source});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "corvatel: " + source + ": Permission denied\n");
-    EXPECT_EQ(read("plain.exe"), head);
+    EXPECT_SAME_BYTES(read("plain.exe"), head);
 }
 
 }  // namespace

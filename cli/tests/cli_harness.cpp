@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace corvatel::cli::testing {
+namespace corvatel::cli::test {
 
 std::optional<std::string> ScriptedTerminal::ask(const std::string& question) {
     questions.push_back(question);
@@ -17,7 +17,7 @@ nlohmann::json Outcome::json() const {
 }
 
 void CliTest::SetUp() {
-    corvatel::testing::TempDir::SetUp();
+    corvatel::test::TempDir::SetUp();
     std::filesystem::create_directories(dir_ / "app");
 }
 
@@ -34,4 +34,4 @@ Outcome CliTest::run(std::vector<std::string> args) {
     return o;
 }
 
-}  // namespace corvatel::cli::testing
+}  // namespace corvatel::cli::test

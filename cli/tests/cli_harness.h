@@ -12,7 +12,7 @@
 #include "cli/cli.h"
 #include "core/tests/fixtures.h"
 
-namespace corvatel::cli::testing {
+namespace corvatel::cli::test {
 
 class ScriptedTerminal : public Terminal {
 public:
@@ -30,7 +30,7 @@ struct Outcome {
     nlohmann::json json() const;  // stdout parsed as JSON
 };
 
-class CliTest : public corvatel::testing::TempDir {
+class CliTest : public corvatel::test::TempDir {
 protected:
     void SetUp() override;
     // Runs "corvatel ARGS..." with the temporary folder's app/ as its own folder.
@@ -39,4 +39,4 @@ protected:
     ScriptedTerminal terminal;
 };
 
-}  // namespace corvatel::cli::testing
+}  // namespace corvatel::cli::test

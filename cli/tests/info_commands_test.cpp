@@ -5,15 +5,15 @@
 namespace corvatel::cli {
 namespace {
 
-using corvatel::testing::B;
-using corvatel::testing::BuiltinEditorExe;
-using corvatel::testing::BuiltinGameExe;
-using corvatel::testing::Entry;
-using corvatel::testing::ExeBuilder;
-using corvatel::testing::TableBytes;
+using corvatel::test::B;
+using corvatel::test::BuiltinEditorExe;
+using corvatel::test::BuiltinGameExe;
+using corvatel::test::Entry;
+using corvatel::test::ExeBuilder;
+using corvatel::test::TableBytes;
 using nlohmann::json;
 
-class InfoCommands : public testing::CliTest {
+class InfoCommands : public test::CliTest {
 protected:
     void writeTable(const std::vector<std::vector<std::string>>& entries,
                     const std::string& name = "app/ExeData.tbl") {
@@ -120,7 +120,7 @@ TEST_F(InfoCommands, TableListsEntriesWithNoneSlots) {
 }
 
 TEST_F(InfoCommands, UnreadableTableWarnsButTableCommandFails) {
-    write("app/ExeData.tbl", corvatel::testing::Bytes({9}));
+    write("app/ExeData.tbl", corvatel::test::Bytes({9}));
     auto o = run({"--json", "info", write("StarCraft.exe", BuiltinGameExe(0))});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.err.find("warning"), std::string::npos);

@@ -8,17 +8,17 @@
 namespace corvatel::cli {
 namespace {
 
-using corvatel::testing::B;
-using corvatel::testing::BuiltinGameExe;
-using corvatel::testing::ExeBuilder;
-using corvatel::testing::TableBytes;
+using corvatel::test::B;
+using corvatel::test::BuiltinGameExe;
+using corvatel::test::ExeBuilder;
+using corvatel::test::TableBytes;
 using nlohmann::json;
 
 json Name(const std::string& search, FilePos pos, const std::string& name, std::size_t length) {
     return {{"search", search}, {"pos", pos}, {"name", name}, {"length", length}};
 }
 
-class NameCommands : public testing::CliTest {
+class NameCommands : public test::CliTest {
 protected:
     // Three names in a file no version knows.
     const std::string names = ExeBuilder(400)

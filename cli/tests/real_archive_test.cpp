@@ -12,7 +12,7 @@
 namespace corvatel::cli {
 namespace {
 
-using corvatel::testing::ExeBuilder;
+using corvatel::test::ExeBuilder;
 
 struct Shell {
     int status = -1;
@@ -40,7 +40,7 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
     return s;
 }
 
-class RealArchive : public testing::CliTest {
+class RealArchive : public test::CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();

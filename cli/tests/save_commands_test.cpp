@@ -8,20 +8,20 @@
 namespace corvatel::cli {
 namespace {
 
-using corvatel::testing::B;
-using corvatel::testing::BuiltinEditorExe;
-using corvatel::testing::BuiltinGameExe;
-using corvatel::testing::Entry;
-using corvatel::testing::ExeBuilder;
-using corvatel::testing::TableBytes;
+using corvatel::test::B;
+using corvatel::test::BuiltinEditorExe;
+using corvatel::test::BuiltinGameExe;
+using corvatel::test::Entry;
+using corvatel::test::ExeBuilder;
+using corvatel::test::TableBytes;
 
-class SaveCommands : public testing::CliTest {};
+class SaveCommands : public test::CliTest {};
 
 TEST_F(SaveCommands, SetReplacesTheNamedFieldsOnly) {
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
     auto o = run({"set", game, "--mpq1", "\\\u00e9t\u00e9.mpq", "--editor", "Ed.exe"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(read("StarCraft.exe") ==
+    EXPECT_SAME_BYTES(read("StarCraft.exe"),
                 BuiltinGameExe(0, {"\\\xE9t\xE9.mpq", "\\Broodat.mpq", "\\Stardat.mpq",
                                    "\\Install.exe", "Ed.exe"}));
 
@@ -30,7 +30,7 @@ TEST_F(SaveCommands, SetReplacesTheNamedFieldsOnly) {
     o = run({"--json", "set", editor, "--chk", chk, "--mpq3", ""});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["fields"][3]["text"], chk);
-    EXPECT_TRUE(read("StarEdit.exe") ==
+    EXPECT_SAME_BYTES(read("StarEdit.exe"),
                 BuiltinEditorExe(1, {"\\patch_rt.mpq", "\\Broodat.mpq", "", chk}));
 }
 
@@ -64,18 +64,18 @@ TEST_F(SaveCommands, SetRefusesWhatItCannotWrite) {
         auto o = run(c.args);
         EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-        EXPECT_TRUE(read("game.exe") == BuiltinGameExe(1));
-        EXPECT_TRUE(read("editor.exe") == BuiltinEditorExe(0));
-        EXPECT_TRUE(read("plain.exe") == plain.bytes());
-        EXPECT_TRUE(read("other.exe") == ExeBuilder(3000).bytes());
+        EXPECT_SAME_BYTES(read("game.exe"), BuiltinGameExe(1));
+        EXPECT_SAME_BYTES(read("editor.exe"), BuiltinEditorExe(0));
+        EXPECT_SAME_BYTES(read("plain.exe"), plain.bytes());
+        EXPECT_SAME_BYTES(read("other.exe"), ExeBuilder(3000).bytes());
     }
     EXPECT_EQ(run({"set", game}).status, 2);
 }
 
-class SaveAsCommand : public testing::CliTest {
+class SaveAsCommand : public test::CliTest {
 protected:
     void SetUp() override {
-        testing::CliTest::SetUp();
+        test::CliTest::SetUp();
         withArchive = ExeBuilder(0).put(1, BuiltinGameExe(0)).archiveAt(1'000'448, 3000).bytes();
         source = write("old.exe", withArchive);
     }
@@ -94,26 +94,26 @@ TEST_F(SaveAsCommand, AnArchiveNeedsAnAnswer) {
 
     // The same file needs no answer: it is a save.
     EXPECT_EQ(run({"save-as", source, source}).status, 0);
-    EXPECT_TRUE(read("old.exe") == withArchive);
+    EXPECT_SAME_BYTES(read("old.exe"), withArchive);
 }
 
 TEST_F(SaveAsCommand, WithAndWithoutTheArchive) {
     auto o = run({"--json", "save-as", source, path("with.exe"), "--with-archive"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["hasArchive"], true);
-    EXPECT_TRUE(read("with.exe") == withArchive);
+    EXPECT_SAME_BYTES(read("with.exe"), withArchive);
 
     o = run({"--json", "save-as", source, path("without.exe"), "--without-archive"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["hasArchive"], false);
     EXPECT_EQ(o.json()["file"], path("without.exe"));
-    EXPECT_TRUE(read("without.exe") == withArchive.substr(0, 1'000'448));
-    EXPECT_TRUE(read("old.exe") == withArchive);
+    EXPECT_SAME_BYTES(read("without.exe"), withArchive.substr(0, 1'000'448));
+    EXPECT_SAME_BYTES(read("old.exe"), withArchive);
 
     // A file without an archive is copied without an answer.
     o = run({"save-as", path("without.exe"), path("copy.exe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_TRUE(read("copy.exe") == read("without.exe"));
+    EXPECT_SAME_BYTES(read("copy.exe"), read("without.exe"));
 }
 
 TEST_F(SaveAsCommand, FailuresNameTheFileAndKeepIt) {
@@ -123,13 +123,13 @@ TEST_F(SaveAsCommand, FailuresNameTheFileAndKeepIt) {
     auto o = run({"save-as", source, path("new.exe"), "--without-archive"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(path("new.exe") + ": Cannot write to file."), std::string::npos) << o.err;
-    EXPECT_TRUE(read("new.exe") == "older");
+    EXPECT_SAME_BYTES(read("new.exe"), "older");
 
     io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
     o = run({"save-as", source, path("new.exe"), "--with-archive"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("Disk full."), std::string::npos) << o.err;
-    EXPECT_TRUE(read("new.exe") == "older");
+    EXPECT_SAME_BYTES(read("new.exe"), "older");
     EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
 
     o = run({"save-as", source, path("no such folder/new.exe"), "--with-archive"});

@@ -5,16 +5,16 @@
 namespace corvatel::cli {
 namespace {
 
-using corvatel::testing::B;
-using corvatel::testing::BuiltinGameExe;
-using corvatel::testing::ExeBuilder;
-using corvatel::testing::TableBytes;
+using corvatel::test::B;
+using corvatel::test::BuiltinGameExe;
+using corvatel::test::ExeBuilder;
+using corvatel::test::TableBytes;
 using nlohmann::json;
 
-class AddVersionCommand : public testing::CliTest {
+class AddVersionCommand : public test::CliTest {
 protected:
     void SetUp() override {
-        testing::CliTest::SetUp();
+        test::CliTest::SetUp();
         // "StarEdit" occurs only inside "StarEdit.exe".
         ExeBuilder exe(2000);
         exe.put(10, "Starcraft").put(100, B("\\patch_rt.mpq\0\0\0")).put(300, B("StarEdit.exe\0\0\0"));
@@ -86,12 +86,12 @@ TEST_F(AddVersionCommand, RefusalsLeaveNoTable) {
 }
 
 TEST_F(AddVersionCommand, AnUnreadableTableIsKeptAndNamed) {
-    write("app/ExeData.tbl", corvatel::testing::Bytes({7}));
+    write("app/ExeData.tbl", corvatel::test::Bytes({7}));
     auto o = run({"add-version", newExe, "--kind", "Starcraft", "--version", "1"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("kept as " + appDir() + "/ExeData.tbl.unreadable"), std::string::npos)
         << o.err;
-    EXPECT_EQ(read("app/ExeData.tbl.unreadable"), corvatel::testing::Bytes({7}));
+    EXPECT_EQ(read("app/ExeData.tbl.unreadable"), corvatel::test::Bytes({7}));
 }
 
 TEST_F(AddVersionCommand, ProgramVersionFlagStillWorks) {

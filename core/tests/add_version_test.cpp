@@ -9,10 +9,10 @@
 namespace corvatel {
 namespace {
 
-using testing::B;
-using testing::Entry;
-using testing::ExeBuilder;
-using testing::TableBytes;
+using test::B;
+using test::Entry;
+using test::ExeBuilder;
+using test::TableBytes;
 
 const std::string kNone = B("\0");
 
@@ -59,10 +59,10 @@ TEST(VersionEntry, MissingStringsAreZeroAndAnEmptyVersionIsTheLabelAlone) {
               (std::vector<std::string>{"Starcraft (BW) v", "10", "0", "0", "0", "0", "0"}));
 }
 
-class AddVersionTest : public testing::TempDir {
+class AddVersionTest : public test::TempDir {
 protected:
     void SetUp() override {
-        testing::TempDir::SetUp();
+        test::TempDir::SetUp();
         std::filesystem::create_directories(dir_ / "app");
         exe = write("new.exe", KnownStringsExe());
     }
@@ -145,7 +145,7 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
 }
 
 TEST_F(AddVersionTest, AnUnreadableTableIsKeptBesideTheNewOne) {
-    const std::string garbage = testing::Bytes({0x09, 0x00, 0xFF});
+    const std::string garbage = test::Bytes({0x09, 0x00, 0xFF});
     write("app/ExeData.tbl", garbage);
     write("app/ExeData.tbl.unreadable", "an earlier keep");
     start();

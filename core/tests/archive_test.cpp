@@ -15,7 +15,7 @@
 namespace corvatel {
 namespace {
 
-using testing::ExeBuilder;
+using test::ExeBuilder;
 
 // Archive bytes that differ from piece to piece, so a piece written at the
 // wrong offset or twice is seen.
@@ -28,10 +28,10 @@ std::string ArchiveBytes(std::size_t length) {
     return s;
 }
 
-class Archive : public testing::TempDir {
+class Archive : public test::TempDir {
 protected:
     // An unrecognised executable of length bytes; opened, so CurrentExe holds
-    // its archive boundary and enabling.
+    // its archive boundary.
     std::string exeBytes(std::size_t length) { return ExeBuilder(length).bytes(); }
 
     CurrentExe open(const std::string& path) {
@@ -39,13 +39,6 @@ protected:
         Status st = OpenFile(session, path);
         EXPECT_TRUE(st.ok()) << (st.ok() ? "" : st.error().describe());
         return session.exe;
-    }
-
-    static void expectEnabling(const CurrentExe& exe, bool hasArchive) {
-        EXPECT_EQ(exe.HasArchive, hasArchive);
-        EXPECT_EQ(exe.view.importEnabled, !hasArchive);
-        EXPECT_EQ(exe.view.extractEnabled, hasArchive);
-        EXPECT_EQ(exe.view.removeEnabled, hasArchive);
     }
 };
 
@@ -69,17 +62,17 @@ TEST_F(Archive, ImportAppendsTheSourceArchiveBehindTheExecutable) {
         const std::string exePath = write("game.exe", c.exe);
         const std::string source = write("source.mpq", c.source);
         CurrentExe exe = open(exePath);
-        expectEnabling(exe, false);
+        EXPECT_EQ(exe.HasArchive, false);
 
         auto report = Import(exe, source);
         ASSERT_TRUE(report.ok()) << report.error().describe();
         EXPECT_TRUE(report->imported);
         EXPECT_EQ(report->sourceStart, c.sourceStart);
         EXPECT_EQ(report->length, archive.size());
-        EXPECT_EQ(read("game.exe"), c.exe + archive);
+        EXPECT_SAME_BYTES(read("game.exe"), c.exe + archive);
         EXPECT_EQ(exe.ExeLength, c.exe.size());
-        expectEnabling(exe, true);
-        EXPECT_EQ(read("source.mpq"), c.source);
+        EXPECT_EQ(exe.HasArchive, true);
+        EXPECT_SAME_BYTES(read("source.mpq"), c.source);
     }
 }
 
@@ -97,13 +90,12 @@ TEST_F(Archive, ImportFromAFileWithoutArchiveChangesNothing) {
         SCOPED_TRACE(c.name);
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
+        const CurrentExe before = exe;
         auto report = Import(exe, write("source.bin", c.source));
         ASSERT_TRUE(report.ok());
         EXPECT_FALSE(report->imported);
-        EXPECT_EQ(read("game.exe"), original);
-        EXPECT_EQ(exe.ExeLength, 2048u);
-        EXPECT_EQ(exe.file, exePath);
-        expectEnabling(exe, false);
+        EXPECT_SAME_BYTES(read("game.exe"), original);
+        EXPECT_EQ(exe, before);
     }
 }
 
@@ -131,16 +123,15 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
         SCOPED_TRACE(c.name);
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
+        const CurrentExe before = exe;
         io::FaultInjector::reset();
         io::FaultInjector::failAt(c.op, c.nth, c.err);
         auto report = Import(exe, source);
         ASSERT_FALSE(report.ok());
         EXPECT_EQ(report.error().kind, c.kind);
-        EXPECT_EQ(read("game.exe"), original);
-        EXPECT_EQ(exe.ExeLength, original.size());
-        EXPECT_EQ(exe.file, exePath);
-        expectEnabling(exe, false);
-        EXPECT_EQ(read("source.mpq"), archive);
+        EXPECT_SAME_BYTES(read("game.exe"), original);
+        EXPECT_EQ(exe, before);
+        EXPECT_SAME_BYTES(read("source.mpq"), archive);
         io::FaultInjector::reset();
     }
 }
@@ -148,11 +139,12 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
 TEST_F(Archive, ImportIntoAnExecutableWithAnArchiveIsRefused) {
     const std::string original = ExeBuilder(0).archiveAt(1024, 100).bytes();
     CurrentExe exe = open(write("game.exe", original));
+    const CurrentExe before = exe;
     auto report = Import(exe, write("source.mpq", ArchiveBytes(600)));
     ASSERT_FALSE(report.ok());
     EXPECT_EQ(report.error().reason, kHasArchiveText);
-    EXPECT_EQ(read("game.exe"), original);
-    expectEnabling(exe, true);
+    EXPECT_SAME_BYTES(read("game.exe"), original);
+    EXPECT_EQ(exe, before);
 }
 
 // --- Extract ------------------------------------------------------------------
@@ -171,11 +163,11 @@ TEST_F(Archive, ExtractWritesExactlyTheArchive) {
         auto written = Extract(exe, path("game.mpq"));
         ASSERT_TRUE(written.ok()) << written.error().describe();
         EXPECT_EQ(*written, archive.size());
-        EXPECT_EQ(read("game.mpq"), archive);
-        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_SAME_BYTES(read("game.mpq"), archive);
+        EXPECT_SAME_BYTES(read("game.exe"), original);
         EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "game.mpq"}));
         EXPECT_EQ(exe.ExeLength, 1024u);
-        expectEnabling(exe, true);
+        EXPECT_EQ(exe.HasArchive, true);
     }
 }
 
@@ -198,6 +190,7 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
     };
     const std::string exePath = write("game.exe", original);
     CurrentExe exe = open(exePath);
+    const CurrentExe before = exe;
     for (bool withEarlier : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (withEarlier ? " over an earlier file" : ""));
@@ -210,13 +203,13 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
             EXPECT_EQ(written.error().kind, c.kind);
             io::FaultInjector::reset();
             if (withEarlier) {
-                EXPECT_EQ(read("out.mpq"), earlier);
+                EXPECT_SAME_BYTES(read("out.mpq"), earlier);
                 EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "out.mpq"}));
             } else {
                 EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
             }
-            EXPECT_EQ(read("game.exe"), original);
-            expectEnabling(exe, true);
+            EXPECT_SAME_BYTES(read("game.exe"), original);
+            EXPECT_EQ(exe, before);
         }
     }
 }
@@ -234,7 +227,7 @@ TEST_F(Archive, ExtractOntoTheExecutableItselfIsRefused) {
         auto written = Extract(exe, target);
         ASSERT_FALSE(written.ok());
         EXPECT_EQ(written.error().reason, kExtractOntoItselfText);
-        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_SAME_BYTES(read("game.exe"), original);
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "hard.exe", "soft.exe", "sub"}));
 }
@@ -255,19 +248,19 @@ TEST_F(Archive, RemoveCutsTheFileInPlace) {
     ASSERT_TRUE(Remove(exe).ok());
     EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 0u);
     EXPECT_EQ(io::FaultInjector::calls(io::Op::Resize), 1u);
-    EXPECT_EQ(read("game.exe"), head);
+    EXPECT_SAME_BYTES(read("game.exe"), head);
     struct stat after {};
     ASSERT_EQ(::stat(exePath.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0751u);
     EXPECT_EQ(exe.ExeLength, 1536u);
-    expectEnabling(exe, false);
+    EXPECT_EQ(exe.HasArchive, false);
 
     // Nothing left to remove.
     Status again = Remove(exe);
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error().reason, kNoArchiveText);
-    EXPECT_EQ(read("game.exe"), head);
+    EXPECT_SAME_BYTES(read("game.exe"), head);
 }
 
 TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
@@ -286,13 +279,14 @@ TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
         SCOPED_TRACE(c.name);
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
+        const CurrentExe before = exe;
         io::FaultInjector::reset();
         io::FaultInjector::failAt(c.op, 1, c.err);
         Status st = Remove(exe);
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, c.kind);
-        EXPECT_EQ(read("game.exe"), original);
-        expectEnabling(exe, true);
+        EXPECT_SAME_BYTES(read("game.exe"), original);
+        EXPECT_EQ(exe, before);
     }
 }
 
@@ -301,7 +295,7 @@ TEST_F(Archive, RemoveOfAFileThatShrankSinceItWasOpenedDoesNotPadIt) {
     CurrentExe exe = open(exePath);
     write("game.exe", exeBytes(1000));
     ASSERT_FALSE(Remove(exe).ok());
-    EXPECT_EQ(read("game.exe"), exeBytes(1000));
+    EXPECT_SAME_BYTES(read("game.exe"), exeBytes(1000));
 }
 
 // --- whole round trips and sizes ----------------------------------------------
@@ -320,15 +314,15 @@ TEST_F(Archive, ExtractRemoveImportGivesBackTheFile) {
             exe = open(write("game.exe", exeBytes(exeLength)));
             ASSERT_TRUE(Import(exe, write("first.mpq", ArchiveBytes(CopyChunk + 4321))).ok());
         }
-        ASSERT_EQ(read("game.exe"), original);
+        ASSERT_SAME_BYTES(read("game.exe"), original);
         ASSERT_TRUE(exe.HasArchive);
         ASSERT_TRUE(Extract(exe, path("game.mpq")).ok());
         ASSERT_TRUE(Remove(exe).ok());
-        EXPECT_EQ(read("game.exe"), exeBytes(exeLength));
+        EXPECT_SAME_BYTES(read("game.exe"), exeBytes(exeLength));
         auto report = Import(exe, path("game.mpq"));
         ASSERT_TRUE(report.ok());
         ASSERT_TRUE(report->imported);
-        EXPECT_EQ(read("game.exe"), original);
+        EXPECT_SAME_BYTES(read("game.exe"), original);
         EXPECT_EQ(open(exePath).HasArchive, exeLength % 512 == 0);
     }
 }
@@ -350,12 +344,12 @@ TEST_F(Archive, CopiesInPiecesOfCopyChunkBytes) {
         auto report = Import(exe, source);
         ASSERT_TRUE(report.ok());
         EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.pieces);
-        EXPECT_EQ(read("game.exe"), head + archive);
+        EXPECT_SAME_BYTES(read("game.exe"), head + archive);
 
         io::FaultInjector::reset();
         ASSERT_TRUE(Extract(exe, path("out.mpq")).ok());
         EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.pieces);
-        EXPECT_EQ(read("out.mpq"), archive);
+        EXPECT_SAME_BYTES(read("out.mpq"), archive);
     }
 }
 
@@ -376,7 +370,7 @@ TEST_F(Archive, OffsetsPastFourGibibytesAreExact) {
     EXPECT_TRUE(reopened.HasArchive);
 
     ASSERT_TRUE(Extract(reopened, path("out.mpq")).ok());
-    EXPECT_EQ(read("out.mpq"), archive);
+    EXPECT_SAME_BYTES(read("out.mpq"), archive);
     ASSERT_TRUE(Remove(reopened).ok());
     EXPECT_EQ(std::filesystem::file_size(exePath), n);
 }

@@ -9,7 +9,7 @@
 namespace corvatel {
 namespace {
 
-class Copy : public testing::TempDir {
+class Copy : public test::TempDir {
 protected:
     std::string pattern(std::size_t n) {
         std::string s(n, '\0');
@@ -35,7 +35,7 @@ TEST_F(Copy, MovesFullPiecesThenTheRest) {
         ASSERT_TRUE(CopyRange(*source, 7, *target, 4, c.length).ok());
         EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.writes);
         ASSERT_TRUE(target->close().ok());
-        EXPECT_EQ(read("dst"), "head" + bytes.substr(7, c.length));
+        EXPECT_SAME_BYTES(read("dst"), "head" + bytes.substr(7, c.length));
     }
 }
 

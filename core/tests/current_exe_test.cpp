@@ -11,13 +11,13 @@
 namespace corvatel {
 namespace {
 
-using testing::B;
-using testing::BuiltinEditorExe;
-using testing::BuiltinGameExe;
-using testing::Entry;
-using testing::ExeBuilder;
+using test::B;
+using test::BuiltinEditorExe;
+using test::BuiltinGameExe;
+using test::Entry;
+using test::ExeBuilder;
 
-class ArchiveScanTest : public testing::TempDir {
+class ArchiveScanTest : public test::TempDir {
 protected:
     ArchiveScan scan(const std::string& bytes) {
         auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
@@ -82,10 +82,10 @@ TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
     EXPECT_EQ(s->exeLength, at);
 }
 
-class OpenTest : public testing::TempDir {
+class OpenTest : public test::TempDir {
 protected:
     void SetUp() override {
-        testing::TempDir::SetUp();
+        test::TempDir::SetUp();
         std::filesystem::create_directories(dir_ / "app");
     }
     StartupReport start(const std::string& argument = "") {
@@ -94,7 +94,7 @@ protected:
     void writeTable(const std::vector<std::vector<std::string>>& entries) {
         std::vector<std::string> strings;
         for (const auto& e : entries) strings.insert(strings.end(), e.begin(), e.end());
-        write("app/ExeData.tbl", testing::TableBytes(strings));
+        write("app/ExeData.tbl", test::TableBytes(strings));
     }
     std::vector<std::string> shownTexts() const {
         std::vector<std::string> texts;
@@ -133,7 +133,7 @@ TEST_F(OpenTest, StartupOpensTheArgumentWhenItExists) {
 }
 
 TEST_F(OpenTest, UnreadableTableWarnsAndLeavesBuiltinsOnly) {
-    write("app/ExeData.tbl", testing::Bytes({5}));
+    write("app/ExeData.tbl", test::Bytes({5}));
     auto report = start();
     ASSERT_TRUE(report.table.has_value());
     EXPECT_EQ(report.table->path, path("app") + "/ExeData.tbl");
@@ -199,9 +199,6 @@ TEST_F(OpenTest, UnrecognisedFileStillOffersArchiveAndRun) {
     EXPECT_FALSE(exe.kind.has_value());
     EXPECT_EQ(exe.ExeLength, 1024u);
     EXPECT_TRUE(exe.HasArchive);
-    EXPECT_FALSE(exe.view.importEnabled);
-    EXPECT_TRUE(exe.view.extractEnabled);
-    EXPECT_TRUE(exe.view.removeEnabled);
     EXPECT_TRUE(exe.view.runEnabled);
 }
 
@@ -235,13 +232,7 @@ TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
         io::FaultInjector::reset();
         io::FaultInjector::failAt(io::Op::Any, n, EIO);
         ASSERT_FALSE(OpenFile(session, second).ok());
-        EXPECT_EQ(session.exe.file, first);
-        EXPECT_EQ(session.exe.ExeLength, before.ExeLength);
-        EXPECT_EQ(session.exe.HasArchive, before.HasArchive);
-        EXPECT_EQ(session.exe.VersionIndex, before.VersionIndex);
-        EXPECT_EQ(session.exe.FoundNames, before.FoundNames);
-        EXPECT_EQ(session.exe.FoundOffsets, before.FoundOffsets);
-        EXPECT_EQ(session.exe.view.versionCaption, "unknown exe file");
+        EXPECT_EQ(session.exe, before);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace corvatel::io {
 namespace {
 
-class FileLayer : public testing::TempDir {};
+class FileLayer : public test::TempDir {};
 
 TEST_F(FileLayer, ErrorsAreClassifiedByKind) {
     struct Case {
@@ -78,15 +78,17 @@ TEST_F(FileLayer, ReplacementKeepsTheModeAndCleansUpWhenDropped) {
     EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
+// The system refuses the temporary file (a folder without write access): the
+// error names the file the user chose, and nothing is left behind.
 TEST_F(FileLayer, ReplacementInAFolderWithoutWriteAccessNamesTheTarget) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    std::filesystem::create_directories(dir_ / "ro");
-    std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_read |
-                                                  std::filesystem::perms::owner_exec);
-    auto rep = Replacement::begin(path("ro/t.tbl"));
+    const std::string target = write("t.tbl", "old");
+    FaultInjector::failAt(Op::Open, 1, EACCES);
+    auto rep = Replacement::begin(target);
     ASSERT_FALSE(rep.ok());
     EXPECT_EQ(rep.error().kind, ErrorKind::Access);
-    EXPECT_EQ(rep.error().path, path("ro/t.tbl"));
+    EXPECT_EQ(rep.error().path, target);
+    EXPECT_EQ(read("t.tbl"), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
 }
 
 }  // namespace

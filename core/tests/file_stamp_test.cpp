@@ -12,7 +12,7 @@ namespace corvatel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using test::TempDir;
 
 class FileStampTest : public TempDir {};
 

@@ -1,19 +1,11 @@
 #include "core/tests/fixtures.h"
 
 #include <algorithm>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "core/file_io.h"
 
-namespace corvatel::testing {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(static_cast<char>(v));
-    return out;
-}
+namespace corvatel::test {
 
 void TempDir::SetUp() {
     std::random_device rd;
@@ -34,17 +26,11 @@ void TempDir::TearDown() {
 std::string TempDir::path(std::string_view name) const { return (dir_ / name).string(); }
 
 std::string TempDir::write(std::string_view name, const std::string& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!WriteFile(dir_ / name, bytes)) ADD_FAILURE() << "cannot write " << path(name);
     return path(name);
 }
 
-std::string TempDir::read(std::string_view name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string TempDir::read(std::string_view name) const { return ReadFile(dir_ / name); }
 
 std::vector<std::string> TempDir::listing() const {
     std::vector<std::string> names;
@@ -54,77 +40,33 @@ std::vector<std::string> TempDir::listing() const {
     return names;
 }
 
-ExeBuilder& ExeBuilder::put(FilePos pos, std::string_view bytes) {
-    const auto at = static_cast<std::size_t>(pos - 1);
-    if (bytes_.size() < at + bytes.size()) bytes_.resize(at + bytes.size(), '\x90');
-    bytes_.replace(at, bytes.size(), bytes);
-    return *this;
+::testing::AssertionResult SameBytes(const char* actualExpr, const char* expectedExpr,
+                                     std::string_view actual, std::string_view expected) {
+    const std::string difference = ByteDifference(actual, expected);
+    if (difference.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << actualExpr << " and " << expectedExpr << ": " << difference;
 }
 
-ExeBuilder& ExeBuilder::field(FilePos pos, int width, std::string_view text) {
-    std::string bytes(text);
-    bytes.resize(static_cast<std::size_t>(width), '\0');
-    return put(pos, bytes);
+}  // namespace corvatel::test
+
+namespace corvatel {
+
+void PrintTo(const CurrentExe& exe, std::ostream* os) {
+    using ::testing::PrintToString;
+    const FieldView& v = exe.view;
+    *os << "{file " << PrintToString(exe.file) << ", VersionIndex " << exe.VersionIndex
+        << ", ExeLength " << exe.ExeLength << ", HasArchive " << exe.HasArchive << ", kind "
+        << (exe.kind ? std::string(KindName(*exe.kind)) : std::string("none")) << ", builtin "
+        << exe.builtin << ", FoundNames " << PrintToString(exe.FoundNames) << ", FoundOffsets "
+        << PrintToString(exe.FoundOffsets) << ", stamp "
+        << (exe.stamp ? "size " + std::to_string(exe.stamp->size) : std::string("none"))
+        << ", caption " << PrintToString(v.versionCaption) << ", boxes";
+    for (const FieldBox& b : v.boxes)
+        *os << " [" << (b.visible ? "shown " : "hidden ") << PrintToString(b.label) << " "
+            << PrintToString(b.text) << " at " << b.pos << " width " << b.width << "]";
+    *os << ", editNames " << v.editNamesVisible << ", archive " << v.archiveVisible << ", run "
+        << v.runEnabled << "}";
 }
 
-ExeBuilder& ExeBuilder::archiveAt(std::size_t offset, std::size_t bodyLength) {
-    bytes_.resize(offset, '\x90');
-    bytes_.append("MPQ\x1A\x20\0\0\0", 8);
-    for (std::size_t i = 0; i < bodyLength; ++i) bytes_.push_back(static_cast<char>(i * 7 + 3));
-    return *this;
-}
-
-namespace {
-std::string textOr(const std::vector<std::string>& texts, std::size_t i, std::string fallback) {
-    return i < texts.size() ? texts[i] : fallback;
-}
-}  // namespace
-
-std::string BuiltinGameExe(int column, const std::vector<std::string>& texts) {
-    const auto p = InitBuiltinPositions();
-    const auto c = static_cast<std::size_t>(column);
-    ExeBuilder exe(1'000'000);
-    exe.put(p.StarcraftIdPos[c], "Starcraft")
-        .field(p.StarcraftMpq1Pos[c], 16, textOr(texts, 0, "\\patch_rt.mpq"))
-        .field(p.StarcraftMpq2Pos[c], 16, textOr(texts, 1, "\\Broodat.mpq"))
-        .field(p.StarcraftMpq3Pos[c], 16, textOr(texts, 2, "\\Stardat.mpq"))
-        .field(p.StarcraftInstallPos[c], 16, textOr(texts, 3, "\\Install.exe"))
-        .field(p.StarcraftEditorPos[c], 16, textOr(texts, 4, "StarEdit.exe"));
-    return exe.bytes();
-}
-
-std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts) {
-    const auto p = InitBuiltinPositions();
-    const auto c = static_cast<std::size_t>(column);
-    ExeBuilder exe(500'000);
-    exe.put(p.StarEditIdPos[c], "StarEdit")
-        .field(p.StarEditMpq1Pos[c], 16, textOr(texts, 0, "\\patch_rt.mpq"))
-        .field(p.StarEditMpq2Pos[c], 16, textOr(texts, 1, "\\Broodat.mpq"))
-        .field(p.StarEditMpq3Pos[c], 16, textOr(texts, 2, "\\Stardat.mpq"))
-        .field(p.StarEditChkPos[c], 24, textOr(texts, 3, "staredit\\scenario.chk"));
-    return exe.bytes();
-}
-
-std::vector<std::string> Entry(std::string label, std::vector<std::string> positions) {
-    std::vector<std::string> e{std::move(label)};
-    for (auto& p : positions) e.push_back(std::move(p));
-    e.resize(kEntrySlots, std::string(1, '\0'));
-    return e;
-}
-
-std::string TableBytes(const std::vector<std::string>& strings) {
-    const std::size_t n = strings.size();
-    std::string head, body;
-    head.push_back(static_cast<char>(n & 0xFF));
-    head.push_back(static_cast<char>(n >> 8));
-    std::size_t offset = 2 + 2 * n;
-    for (const auto& s : strings) {
-        head.push_back(static_cast<char>(offset & 0xFF));
-        head.push_back(static_cast<char>(offset >> 8));
-        offset += s.size();
-        body += s;
-    }
-    return head + body;
-}
-
-}  // namespace corvatel::testing
+}  // namespace corvatel

@@ -1,28 +1,21 @@
-// Test fixtures: a temporary folder, byte strings with their zero bytes, and
-// synthetic executables with words and fields at chosen positions.
+// GoogleTest fixtures of the core and command-line tests: a temporary folder
+// and byte-string assertions that name the first differing offset. The
+// builders and byte helpers themselves are in core/tests/support/.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/versions.h"
+#include "core/current_exe.h"
+#include "core/tests/support/builders.h"
+#include "core/tests/support/bytes.h"
 
-namespace corvatel::testing {
-
-// Bytes from a string literal, zero bytes included: B("ab\0c") has 4 bytes.
-template <std::size_t N>
-std::string B(const char (&s)[N]) {
-    return std::string(s, N - 1);
-}
-// Bytes from numbers: Bytes({0x03, 0x00, 0x61}).
-std::string Bytes(std::initializer_list<int> values);
+namespace corvatel::test {
 
 // A fresh folder removed at the end of the test, with the file layer's fault
 // plan cleared before and after.
@@ -38,28 +31,20 @@ protected:
     std::filesystem::path dir_;
 };
 
-// A synthetic executable: a length and the bytes placed at 1-based positions.
-class ExeBuilder {
-public:
-    explicit ExeBuilder(std::size_t length) : bytes_(length, '\x90') {}
-    ExeBuilder& put(FilePos pos, std::string_view bytes);
-    // A field: text then zero bytes up to width.
-    ExeBuilder& field(FilePos pos, int width, std::string_view text);
-    // An archive appended at offset: the signature then body bytes.
-    ExeBuilder& archiveAt(std::size_t offset, std::size_t bodyLength);
-    const std::string& bytes() const { return bytes_; }
+// For EXPECT_PRED_FORMAT2: succeeds when both hold the same bytes, otherwise
+// fails with ByteDifference instead of printing both buffers whole.
+::testing::AssertionResult SameBytes(const char* actualExpr, const char* expectedExpr,
+                                     std::string_view actual, std::string_view expected);
 
-private:
-    std::string bytes_;
-};
+}  // namespace corvatel::test
 
-// Executables of the four built-in versions with their field texts.
-std::string BuiltinGameExe(int column, const std::vector<std::string>& texts = {});
-std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts = {});
+namespace corvatel {
+// How GoogleTest shows a CurrentExe whose comparison failed: every field, the
+// view's boxes included.
+void PrintTo(const CurrentExe& exe, std::ostream* os);
+}  // namespace corvatel
 
-// A version-table entry of seven strings.
-std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
-// The table file bytes for strings, written as the format lays them out.
-std::string TableBytes(const std::vector<std::string>& strings);
-
-}  // namespace corvatel::testing
+#define EXPECT_SAME_BYTES(actual, expected) \
+    EXPECT_PRED_FORMAT2(::corvatel::test::SameBytes, actual, expected)
+#define ASSERT_SAME_BYTES(actual, expected) \
+    ASSERT_PRED_FORMAT2(::corvatel::test::SameBytes, actual, expected)

@@ -11,11 +11,11 @@
 namespace corvatel {
 namespace {
 
-using testing::B;
-using testing::Bytes;
-using testing::Entry;
-using testing::ExeBuilder;
-using testing::TableBytes;
+using test::B;
+using test::Bytes;
+using test::Entry;
+using test::ExeBuilder;
+using test::TableBytes;
 
 // The plain definition: the first position where every byte matches after
 // folding A-Z to a-z.
@@ -116,7 +116,7 @@ TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
     }
 }
 
-class NameEditorTest : public testing::TempDir {
+class NameEditorTest : public test::TempDir {
 protected:
     void SetUp() override {
         TempDir::SetUp();

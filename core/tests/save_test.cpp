@@ -10,23 +10,23 @@
 namespace corvatel {
 namespace {
 
-using testing::B;
-using testing::BuiltinEditorExe;
-using testing::BuiltinGameExe;
-using testing::Entry;
-using testing::ExeBuilder;
+using test::B;
+using test::BuiltinEditorExe;
+using test::BuiltinGameExe;
+using test::Entry;
+using test::ExeBuilder;
 
-class SaveTest : public testing::TempDir {
+class SaveTest : public test::TempDir {
 protected:
     void SetUp() override {
-        testing::TempDir::SetUp();
+        test::TempDir::SetUp();
         std::filesystem::create_directories(dir_ / "app");
     }
     void start(const std::vector<std::vector<std::string>>& entries = {}) {
         if (!entries.empty()) {
             std::vector<std::string> strings;
             for (const auto& e : entries) strings.insert(strings.end(), e.begin(), e.end());
-            write("app/ExeData.tbl", testing::TableBytes(strings));
+            write("app/ExeData.tbl", test::TableBytes(strings));
         }
         Startup(session, path("app"), "");
     }
@@ -63,7 +63,7 @@ TEST_F(SaveTest, BuiltinVersionsWriteTheirColumnOnly) {
         ASSERT_EQ(session.exe.view.versionCaption, c.name);
         type(c.texts);
         ASSERT_TRUE(Save(session).ok());
-        EXPECT_TRUE(read("x.exe") == c.after);
+        EXPECT_SAME_BYTES(read("x.exe"), c.after);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(SaveTest, EveryBuiltinWordInPlaceIsWritten) {
             .field(p.StarcraftMpq3Pos[c], 16, kNew[2])
             .field(p.StarcraftInstallPos[c], 16, kNew[3])
             .field(p.StarcraftEditorPos[c], 16, kNew[4]);
-    EXPECT_TRUE(read("x.exe") == expected.bytes());
+    EXPECT_SAME_BYTES(read("x.exe"), expected.bytes());
 }
 
 // Table entries: each kind writes the fields it has at slots 2 to 6, a slot
@@ -120,7 +120,7 @@ TEST_F(SaveTest, VersionTableKindsWriteTheirFields) {
         for (int box : c.boxes)
             expected.field(slots[box], box == 3 ? c.width4 : 16,
                            session.exe.view.boxes[static_cast<std::size_t>(box)].text);
-        EXPECT_TRUE(read("t.exe") == expected.bytes());
+        EXPECT_SAME_BYTES(read("t.exe"), expected.bytes());
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(SaveTest, FieldAtPositionZeroIsShownButNeverWritten) {
     open(path("t.exe"));
     type({"y.mpq", "not written", "", "nor this", "nor that"});
     ASSERT_TRUE(Save(session).ok());
-    EXPECT_TRUE(read("t.exe") == ExeBuilder(exe).field(1000, 16, "y.mpq").bytes());
+    EXPECT_SAME_BYTES(read("t.exe"), ExeBuilder(exe).field(1000, 16, "y.mpq").bytes());
 }
 
 TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
@@ -145,12 +145,12 @@ TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
     session.exe.FoundNames = {B("abc\0\0"), "zz"};
     session.exe.FoundOffsets = {101, 2001};
     ASSERT_TRUE(Save(session).ok());
-    EXPECT_TRUE(read("u.exe") == ExeBuilder(3000).put(101, B("abc\0\0")).put(2001, "zz").bytes());
+    EXPECT_SAME_BYTES(read("u.exe"), ExeBuilder(3000).put(101, B("abc\0\0")).put(2001, "zz").bytes());
 
     session.exe.ResetFoundNames();
     session.exe.FoundNames[0] = "free";  // offset 0: a free slot
     ASSERT_TRUE(Save(session).ok());
-    EXPECT_TRUE(read("u.exe").substr(0, 8) == bytes.substr(0, 8));
+    EXPECT_SAME_BYTES(read("u.exe").substr(0, 8), bytes.substr(0, 8));
 }
 
 TEST_F(SaveTest, HighBytesComeBackUnchanged) {
@@ -160,7 +160,7 @@ TEST_F(SaveTest, HighBytesComeBackUnchanged) {
     open(path("x.exe"));
     ASSERT_EQ(session.exe.view.boxes[0].text, high);
     ASSERT_TRUE(Save(session).ok());
-    EXPECT_TRUE(read("x.exe") == BuiltinGameExe(0, {high}));
+    EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(0, {high}));
 }
 
 TEST_F(SaveTest, ATextLongerThanItsFieldWritesNothing) {
@@ -171,7 +171,7 @@ TEST_F(SaveTest, ATextLongerThanItsFieldWritesNothing) {
     auto st = Save(session);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::Other);
-    EXPECT_TRUE(read("x.exe") == BuiltinGameExe(1));
+    EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1));
 }
 
 TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
@@ -186,14 +186,14 @@ TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::Access);
     EXPECT_EQ(st.error().path, path("x.exe"));
-    EXPECT_TRUE(read("x.exe") == before);
+    EXPECT_SAME_BYTES(read("x.exe"), before);
 
     // The third field write fails: Text1 and Text2 are in, the rest is not.
     io::FaultInjector::failAt(io::Op::Write, 3, EIO);
     st = Save(session);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::Other);
-    EXPECT_TRUE(read("x.exe") == BuiltinGameExe(0, {kNew[0], kNew[1]}));
+    EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(0, {kNew[0], kNew[1]}));
 
     io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
     st = Save(session);
@@ -236,13 +236,10 @@ TEST_F(SaveAsTest, AnswerNoDropsTheArchive) {
     SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Drop));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(read("new.exe") == saved(withArchive.substr(0, exeLength)));
-    EXPECT_TRUE(read("old.exe") == withArchive);
+    EXPECT_SAME_BYTES(read("new.exe"), saved(withArchive.substr(0, exeLength)));
+    EXPECT_SAME_BYTES(read("old.exe"), withArchive);
     EXPECT_EQ(session.exe.file, target);
     EXPECT_FALSE(session.exe.HasArchive);
-    EXPECT_TRUE(session.exe.view.importEnabled);
-    EXPECT_FALSE(session.exe.view.extractEnabled);
-    EXPECT_FALSE(session.exe.view.removeEnabled);
     EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
 }
 
@@ -250,8 +247,8 @@ TEST_F(SaveAsTest, AnswerYesKeepsTheWholeFile) {
     SaveAsResult r = SaveAs(session, path("new.exe"), answer(ArchiveAnswer::Keep));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(read("new.exe") == saved(withArchive));
-    EXPECT_TRUE(read("old.exe") == withArchive);
+    EXPECT_SAME_BYTES(read("new.exe"), saved(withArchive));
+    EXPECT_SAME_BYTES(read("old.exe"), withArchive);
     EXPECT_EQ(session.exe.file, path("new.exe"));
     EXPECT_TRUE(session.exe.HasArchive);
 }
@@ -264,7 +261,7 @@ TEST_F(SaveAsTest, SameFileAsksNothingAndSaves) {
         SaveAsResult r = SaveAs(session, name, answer(ArchiveAnswer::Drop));
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(asked, 0);
-        EXPECT_TRUE(read("old.exe") == saved(withArchive));
+        EXPECT_SAME_BYTES(read("old.exe"), saved(withArchive));
         EXPECT_TRUE(session.exe.HasArchive);
         EXPECT_EQ(listing(), (std::vector<std::string>{"app", "old.exe"}));
     }
@@ -278,8 +275,8 @@ TEST_F(SaveAsTest, WithoutArchiveCopiesWithoutAsking) {
     SaveAsResult r = SaveAs(session, path("copy.exe"), answer(ArchiveAnswer::Refuse));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(read("copy.exe") == saved(exe));
-    EXPECT_TRUE(read("plain.exe") == exe);
+    EXPECT_SAME_BYTES(read("copy.exe"), saved(exe));
+    EXPECT_SAME_BYTES(read("plain.exe"), exe);
     // A new copy of a program can still be run.
     EXPECT_EQ(std::filesystem::status(path("copy.exe")).permissions(), std::filesystem::perms(0750));
 }
@@ -325,12 +322,11 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
             ASSERT_FALSE(r.copy.ok());
             EXPECT_EQ(r.copy.error().kind, s.kind);
             EXPECT_EQ(r.copy.error().path, s.namesOld ? source : target);
-            EXPECT_TRUE(read("new.exe") == "an older file");
-            EXPECT_TRUE(read("old.exe") == withArchive);
+            EXPECT_SAME_BYTES(read("new.exe"), "an older file");
+            EXPECT_SAME_BYTES(read("old.exe"), withArchive);
             EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
             EXPECT_EQ(session.exe.file, source);
             EXPECT_TRUE(session.exe.HasArchive);
-            EXPECT_FALSE(session.exe.view.importEnabled);
         }
     }
 }
@@ -344,7 +340,7 @@ TEST_F(SaveAsTest, AFailedSaveAfterTheCopyKeepsTheNewFileCurrent) {
     EXPECT_EQ(r.save.error().kind, ErrorKind::Access);
     EXPECT_EQ(session.exe.file, path("new.exe"));
     EXPECT_FALSE(session.exe.HasArchive);
-    EXPECT_TRUE(read("new.exe") == withArchive.substr(0, exeLength));
+    EXPECT_SAME_BYTES(read("new.exe"), withArchive.substr(0, exeLength));
 }
 
 }  // namespace

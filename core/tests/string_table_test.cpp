@@ -10,8 +10,8 @@
 namespace corvatel {
 namespace {
 
-using testing::B;
-using testing::Bytes;
+using test::B;
+using test::Bytes;
 
 // Bytes 0..L-1 of a file whose every byte is its own offset, behind a header.
 std::string Numbered(std::string header, std::size_t length) {
@@ -32,7 +32,7 @@ struct ReadCase {
     std::vector<std::string> strings;
 };
 
-class StringTableRead : public testing::TempDir,
+class StringTableRead : public test::TempDir,
                         public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(StringTableRead, ReadsStringsByTheCyclicEndRule) {
@@ -113,7 +113,7 @@ struct BadCase {
     const char* reasonPart;
 };
 
-class StringTableBadFile : public testing::TempDir,
+class StringTableBadFile : public test::TempDir,
                            public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(StringTableBadFile, FailsWithReasonAndLeavesTableAsItWas) {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "past the end"}),
     [](const auto& row) { return row.param.name; });
 
-class StringTableFiles : public testing::TempDir {};
+class StringTableFiles : public test::TempDir {};
 
 TEST_F(StringTableFiles, MissingFileNamesFileAndCause) {
     StringTable table;

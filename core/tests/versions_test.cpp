@@ -7,9 +7,9 @@
 namespace corvatel {
 namespace {
 
-using testing::B;
-using testing::Entry;
-using testing::ExeBuilder;
+using test::B;
+using test::Entry;
+using test::ExeBuilder;
 
 StringTable TableOf(const std::vector<std::vector<std::string>>& entries) {
     StringTable t;
@@ -18,7 +18,7 @@ StringTable TableOf(const std::vector<std::vector<std::string>>& entries) {
     return t;
 }
 
-class Versions : public testing::TempDir {
+class Versions : public test::TempDir {
 protected:
     Result<FoundVersion> find(const std::string& bytes, const StringTable& table = {}) {
         return FindVersion(write("x.exe", bytes), table, positions);

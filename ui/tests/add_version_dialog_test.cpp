@@ -10,32 +10,42 @@
 #include <QAction>
 
 #include <algorithm>
-#include <fstream>
 
-#include "core/tests/fixtures.h"
 #include "ui/add_version_dialog.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
-namespace fx = corvatel::testing;
-using Scripted = corvatel::ui::testing::ScriptedQuestions;
+namespace fx = corvatel::test;
+using Scripted = corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Child;
+using corvatel::ui::test::ModalWatchdog;
+using corvatel::ui::test::ReadFile;
+using corvatel::ui::test::WriteFile;
 using fx::B;
 
 namespace {
 
-void WriteFile(const QString& path, const std::string& bytes) {
-    std::ofstream out(PathToCore(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const QString& path) {
-    std::ifstream in(PathToCore(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The dialog's controls, found by their object names.
+struct Controls {
+    explicit Controls(const AddVer& d)
+        : cCancel(Child<QPushButton>(d, "cCancel")),
+          cAdd(Child<QPushButton>(d, "cAdd")),
+          Label1(Child<QLabel>(d, "Label1")),
+          Label2(Child<QLabel>(d, "Label2")),
+          ExeType(Child<QComboBox>(d, "ExeType")),
+          SVer(Child<QLineEdit>(d, "SVer")) {}
+    QPushButton* cCancel;
+    QPushButton* cAdd;
+    QLabel* Label1;
+    QLabel* Label2;
+    QComboBox* ExeType;
+    QLineEdit* SVer;
+};
 
 }  // namespace
 
@@ -73,6 +83,7 @@ private slots:
 
     void dialogStartsFreshWithItsLayout() {
         AddVer d(session, *questions, fresh);
+        const Controls c(d);
         QCOMPARE(d.windowTitle(), QStringLiteral("Add Exe Data"));
         QVERIFY(d.windowFlags().testFlag(Qt::Tool));
         QVERIFY(!d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -80,31 +91,32 @@ private slots:
         QCOMPARE(d.size(), QSize(185, 81));
         QCOMPARE(d.pos(), QPoint(208, 195));
         // 1212 x 372 twips are 80.8 x 24.8 pixels: rounded, not cut.
-        QCOMPARE(d.cCancel->geometry(), QRect(8, 8, 81, 25));
-        QCOMPARE(d.cAdd->geometry(), QRect(96, 8, 81, 25));
-        QCOMPARE(d.ExeType->geometry(), QRect(8, 56, 113, 19));
-        QCOMPARE(d.SVer->geometry(), QRect(128, 56, 49, 19));
-        QCOMPARE(d.cAdd->text(), QStringLiteral("&Add"));
-        QCOMPARE(d.cCancel->text(), QStringLiteral("&Cancel"));
-        QCOMPARE(d.Label1->text(), QStringLiteral("Exe Type"));
-        QCOMPARE(d.Label2->text(), QStringLiteral("Version"));
-        QCOMPARE(d.ExeType->count(), 4);
-        QCOMPARE(d.ExeType->itemText(2), QStringLiteral("Starcraft (BW)"));
-        QCOMPARE(d.ExeType->currentIndex(), -1);
-        QVERIFY(!d.ExeType->isEditable());
-        QCOMPARE(d.SVer->maxLength(), 4);
-        QVERIFY(d.SVer->text().isEmpty());
-        QVERIFY(d.cAdd->isDefault());
+        QCOMPARE(c.cCancel->geometry(), QRect(8, 8, 81, 25));
+        QCOMPARE(c.cAdd->geometry(), QRect(96, 8, 81, 25));
+        QCOMPARE(c.ExeType->geometry(), QRect(8, 56, 113, 19));
+        QCOMPARE(c.SVer->geometry(), QRect(128, 56, 49, 19));
+        QCOMPARE(c.cAdd->text(), QStringLiteral("&Add"));
+        QCOMPARE(c.cCancel->text(), QStringLiteral("&Cancel"));
+        QCOMPARE(c.Label1->text(), QStringLiteral("Exe Type"));
+        QCOMPARE(c.Label2->text(), QStringLiteral("Version"));
+        QCOMPARE(c.ExeType->count(), 4);
+        QCOMPARE(c.ExeType->itemText(2), QStringLiteral("Starcraft (BW)"));
+        QCOMPARE(c.ExeType->currentIndex(), -1);
+        QVERIFY(!c.ExeType->isEditable());
+        QCOMPARE(c.SVer->maxLength(), 4);
+        QVERIFY(c.SVer->text().isEmpty());
+        QVERIFY(c.cAdd->isDefault());
         QCOMPARE(d.palette().color(QPalette::Window), QColor(Qt::black));
-        QCOMPARE(d.Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(c.Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
     }
 
     void focusStartsOnAddAndFollowsTheOrder() {
         AddVer d(session, *questions, fresh);
+        const Controls c(d);
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        QCOMPARE(QApplication::focusWidget(), d.cAdd);
-        const QWidget* order[] = {d.cCancel, d.ExeType, d.SVer, d.cAdd};
+        QCOMPARE(QApplication::focusWidget(), c.cAdd);
+        const QWidget* order[] = {c.cCancel, c.ExeType, c.SVer, c.cAdd};
         for (const QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -135,7 +147,8 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, result);
         AddVer d(session, *questions, fresh);
-        d.ExeType->setCurrentIndex(0);
+        const Controls c(d);
+        c.ExeType->setCurrentIndex(0);
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
         for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -152,17 +165,18 @@ private slots:
     // The list of kinds is black with white text when it is open too.
     void theOpenKindListIsBlack() {
         AddVer d(session, *questions, fresh);
+        const Controls c(d);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        d.ExeType->showPopup();
-        QAbstractItemView* view = d.ExeType->view();
+        c.ExeType->showPopup();
+        QAbstractItemView* view = c.ExeType->view();
         QTRY_VERIFY(view->isVisible());
         QCOMPARE(view->palette().color(QPalette::Base), QColor(Qt::black));
         QCOMPARE(view->palette().color(QPalette::Text), QColor(Qt::white));
         // Drawn so: the right end of the last row, where no text reaches, and
         // white pixels of its text.
         const QImage rows = view->viewport()->grab().toImage();
-        const QRect last = view->visualRect(d.ExeType->model()->index(3, 0));
+        const QRect last = view->visualRect(c.ExeType->model()->index(3, 0));
         const int right = std::min(last.right(), rows.width() - 1);
         QCOMPARE(QColor(rows.pixel(right - 2, last.center().y())), QColor(Qt::black));
         bool white = false;
@@ -170,13 +184,14 @@ private slots:
             for (int y = last.top(); y <= last.bottom() && !white; ++y)
                 white = qGray(rows.pixel(x, y)) > 200;
         QVERIFY(white);
-        d.ExeType->hidePopup();
+        c.ExeType->hidePopup();
     }
 
     void addWithoutAKindKeepsTheDialogOpen() {
         AddVer d(session, *questions, fresh);
+        const Controls c(d);
         d.show();
-        d.cAdd->click();
+        c.cAdd->click();
         QCOMPARE(questions->texts(), std::vector<QString>{QStringLiteral("Please select an Exe type.")});
         QVERIFY(d.isVisible());
         QVERIFY(!QFile::exists(table));
@@ -188,12 +203,13 @@ private slots:
         questions->chooseFile(fresh);
         bool shown = false;
         AddExeData(nullptr, session, cd, *questions, [&](AddVer& d) {
+            const Controls c(d);
             shown = true;
             QCOMPARE(cd.FileName, fresh);
             d.show();
-            d.ExeType->setCurrentIndex(2);
-            QTest::keyClicks(d.SVer, QStringLiteral("1.07x"));
-            QCOMPARE(d.SVer->text(), QStringLiteral("1.07"));
+            c.ExeType->setCurrentIndex(2);
+            QTest::keyClicks(c.SVer, QStringLiteral("1.07x"));
+            QCOMPARE(c.SVer->text(), QStringLiteral("1.07"));
             QTest::keyClick(&d, Qt::Key_Return);  // Enter answers "&Add"
             QVERIFY(!d.isVisible());
             QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -206,9 +222,7 @@ private slots:
         QVERIFY(questions->messages.empty());
         QCOMPARE(ReadFile(table), fx::TableBytes({"Starcraft (BW) v1.07", "10", "100", "0",
                                                        "0", "0", "0"}));
-        QCOMPARE(session.exe.file, before.file);
-        QCOMPARE(session.exe.VersionIndex, before.VersionIndex);
-        QCOMPARE(session.exe.view.versionCaption, before.view.versionCaption);
+        QVERIFY(session.exe == before);
     }
 
     void aKnownFileIsSaidAndNoDialogOpens() {
@@ -228,8 +242,9 @@ private slots:
 
         questions->chooseFile(fresh);
         AddExeData(nullptr, session, cd, *questions, [&](AddVer& d) {
+            const Controls c(d);
             d.show();
-            d.ExeType->setCurrentIndex(0);
+            c.ExeType->setCurrentIndex(0);
             QTest::keyClick(&d, Qt::Key_Escape);
             QVERIFY(!d.isVisible());
             QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -243,8 +258,9 @@ private slots:
         session.tablePath = PathToCore(at("no/such/folder/ExeData.tbl"));
         questions->chooseFile(fresh);
         AddExeData(nullptr, session, cd, *questions, [](AddVer& d) {
-            d.ExeType->setCurrentIndex(1);
-            d.cAdd->click();
+            const Controls c(d);
+            c.ExeType->setCurrentIndex(1);
+            c.cAdd->click();
         });
         QCOMPARE(questions->messages.size(), std::size_t{1});
         QVERIFY(questions->messages[0].text.startsWith(
@@ -257,25 +273,26 @@ private slots:
     // showing and saving the file it had.
     void theMenuCommandAddsWhileTheWindowKeepsItsFile() {
         EXEEdit window(session, *questions);
-        window.applyView();
         window.fileDialog().Filter = cd.Filter;
         window.fileDialog().FileName = current;
         questions->chooseFile(fresh);
         bool driven = false;
+        ModalWatchdog watchdog;
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<AddVer*>(QApplication::activeModalWidget());
             QVERIFY(d);
             driven = true;
-            d->ExeType->setCurrentIndex(3);
-            d->SVer->setText(QStringLiteral("2.0"));
-            d->cAdd->click();
+            const Controls c(*d);
+            c.ExeType->setCurrentIndex(3);
+            c.SVer->setText(QStringLiteral("2.0"));
+            c.cAdd->click();
         });
-        window.addExeDataAction()->trigger();
+        Child<QAction>(window, "mnuFAdd")->trigger();
         QVERIFY(driven);
         QCOMPARE(window.fileDialog().FileName, current);
         QCOMPARE(session.table.count, 7);
         QCOMPARE(QString::fromStdString(EntryLabel(session.table, 0)), QStringLiteral("StarEdit (BW) v2.0"));
-        QCOMPARE(window.versionLabel()->text(), QStringLiteral("Starcraft (BW) v1.04"));
+        QCOMPARE(Child<QLabel>(window, "SVersion")->text(), QStringLiteral("Starcraft (BW) v1.04"));
         QCOMPARE(session.exe.file, PathToCore(current));
     }
 };

@@ -5,44 +5,27 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "core/archive.h"
 #include "core/copy.h"
 #include "core/file_io.h"
-#include "core/tests/fixtures.h"
 #include "ui/archive_commands.h"
 #include "ui/messages.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
-using corvatel::testing::ExeBuilder;
-using corvatel::ui::testing::ScriptedQuestions;
+using corvatel::test::ExeBuilder;
+using corvatel::ui::test::ReadFile;
+using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::WriteFile;
 
 namespace {
 
 const QString kExeFilter = QStringLiteral("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*");
-
-std::string ReadFile(const QString& path) {
-    std::ifstream in(PathToCore(path), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const QString& path, const std::string& bytes) {
-    std::ofstream out(PathToCore(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool SameDialog(const FileDialog& a, const FileDialog& b) {
-    return a.FileName == b.FileName && a.Filter == b.Filter && a.DefaultExt == b.DefaultExt &&
-           a.Flags == b.Flags;
-}
 
 enum class Fault { None, DiskFull, Access, ReadError };
 
@@ -78,14 +61,6 @@ class ArchiveCommandsTest : public QObject {
     }
 
     ArchiveCommands commands() { return ArchiveCommands(session, CD, questions, &window); }
-
-    void verifyEnabling(bool hasArchive) {
-        const CurrentExe& exe = session.exe;
-        QCOMPARE(exe.HasArchive, hasArchive);
-        QCOMPARE(exe.view.importEnabled, !hasArchive);
-        QCOMPARE(exe.view.extractEnabled, hasArchive);
-        QCOMPARE(exe.view.removeEnabled, hasArchive);
-    }
 
     static void arm(Fault fault) {
         io::FaultInjector::reset();
@@ -136,10 +111,10 @@ private slots:
         QCOMPARE(questions.texts(),
                  std::vector<QString>{"\"" + source + "\" was imported into \"" + exe +
                                       "\" successfully."});
-        QVERIFY(ReadFile(exe) == head + archive);
+        VERIFY_SAME_BYTES(ReadFile(exe), head + archive);
         QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
-        verifyEnabling(true);
-        QVERIFY(SameDialog(CD, before));
+        QCOMPARE(session.exe.HasArchive, true);
+        QVERIFY(CD == before);
     }
 
     void importThatDoesNotImport_data() {
@@ -181,11 +156,11 @@ private slots:
             QCOMPARE(questions.messages[0].buttons, Buttons::Ok);
         }
         // Nothing of a partial archive stays behind the executable.
-        QVERIFY(ReadFile(exe) == head);
+        VERIFY_SAME_BYTES(ReadFile(exe), head);
         QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
         QCOMPARE(session.exe.file, PathToCore(exe));
-        verifyEnabling(false);
-        QVERIFY(SameDialog(CD, before));
+        QCOMPARE(session.exe.HasArchive, false);
+        QVERIFY(CD == before);
     }
 
     void extractWritesTheArchiveWhereChosen() {
@@ -203,10 +178,10 @@ private slots:
         QCOMPARE(shown.DefaultExt, QStringLiteral("*.mpq"));
         QCOMPARE(shown.FileName, path("StarCraft.mpq"));
         QVERIFY(questions.messages.empty());  // no message on success
-        QVERIFY(ReadFile(target) == archive);
-        QVERIFY(ReadFile(exe) == head + archive);
-        verifyEnabling(true);
-        QVERIFY(SameDialog(CD, before));
+        VERIFY_SAME_BYTES(ReadFile(target), archive);
+        VERIFY_SAME_BYTES(ReadFile(exe), head + archive);
+        QCOMPARE(session.exe.HasArchive, true);
+        QVERIFY(CD == before);
     }
 
     void extractThatDoesNotExtract_data() {
@@ -248,13 +223,13 @@ private slots:
         if (ontoItself)
             QVERIFY(questions.messages[0].text.contains(QString::fromLatin1(
                 kExtractOntoItselfText.data(), static_cast<qsizetype>(kExtractOntoItselfText.size()))));
-        QVERIFY(ReadFile(exe) == head + archive);
-        QVERIFY(ReadFile(earlier) == "an earlier file");
+        VERIFY_SAME_BYTES(ReadFile(exe), head + archive);
+        VERIFY_SAME_BYTES(ReadFile(earlier), "an earlier file");
         // No half-written file, no temporary file left behind.
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
                  (QStringList{"old.mpq", "StarCraft.exe"}));
-        verifyEnabling(true);
-        QVERIFY(SameDialog(CD, before));
+        QCOMPARE(session.exe.HasArchive, true);
+        QVERIFY(CD == before);
     }
 
     void removeAsksFirst_data() {
@@ -295,10 +270,10 @@ private slots:
         for (std::size_t i = 1; i < questions.messages.size(); ++i)
             rest << questions.messages[i].text;
         QCOMPARE(rest, afterQuestion);
-        QVERIFY(ReadFile(exe) == (removed ? head : head + archive));
-        verifyEnabling(!removed);
+        VERIFY_SAME_BYTES(ReadFile(exe), (removed ? head : head + archive));
+        QCOMPARE(session.exe.HasArchive, !removed);
         QVERIFY(questions.dialogs.empty());
-        QVERIFY(SameDialog(CD, before));
+        QVERIFY(CD == before);
     }
 
     void extractRemoveImportGivesBackTheFile() {
@@ -311,11 +286,11 @@ private slots:
         ArchiveCommands c = commands();
         c.extractCommand();
         c.removeCommand();
-        QVERIFY(ReadFile(exe) == head);
-        verifyEnabling(false);
+        VERIFY_SAME_BYTES(ReadFile(exe), head);
+        QCOMPARE(session.exe.HasArchive, false);
         c.importCommand();
-        QVERIFY(ReadFile(exe) == original);
-        verifyEnabling(true);
+        VERIFY_SAME_BYTES(ReadFile(exe), original);
+        QCOMPARE(session.exe.HasArchive, true);
         QCOMPARE(questions.unscripted, 0);
         QCOMPARE(CD.FileName, exe);
     }
@@ -325,7 +300,7 @@ private slots:
         const QString plain = open(head);
         commands().extractCommand();
         commands().removeCommand();
-        QVERIFY(ReadFile(plain) == head);
+        VERIFY_SAME_BYTES(ReadFile(plain), head);
         open(head + archive);
         commands().importCommand();
         QVERIFY(questions.dialogs.empty());

@@ -15,23 +15,25 @@
 #include <QTest>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/file_io.h"
-#include "core/tests/fixtures.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
-using corvatel::testing::BuiltinEditorExe;
-using corvatel::testing::BuiltinGameExe;
-using corvatel::testing::ExeBuilder;
-using corvatel::ui::testing::ScriptedQuestions;
+using corvatel::test::BuiltinEditorExe;
+using corvatel::test::BuiltinGameExe;
+using corvatel::test::ExeBuilder;
+using corvatel::ui::test::Child;
+using corvatel::ui::test::ModalWatchdog;
+using corvatel::ui::test::ReadFile;
+using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::WriteFile;
 
 namespace {
 
@@ -54,21 +56,13 @@ class MainWindowTest : public QObject {
 
     QString path(const QString& name) const { return dir->filePath(name); }
     QString write(const QString& name, const std::string& bytes) const {
-        std::ofstream out(PathToCore(path(name)), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        WriteFile(path(name), bytes);
         return path(name);
     }
-    std::string read(const QString& name) const {
-        std::ifstream in(PathToCore(path(name)), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const QString& name) const { return ReadFile(path(name)); }
     template <class T>
     T* child(const char* name) const {
-        T* w = window->findChild<T*>(QLatin1String(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return Child<T>(*window, name);
     }
     QLineEdit* text(int n) const { return child<QLineEdit>(qPrintable(QString("Text%1").arg(n))); }
     QLabel* label(const char* name) const { return child<QLabel>(name); }
@@ -288,8 +282,8 @@ private slots:
 
     void aFieldWithoutPositionTakesNoTyping() {
         std::vector<std::string> entry =
-            corvatel::testing::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
-        write("app/ExeData.tbl", corvatel::testing::TableBytes(entry));
+            corvatel::test::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
+        write("app/ExeData.tbl", corvatel::test::TableBytes(entry));
         start();
         write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "a.mpq").bytes());
         open(path("old.exe"));
@@ -333,7 +327,7 @@ private slots:
         type(text(5), QString(20, 'x'));  // cut at 16
         choose("mnuFSave");
         QVERIFY(questions->messages.empty());
-        QVERIFY(read("StarCraft.exe") ==
+        VERIFY_SAME_BYTES(read("StarCraft.exe"),
                 BuiltinGameExe(1, {"\\n\xE9w.mpq", high, "\\Stardat.mpq", "\\Install.exe",
                                    std::string(16, 'x')}));
     }
@@ -350,7 +344,7 @@ private slots:
         QCOMPARE(questions->dialogs.back().save, true);
         QCOMPARE(questions->dialogs.back().state.FileName, path("old.exe"));  // proposed
         QCOMPARE(questions->messages.back(), messages::SaveArchiveIntoNewExe());
-        QVERIFY(read("with.exe") == GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}));
+        VERIFY_SAME_BYTES(read("with.exe"), GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}));
         QCOMPARE(window->fileDialog().FileName, path("with.exe"));
         QVERIFY(button(3)->isEnabled());
 
@@ -358,7 +352,7 @@ private slots:
         questions->answer(Answer::No);
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.size(), std::size_t{2});
-        QVERIFY(read("without.exe") ==
+        VERIFY_SAME_BYTES(read("without.exe"),
                 GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
         QCOMPARE(window->fileDialog().FileName, path("without.exe"));
         QVERIFY(button(2)->isEnabled());
@@ -370,9 +364,9 @@ private slots:
         questions->chooseFile(path("without.exe"));
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.size(), std::size_t{2});
-        QVERIFY(read("without.exe") ==
+        VERIFY_SAME_BYTES(read("without.exe"),
                 GameWithArchive({"\\patch_rt.mpq", "\\b.mpq", "\\c.mpq"}).substr(0, kArchiveAt));
-        QVERIFY(read("old.exe") == bytes);
+        VERIFY_SAME_BYTES(read("old.exe"), bytes);
 
         // Cancelled: nothing changes.
         questions->chooseFile(std::nullopt);
@@ -398,7 +392,7 @@ private slots:
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, QString("Disk full."));
         QCOMPARE(window->fileDialog().FileName, path("old.exe"));
-        QVERIFY(read("new.exe") == "older");
+        VERIFY_SAME_BYTES(read("new.exe"), "older");
         QVERIFY(button(3)->isEnabled());
 
         questions->chooseFile(path("new.exe"));
@@ -434,7 +428,7 @@ private slots:
     }
 
     void startupOpensTheFileAndReportsOnce() {
-        write("app/ExeData.tbl", corvatel::testing::Bytes({5}));
+        write("app/ExeData.tbl", corvatel::test::Bytes({5}));
         const QString game = write("Star Craft.exe", BuiltinGameExe(0));
         start(game);
         QCOMPARE(window->fileDialog().FileName, game);
@@ -487,6 +481,7 @@ private slots:
         scriptFor(result);
         const std::size_t asked = questions->dialogs.size(), told = questions->messages.size();
         bool editor = false;
+        ModalWatchdog watchdog;
         QTimer closeEditor;  // the name editor is modal: closed as soon as it runs
         closeEditor.setSingleShot(true);
         connect(&closeEditor, &QTimer::timeout, [&] {
@@ -498,7 +493,7 @@ private slots:
         closeEditor.start(0);
         QTest::keyClick(focused, Qt::Key(key));
         QCOMPARE(outcome(asked, told, editor), result);
-        QVERIFY(read("game.exe") == bytes);
+        VERIFY_SAME_BYTES(read("game.exe"), bytes);
     }
 
     // The standard shortcuts of the File menu, shown beside its items, work
@@ -600,8 +595,8 @@ private slots:
     // that takes typing; both show their frame.
     void aDisabledBoxLooksDisabled() {
         std::vector<std::string> entry =
-            corvatel::testing::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
-        write("app/ExeData.tbl", corvatel::testing::TableBytes(entry));
+            corvatel::test::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
+        write("app/ExeData.tbl", corvatel::test::TableBytes(entry));
         start();
         write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "").bytes());
         open(path("old.exe"));
@@ -692,7 +687,7 @@ private slots:
         if (change == "removed")
             QVERIFY(!QFile::exists(exe));
         else
-            QVERIFY(read("game.exe") == changed);
+            VERIFY_SAME_BYTES(read("game.exe"), changed);
         QVERIFY(!QFile::exists(path("out.mpq")));
         QVERIFY(!QFile::exists(path("copy.exe")));
         QCOMPARE(window->fileDialog().FileName, exe);
@@ -721,21 +716,21 @@ private slots:
         QTest::mouseClick(button(2), Qt::LeftButton);
         io::FaultInjector::reset();
         QCOMPARE(questions->texts().back(), QString("Disk full."));
-        QVERIFY(read("game.exe") == plain);
+        VERIFY_SAME_BYTES(read("game.exe"), plain);
 
         questions->chooseFile(path("maps.mpq"));
         QTest::mouseClick(button(2), Qt::LeftButton);
-        QVERIFY(read("game.exe") == plain + maps);
+        VERIFY_SAME_BYTES(read("game.exe"), plain + maps);
         text(1)->setText("\\a.mpq");
         choose("mnuFSave");
         questions->answer(Answer::Yes);
         QTest::mouseClick(button(4), Qt::LeftButton);
-        QVERIFY(read("game.exe") == BuiltinGameExe(1, {"\\a.mpq"}));
+        VERIFY_SAME_BYTES(read("game.exe"), BuiltinGameExe(1, {"\\a.mpq"}));
         questions->chooseFile(path("copy.exe"));
         choose("mnuFSaveAs");
         text(2)->setText("\\b.mpq");
         choose("mnuFSave");
-        QVERIFY(read("copy.exe") == BuiltinGameExe(1, {"\\a.mpq", "\\b.mpq"}));
+        VERIFY_SAME_BYTES(read("copy.exe"), BuiltinGameExe(1, {"\\a.mpq", "\\b.mpq"}));
         for (const QString& t : questions->texts()) QVERIFY2(!t.contains("changed"), qPrintable(t));
     }
 
@@ -755,14 +750,12 @@ private slots:
         questions->chooseFile(path("StarCraft.mpq"));
         QTest::mouseClick(button(3), Qt::LeftButton);
         QCOMPARE(questions->dialogs.back().state.FileName, path("StarCraft.mpq"));
-        QVERIFY(read("StarCraft.mpq") == original.substr(kArchiveAt));
-        QCOMPARE(window->fileDialog().FileName, before.FileName);
-        QCOMPARE(window->fileDialog().Filter, before.Filter);
-        QCOMPARE(window->fileDialog().DefaultExt, before.DefaultExt);
+        VERIFY_SAME_BYTES(read("StarCraft.mpq"), original.substr(kArchiveAt));
+        QVERIFY(window->fileDialog() == before);
 
         questions->answer(Answer::Yes);
         QTest::mouseClick(button(4), Qt::LeftButton);
-        QVERIFY(read("StarCraft.exe") == original.substr(0, kArchiveAt));
+        VERIFY_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kArchiveAt));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
         QVERIFY(!button(4)->isEnabled());
@@ -771,7 +764,7 @@ private slots:
         QTest::mouseClick(button(2), Qt::LeftButton);
         QCOMPARE(questions->texts().back(), "\"" + path("StarCraft.mpq") + "\" was imported into \"" +
                                                 path("StarCraft.exe") + "\" successfully.");
-        QVERIFY(read("StarCraft.exe") == original);
+        VERIFY_SAME_BYTES(read("StarCraft.exe"), original);
         QVERIFY(!button(2)->isEnabled());
         QVERIFY(button(3)->isEnabled());
         QVERIFY(button(4)->isEnabled());

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -8,26 +9,28 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
-#include "core/tests/fixtures.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
-using corvatel::testing::B;
-using corvatel::testing::BuiltinGameExe;
-using corvatel::testing::Entry;
-using corvatel::testing::ExeBuilder;
-using corvatel::testing::TableBytes;
-using corvatel::ui::testing::ScriptedQuestions;
+using corvatel::test::B;
+using corvatel::test::BuiltinGameExe;
+using corvatel::test::Entry;
+using corvatel::test::ExeBuilder;
+using corvatel::test::TableBytes;
+using corvatel::ui::test::Child;
+using corvatel::ui::test::ModalWatchdog;
+using corvatel::ui::test::ReadFile;
+using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::WriteFile;
 
 namespace {
 
@@ -57,15 +60,9 @@ class NameEditorTest : public QObject {
 
     std::string path(const char* name) const { return PathToCore(dir.filePath(QLatin1String(name))); }
     void write(const char* name, const std::string& bytes) const {
-        std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        WriteFile(dir.filePath(QLatin1String(name)), bytes);
     }
-    std::string read(const char* name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const char* name) const { return ReadFile(dir.filePath(QLatin1String(name))); }
 
 private slots:
     void init() {
@@ -393,6 +390,7 @@ private slots:
         session.exe.file = path("gone.exe");
         Mpq w(session, questions);
         QVERIFY(!w.ready());
+        ModalWatchdog watchdog;  // exec returns at once, or the test fails
         QCOMPARE(w.exec(), int(QDialog::Rejected));
         QVERIFY(!w.isVisible());
         QCOMPARE(questions.messages.size(), std::size_t{1});
@@ -415,6 +413,8 @@ private slots:
 
         bool modal = false;
         QWidget* parent = nullptr;
+        // An editor that stays open fails the test instead of hanging it.
+        ModalWatchdog watchdog;
         QTimer::singleShot(0, [&] {
             auto* editor = qobject_cast<Mpq*>(QApplication::activeModalWidget());
             if (!editor) return;
@@ -426,17 +426,12 @@ private slots:
             editor->nameText()->setText("Mydat.mpq");
             editor->close();
         });
-        // Should the editor not have opened modally, nothing may wait for it.
-        QTimer::singleShot(5000, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* editor = qobject_cast<Mpq*>(w)) editor->close();
-        });
         QTest::mouseClick(edit, Qt::LeftButton);
         QVERIFY(modal);
         QCOMPARE(parent, static_cast<QWidget*>(&window));
         QCOMPARE(game.exe.FoundNames, std::vector<std::string>{B("Mydat.mpq\0\0")});
 
-        window.saveCommand();
+        Child<QAction>(window, "mnuFSave")->trigger();
         const FilePos pos = game.builtin.StarcraftMpq3Pos[1];
         QCOMPARE(read("StarCraft.exe").substr(static_cast<std::size_t>(pos - 1), 16),
                  B("\\Mydat.mpq\0\0\0\0\0\0"));

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <iostream>
 
-#include "core/tests/fixtures.h"
 #include "ui/add_version_dialog.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 int main(int argc, char** argv) {
@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const std::string exe = corvatel::ui::PathToCore(dir.filePath(QStringLiteral("StarCraft.exe")));
     {
-        const std::string bytes = corvatel::testing::ExeBuilder(0)
-                                      .put(1, corvatel::testing::BuiltinGameExe(1))
+        const std::string bytes = corvatel::test::ExeBuilder(0)
+                                      .put(1, corvatel::test::BuiltinGameExe(1))
                                       .archiveAt(1'000'448, 4096)
                                       .bytes();
         std::ofstream out(exe, std::ios::binary);
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }
     corvatel::Session session;
     corvatel::Startup(session, corvatel::ui::PathToCore(dir.path()), exe);
-    corvatel::ui::testing::ScriptedQuestions questions;
+    corvatel::ui::test::ScriptedQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;

@@ -1,6 +1,6 @@
 #include "ui/tests/scripted_questions.h"
 
-namespace corvatel::ui::testing {
+namespace corvatel::ui::test {
 
 bool ScriptedQuestions::file(bool save, FileDialog& dialog) {
     dialogs.push_back({save, dialog});
@@ -37,4 +37,4 @@ std::vector<QString> ScriptedQuestions::texts() const {
     return out;
 }
 
-}  // namespace corvatel::ui::testing
+}  // namespace corvatel::ui::test

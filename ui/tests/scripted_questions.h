@@ -10,7 +10,7 @@
 
 #include "ui/questions.h"
 
-namespace corvatel::ui::testing {
+namespace corvatel::ui::test {
 
 class ScriptedQuestions : public UserQuestions {
 public:
@@ -41,4 +41,4 @@ private:
     std::deque<Answer> answers_;
 };
 
-}  // namespace corvatel::ui::testing
+}  // namespace corvatel::ui::test

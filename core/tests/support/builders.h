@@ -1,0 +1,38 @@
+// Synthetic executables and version tables for the tests of every layer,
+// free of any test framework.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/versions.h"
+
+namespace corvatel::test {
+
+// A synthetic executable: a length and the bytes placed at 1-based positions.
+class ExeBuilder {
+public:
+    explicit ExeBuilder(std::size_t length) : bytes_(length, '\x90') {}
+    ExeBuilder& put(FilePos pos, std::string_view bytes);
+    // A field: text then zero bytes up to width.
+    ExeBuilder& field(FilePos pos, int width, std::string_view text);
+    // An archive appended at offset: the signature then body bytes.
+    ExeBuilder& archiveAt(std::size_t offset, std::size_t bodyLength);
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// Executables of the four built-in versions with their field texts.
+std::string BuiltinGameExe(int column, const std::vector<std::string>& texts = {});
+std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts = {});
+
+// A version-table entry of seven strings.
+std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
+// The table file bytes for strings, written as the format lays them out.
+std::string TableBytes(const std::vector<std::string>& strings);
+
+}  // namespace corvatel::test

@@ -1,0 +1,39 @@
+#include "ui/tests/support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "ui/text.h"
+
+namespace corvatel::ui::test {
+
+std::string ReadFile(const QString& path) { return corvatel::test::ReadFile(PathToCore(path)); }
+
+void WriteFile(const QString& path, const std::string& bytes) {
+    if (!corvatel::test::WriteFile(PathToCore(path), bytes))
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+ModalWatchdog::ModalWatchdog(std::chrono::milliseconds allowed, std::source_location where)
+    : where_(where) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
+    timer_.start(allowed);
+}
+
+void ModalWatchdog::fire() {
+    if (!fired_) {
+        fired_ = true;
+        QTest::qFail("a modal window was still open when the watchdog fired", where_.file_name(),
+                     static_cast<int>(where_.line()));
+        // From now on one window a tick: closing one returns from its event
+        // loop, which may have been started by a window below it.
+        timer_.start(std::chrono::milliseconds(50));
+    }
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    else
+        timer_.stop();
+}
+
+}  // namespace corvatel::ui::test

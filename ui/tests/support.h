@@ -1,0 +1,65 @@
+// What the window tests share beside the scripted questions: controls found
+// by their object names, whole files by the windows' paths, a byte
+// comparison that names the first differing offset, and a watchdog for the
+// tests that drive a modal window.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <source_location>
+#include <string>
+
+#include "core/tests/support/builders.h"
+#include "core/tests/support/bytes.h"
+
+namespace corvatel::ui::test {
+
+using corvatel::test::B;
+using corvatel::test::Bytes;
+using corvatel::test::ByteDifference;
+
+// The child of parent of type T named name. A window without the control a
+// test looks for cannot be tested further: the test program stops.
+template <class T>
+T* Child(const QObject& parent, const char* name) {
+    T* child = parent.findChild<T*>(QLatin1String(name));
+    if (!child) qFatal("no control %s", name);
+    return child;
+}
+
+// The whole file; empty when it cannot be read.
+std::string ReadFile(const QString& path);
+// Writes bytes as the whole file; the test program stops when it cannot.
+void WriteFile(const QString& path, const std::string& bytes);
+
+// Guards a test that drives a modal window. Should the time allowed pass
+// while the watchdog lives, the test fails and the modal windows are closed
+// one by one, so that their event loops return and the test ends instead of
+// hanging. Destroying the watchdog cancels it.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(std::chrono::milliseconds allowed = std::chrono::seconds(15),
+                           std::source_location where = std::source_location::current());
+    ModalWatchdog(const ModalWatchdog&) = delete;
+    ModalWatchdog& operator=(const ModalWatchdog&) = delete;
+
+    bool fired() const { return fired_; }
+
+private:
+    void fire();
+
+    QTimer timer_;
+    std::source_location where_;
+    bool fired_ = false;
+};
+
+}  // namespace corvatel::ui::test
+
+// Fails the test function with ByteDifference unless both hold the same bytes.
+#define VERIFY_SAME_BYTES(actual, expected)                                                    \
+    do {                                                                                       \
+        const std::string difference_ = ::corvatel::test::ByteDifference((actual), (expected)); \
+        QVERIFY2(difference_.empty(), difference_.c_str());                                    \
+    } while (false)
