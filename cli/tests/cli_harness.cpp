@@ -24,6 +24,7 @@ void CliTest::SetUp() {
 Outcome CliTest::run(std::vector<std::string> args) {
     args.insert(args.begin(), "corvatel");
     std::vector<const char*> argv;
+    argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
     Context ctx{appDir(), out, err, terminal, {}, false};

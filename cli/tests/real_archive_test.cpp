@@ -88,7 +88,7 @@ TEST_F(RealArchive, ImportedArchiveIsReadInTheExecutable) {
     const std::vector<std::string> files = list(mpq);
     ASSERT_EQ(files.size(), 3u);
 
-    const std::string head = ExeBuilder(64 * 1024).bytes();
+    const std::string head = ExeBuilder(std::size_t{64} << 10).bytes();
     const std::string exe = write("game.exe", head);
     auto o = run({"import", exe, mpq});
     ASSERT_EQ(o.status, 0) << o.err;
@@ -111,7 +111,7 @@ TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));
     const std::string mpq = makeArchive("first.mpq", {"a.txt", "b.bin"});
-    const std::string exe = write("game.exe", ExeBuilder(8 * 1024).bytes());
+    const std::string exe = write("game.exe", ExeBuilder(std::size_t{8} << 10).bytes());
     ASSERT_EQ(run({"import", exe, mpq}).status, 0);
     const std::string before = read("game.exe");
 

@@ -189,8 +189,7 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
         {"RenameFails", io::Op::Rename, 1, EBUSY, ErrorKind::Access},
     };
     const std::string exePath = write("game.exe", original);
-    CurrentExe exe = open(exePath);
-    const CurrentExe before = exe;
+    const CurrentExe exe = open(exePath);
     for (bool withEarlier : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (withEarlier ? " over an earlier file" : ""));
@@ -209,7 +208,6 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
                 EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
             }
             EXPECT_SAME_BYTES(read("game.exe"), original);
-            EXPECT_EQ(exe, before);
         }
     }
 }

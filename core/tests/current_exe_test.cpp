@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
-    constexpr std::size_t MiB = 1 << 20;
+    constexpr std::size_t kMiB = 1 << 20;
     struct Case {
         const char* name;
         std::string bytes;
@@ -40,8 +40,8 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
         {"At700IsNoArchive", ExeBuilder(0).archiveAt(700, 100).bytes(), {808, false}},
         {"FirstOfTwo", ExeBuilder(0).archiveAt(1536, 600).archiveAt(2560, 10).bytes(), {1536, true}},
         {"EmptyFile", "", {0, false}},
-        {"LastCandidateOfABlock", ExeBuilder(0).archiveAt(MiB - 512, 600).bytes(), {MiB - 512, true}},
-        {"FirstCandidateOfTheNextBlock", ExeBuilder(0).archiveAt(MiB, 1).bytes(), {MiB, true}},
+        {"LastCandidateOfABlock", ExeBuilder(0).archiveAt(kMiB - 512, 600).bytes(), {kMiB - 512, true}},
+        {"FirstCandidateOfTheNextBlock", ExeBuilder(0).archiveAt(kMiB, 1).bytes(), {kMiB, true}},
         // The last three bytes of the signature are zero, so a file ending
         // inside it still matches: bytes past the end read as zero.
         {"SignatureCutByTheEnd", ExeBuilder(0).put(513, "MPQ\x1A ").bytes(), {512, true}},
@@ -67,7 +67,7 @@ TEST_F(ArchiveScanTest, ReadsInLargeBlocks) {
 
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
     // A sparse file: the signature sits past 4 GiB, the holes read as zeros.
-    const std::uint64_t at = (std::uint64_t{4} << 30) + 512 * 3;
+    const std::uint64_t at = (std::uint64_t{4} << 30) + std::uint64_t{512} * 3;
     const std::string path = this->path("big.exe");
     int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);

@@ -81,7 +81,7 @@ TEST(StringTableEncode, EmptyTableIsTwoZeroBytes) {
 
 TEST(StringTableEncode, RoundTripsZeroBytesAndTrailingEmptyString) {
     StringTable table;
-    for (std::string s : {B("\0"), B("Mydat.mpq\0\0"), std::string("\xFF\x80 high", 7),
+    for (const std::string& s : {B("\0"), B("Mydat.mpq\0\0"), std::string("\xFF\x80 high", 7),
                           std::string("ab"), std::string()})
         table.append(s);
     auto bytes = EncodeStringTable(table, "t.tbl");

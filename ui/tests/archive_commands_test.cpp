@@ -51,7 +51,7 @@ class ArchiveCommandsTest : public QObject {
 
     // The main window after opening StarCraft.exe with these bytes.
     QString open(const std::string& bytes) {
-        const QString exe = path("StarCraft.exe");
+        QString exe = path("StarCraft.exe");
         WriteFile(exe, bytes);
         session = Session{};
         if (!OpenFile(session, PathToCore(exe))) qFatal("the test executable did not open");

@@ -706,7 +706,7 @@ private slots:
     void theProgramsOwnWritesAreNoChange() {
         const std::string plain = BuiltinGameExe(1);
         const QString exe = write("game.exe", plain);
-        const std::string maps = ExeBuilder(0).archiveAt(0, 3 * 1024 * 1024).bytes();
+        const std::string maps = ExeBuilder(0).archiveAt(0, std::size_t{3} << 20).bytes();
         write("maps.mpq", maps);
         open(exe);
 

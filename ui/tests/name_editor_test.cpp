@@ -44,6 +44,7 @@ QString Q(const std::string& s) { return FromBytes(s); }
 
 std::vector<QString> Items(const QListWidget* list) {
     std::vector<QString> out;
+    out.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text());
     return out;
 }

@@ -15,8 +15,8 @@ void WriteFile(const QString& path, const std::string& bytes) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
-ModalWatchdog::ModalWatchdog(std::chrono::milliseconds allowed, std::source_location where)
-    : where_(where) {
+ModalWatchdog::ModalWatchdog(std::chrono::milliseconds allowed, const char* file, int line)
+    : file_(file), line_(line) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     timer_.start(allowed);
 }
@@ -24,8 +24,7 @@ ModalWatchdog::ModalWatchdog(std::chrono::milliseconds allowed, std::source_loca
 void ModalWatchdog::fire() {
     if (!fired_) {
         fired_ = true;
-        QTest::qFail("a modal window was still open when the watchdog fired", where_.file_name(),
-                     static_cast<int>(where_.line()));
+        QTest::qFail("a modal window was still open when the watchdog fired", file_, line_);
         // From now on one window a tick: closing one returns from its event
         // loop, which may have been started by a window below it.
         timer_.start(std::chrono::milliseconds(50));

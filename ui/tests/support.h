@@ -8,7 +8,6 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
-#include <source_location>
 #include <string>
 
 #include "core/tests/support/builders.h"
@@ -40,8 +39,9 @@ void WriteFile(const QString& path, const std::string& bytes);
 // hanging. Destroying the watchdog cancels it.
 class ModalWatchdog {
 public:
+    // A failure names the file and line where the watchdog was made.
     explicit ModalWatchdog(std::chrono::milliseconds allowed = std::chrono::seconds(15),
-                           std::source_location where = std::source_location::current());
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
     ModalWatchdog(const ModalWatchdog&) = delete;
     ModalWatchdog& operator=(const ModalWatchdog&) = delete;
 
@@ -51,7 +51,8 @@ private:
     void fire();
 
     QTimer timer_;
-    std::source_location where_;
+    const char* file_;
+    int line_;
     bool fired_ = false;
 };
 

@@ -23,7 +23,7 @@ ExeBuilder& ExeBuilder::archiveAt(std::size_t offset, std::size_t bodyLength) {
 }
 
 namespace {
-std::string textOr(const std::vector<std::string>& texts, std::size_t i, std::string fallback) {
+std::string TextOr(const std::vector<std::string>& texts, std::size_t i, std::string fallback) {
     return i < texts.size() ? texts[i] : fallback;
 }
 }  // namespace
@@ -33,11 +33,11 @@ std::string BuiltinGameExe(int column, const std::vector<std::string>& texts) {
     const auto c = static_cast<std::size_t>(column);
     ExeBuilder exe(1'000'000);
     exe.put(p.StarcraftIdPos[c], "Starcraft")
-        .field(p.StarcraftMpq1Pos[c], 16, textOr(texts, 0, "\\patch_rt.mpq"))
-        .field(p.StarcraftMpq2Pos[c], 16, textOr(texts, 1, "\\Broodat.mpq"))
-        .field(p.StarcraftMpq3Pos[c], 16, textOr(texts, 2, "\\Stardat.mpq"))
-        .field(p.StarcraftInstallPos[c], 16, textOr(texts, 3, "\\Install.exe"))
-        .field(p.StarcraftEditorPos[c], 16, textOr(texts, 4, "StarEdit.exe"));
+        .field(p.StarcraftMpq1Pos[c], 16, TextOr(texts, 0, "\\patch_rt.mpq"))
+        .field(p.StarcraftMpq2Pos[c], 16, TextOr(texts, 1, "\\Broodat.mpq"))
+        .field(p.StarcraftMpq3Pos[c], 16, TextOr(texts, 2, "\\Stardat.mpq"))
+        .field(p.StarcraftInstallPos[c], 16, TextOr(texts, 3, "\\Install.exe"))
+        .field(p.StarcraftEditorPos[c], 16, TextOr(texts, 4, "StarEdit.exe"));
     return exe.bytes();
 }
 
@@ -46,10 +46,10 @@ std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts) 
     const auto c = static_cast<std::size_t>(column);
     ExeBuilder exe(500'000);
     exe.put(p.StarEditIdPos[c], "StarEdit")
-        .field(p.StarEditMpq1Pos[c], 16, textOr(texts, 0, "\\patch_rt.mpq"))
-        .field(p.StarEditMpq2Pos[c], 16, textOr(texts, 1, "\\Broodat.mpq"))
-        .field(p.StarEditMpq3Pos[c], 16, textOr(texts, 2, "\\Stardat.mpq"))
-        .field(p.StarEditChkPos[c], 24, textOr(texts, 3, "staredit\\scenario.chk"));
+        .field(p.StarEditMpq1Pos[c], 16, TextOr(texts, 0, "\\patch_rt.mpq"))
+        .field(p.StarEditMpq2Pos[c], 16, TextOr(texts, 1, "\\Broodat.mpq"))
+        .field(p.StarEditMpq3Pos[c], 16, TextOr(texts, 2, "\\Stardat.mpq"))
+        .field(p.StarEditChkPos[c], 24, TextOr(texts, 3, "staredit\\scenario.chk"));
     return exe.bytes();
 }
 
