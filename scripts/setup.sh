@@ -8,6 +8,7 @@ corvatel_packages=(
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   smpq
+  clang-format-14 clang-tidy-14
 )
 
 corvatel_install_missing() {
