@@ -83,7 +83,7 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(read("plain.exe"), head);
         EXPECT_EQ(read("full.exe"), head + archive);
-        EXPECT_FALSE(io::exists(path("x.mpq")));
+        EXPECT_FALSE(std::filesystem::exists(path("x.mpq")));
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
         EXPECT_THAT(o.err, HasSubstr(": " + c.cause + " ("));
         EXPECT_EQ(read("plain.exe"), head);
         EXPECT_EQ(read("full.exe"), head + bigArchive);
-        EXPECT_FALSE(io::exists(path("out.mpq")));
+        EXPECT_FALSE(std::filesystem::exists(path("out.mpq")));
         EXPECT_EQ(listing(), (std::vector<std::string>{"app", "big.mpq", "full.exe", "plain.exe"}));
     }
 }

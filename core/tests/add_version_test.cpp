@@ -171,7 +171,7 @@ TEST_F(AddVersionTest, AnUnreadableExecutableChangesNothing) {
     auto added = AddVersion(session, path("missing.exe"), VersionKind::Starcraft, "1");
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error().path, path("missing.exe"));
-    EXPECT_FALSE(io::exists(tablePath()));
+    EXPECT_FALSE(std::filesystem::exists(tablePath()));
     EXPECT_EQ(session.table, StringTable{});
 }
 
