@@ -124,7 +124,13 @@ Result<File> File::open(const std::string& path, Mode mode) {
     do {
         fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return lastError(path);
+    if (fd < 0) {
+        // A socket cannot be opened at all: say what it is.
+        struct stat st {};
+        if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return notRegular(path, st.st_mode);
+        return lastError(path);
+    }
     File file(fd, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return lastError(path);
