@@ -126,6 +126,7 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
     Session probe = session;
     ASSERT_TRUE(AddVersion(probe, exe, VersionKind::Starcraft, "2").ok());
     const auto steps = io::FaultInjector::calls(io::Op::Any);
+    const std::string after = read("app/ExeData.tbl");
     write("app/ExeData.tbl", before);
 
     for (std::uint64_t n = 1; n <= steps; ++n) {
@@ -136,7 +137,13 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
         ASSERT_FALSE(added.ok());
         EXPECT_EQ(added.error().kind, ErrorKind::DiskFull);
         EXPECT_EQ(session.table, table);
-        EXPECT_EQ(read("app/ExeData.tbl"), before);
+        // Only the last step, forcing the folder to the disk after the
+        // rename, comes after the new table is in place; its message says so.
+        const bool inPlace =
+            added.error().reason.find("the new file is in place") != std::string::npos;
+        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_EQ(read("app/ExeData.tbl"), inPlace ? after : before);
+        write("app/ExeData.tbl", before);
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir_ / "app"))
             names.push_back(e.path().filename().string());

@@ -349,7 +349,8 @@ TEST_F(Archive, CopiesInPiecesOfCopyChunkBytes) {
         io::FaultInjector::reset();
         auto report = Import(exe, source);
         ASSERT_TRUE(report.ok());
-        EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.pieces);
+        // The executable's 2560 bytes into the new file, then the archive.
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 1 + c.pieces);
         EXPECT_EQ(read("game.exe"), head + archive);
 
         io::FaultInjector::reset();
