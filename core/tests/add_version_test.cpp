@@ -173,6 +173,34 @@ TEST_F(AddVersionTest, AnUnreadableTableIsKeptBesideTheNewOne) {
     EXPECT_FALSE(second->kept);
 }
 
+// A table that could not be looked at, at start or when writing, is never
+// taken for absent: nothing is written over it or beside it.
+TEST_F(AddVersionTest, AFailedLookAtTheTableWritesNothing) {
+    const std::string before = TableBytes(Entry("Starcraft v1", {"1"}));
+    write("app/ExeData.tbl", before);
+    for (bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at start" : "when writing");
+        io::FaultInjector::reset();
+        if (atStart) io::FaultInjector::failAt(io::Op::Stat, 1, EIO);
+        session = Session{};
+        start();
+        EXPECT_EQ(session.tableUnreadable, atStart);
+        // The executable is read first, then the table looked at.
+        if (!atStart) io::FaultInjector::failAt(io::Op::Stat, 1, EIO);
+        auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
+        io::FaultInjector::reset();
+        ASSERT_FALSE(added.ok());
+        EXPECT_FALSE(added.error().reason.empty());
+        EXPECT_EQ(added.error().path, tablePath());
+        EXPECT_EQ(read("app/ExeData.tbl"), before);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe"}));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "app"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ExeData.tbl"});
+    }
+}
+
 TEST_F(AddVersionTest, AnUnreadableExecutableChangesNothing) {
     start();
     auto added = AddVersion(session, path("missing.exe"), VersionKind::Starcraft, "1");

@@ -199,6 +199,15 @@ TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
     st = Save(session);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
+
+    // The writes reach the disk before the save reports success.
+    io::FaultInjector::failAt(io::Op::Sync, 1, EIO);
+    st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().path, path("x.exe"));
+    io::FaultInjector::reset();
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Sync), 1u);
 }
 
 class SaveAsTest : public SaveTest {
