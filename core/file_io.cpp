@@ -450,6 +450,14 @@ Status syncFolder(const std::string& folder, const std::string& shown) {
 Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
     Replacement r;
     r.shown_ = target;
+    // What the path leads to, links of every kind followed by the system
+    // (/dev/stdout leads to a pipe or a terminal, not to a name in a folder).
+    struct stat seen {};
+    if (statPath(target, seen) == 0) {
+        if (!S_ISREG(seen.st_mode)) return notRegular(target, seen.st_mode);
+    } else if (errno != ENOENT) {
+        return lastError(target);
+    }
     auto real = finalTarget(target);
     if (!real) return real.error();
     r.target_ = std::move(*real);
