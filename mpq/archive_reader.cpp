@@ -50,7 +50,7 @@ private:
 std::string LibraryReason(DWORD err) {
     std::string what;
     switch (err) {
-        case ERROR_BAD_FORMAT: what = "its format is not one the library reads"; break;
+        case ERROR_BAD_FORMAT: what = "its header or tables are not in a form the library reads"; break;
         case ERROR_FILE_CORRUPT: what = "it is damaged"; break;
         case ERROR_HANDLE_EOF: what = "it ends before its own tables"; break;
         case ERROR_FILE_INCOMPLETE: what = "parts of it are missing"; break;
