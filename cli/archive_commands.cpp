@@ -179,9 +179,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
         bool align = false;
     };
     auto imp = std::make_shared<Args>();
-    auto* import = AddCommand(app, status, "import",
-                              "Append the archive found in SOURCE to FILE, which has none",
-                              [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
+    auto* import = AddCommand(
+        app, status, "import", "Append the archive found in SOURCE to FILE, which has none",
+        [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
         ->required();

@@ -59,9 +59,9 @@ std::string StoredAs(const mpq::ArchiveFile& f) {
 void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r) {
     out << "File:     " << PathText(file) << '\n'
         << "Archive:  from offset " << r.start << ", " << r.length
-        << (r.length == 1 ? " byte\n" : " bytes\n")
-        << "Header:   format version " << Field(r.header.format) << ", header size "
-        << Field(r.header.headerSize) << ", declared size " << Field(r.header.declaredSize);
+        << (r.length == 1 ? " byte\n" : " bytes\n") << "Header:   format version "
+        << Field(r.header.format) << ", header size " << Field(r.header.headerSize)
+        << ", declared size " << Field(r.header.declaredSize);
     if (r.complete)
         out << " (complete)\n";
     else if (r.header.declaredSize)
@@ -71,8 +71,9 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
     if (!r.files) return;
     out << "Files:    " << r.files->size() << '\n';
     if (r.files->empty()) return;
-    out << std::setw(12) << "size" << std::setw(12) << "compressed" << "  " << std::left
-        << std::setw(22) << "stored as" << "name\n"
+    out << std::setw(12) << "size" << std::setw(12) << "compressed"
+        << "  " << std::left << std::setw(22) << "stored as"
+        << "name\n"
         << std::right;
     for (const auto& f : *r.files)
         out << std::setw(12) << f.size << std::setw(12) << f.compressedSize << "  " << std::left

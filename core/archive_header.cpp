@@ -62,8 +62,7 @@ Result<std::optional<LaterFormat>> FindLaterFormat(const io::File& file, std::ui
 std::string LaterFormatText(const LaterFormat& later) {
     return "It holds an archive of a later format (format version " + std::to_string(later.format) +
            ", header size " + std::to_string(later.headerSize) + ") at offset " +
-           std::to_string(later.offset) +
-           "; only archives whose header size is 32 are recognised.";
+           std::to_string(later.offset) + "; only archives whose header size is 32 are recognised.";
 }
 
 }  // namespace corvatel

@@ -50,7 +50,9 @@ private:
 std::string LibraryReason(DWORD err) {
     std::string what;
     switch (err) {
-        case ERROR_BAD_FORMAT: what = "its header or tables are not in a form the library reads"; break;
+        case ERROR_BAD_FORMAT:
+            what = "its header or tables are not in a form the library reads";
+            break;
         case ERROR_FILE_CORRUPT: what = "it is damaged"; break;
         case ERROR_HANDLE_EOF: what = "it ends before its own tables"; break;
         case ERROR_FILE_INCOMPLETE: what = "parts of it are missing"; break;
@@ -72,7 +74,8 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive
         return false;
     }
     ULONGLONG at = ~0ull;
-    if (SFileGetFileInfo(archive.get(), SFileMpqHeaderOffset, &at, sizeof at, nullptr) && at == start)
+    if (SFileGetFileInfo(archive.get(), SFileMpqHeaderOffset, &at, sizeof at, nullptr) &&
+        at == start)
         return true;
     archive.close();
     return false;
@@ -80,7 +83,8 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive
 
 // Copies length bytes at offset from of in to the start of out: in the
 // kernel where it can, through a buffer where it cannot.
-Status CopyBytes(int in, std::uint64_t from, int out, std::uint64_t length, const std::string& path) {
+Status CopyBytes(int in, std::uint64_t from, int out, std::uint64_t length,
+                 const std::string& path) {
     auto inPos = static_cast<off_t>(from);
     while (length > 0) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
@@ -111,12 +115,14 @@ Status CopyBytes(int in, std::uint64_t from, int out, std::uint64_t length, cons
 Result<bool> OpenCopy(const std::string& path, std::uint64_t start, std::uint64_t length,
                       Archive& archive) {
     std::error_code ec;
-    std::string name = (std::filesystem::temp_directory_path(ec) / "corvatel-archive.XXXXXX").string();
+    std::string name =
+        (std::filesystem::temp_directory_path(ec) / "corvatel-archive.XXXXXX").string();
     if (ec) name = "/tmp/corvatel-archive.XXXXXX";
     const int out = ::mkstemp(name.data());
     if (out < 0) return Error::fromErrno(errno, name);
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Status copied = in < 0 ? Status(Error::fromErrno(errno, path)) : CopyBytes(in, start, out, length, path);
+    Status copied =
+        in < 0 ? Status(Error::fromErrno(errno, path)) : CopyBytes(in, start, out, length, path);
     if (in >= 0) ::close(in);
     ::close(out);
     bool opened = false;
@@ -162,7 +168,8 @@ Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) 
         if (!size) return size.error();
         report.length = *size > start ? *size - start : 0;
         std::array<char, kArchiveHeaderSize> head{};
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(report.length, head.size()));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(report.length, head.size()));
         auto got = file->readAt(start, std::span<char>(head.data(), want));
         if (!got) return got.error();
         report.header = ReadArchiveHeader(std::string_view(head.data(), *got));

@@ -73,8 +73,8 @@ TEST_F(LaterFormatScan, FindsTheFirstLaterHeaderAtAMultipleOf512) {
          1024, 68, 2},
         {"SizeSmallerThan32", ExeBuilder(0).put(513, Header(12, 9, 0)).bytes(), ~0ull, 512, 12, 0},
         // Cut after the header size: the rest reads as zeros.
-        {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + Header(208, 0, 3).substr(0, 8), ~0ull,
-         1024, 208, 0},
+        {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + Header(208, 0, 3).substr(0, 8), ~0ull, 1024,
+         208, 0},
         {"NotAtAMultipleOf512", ExeBuilder(0).put(701, Header(208, 9, 3)).bytes(), ~0ull,
          std::nullopt},
         {"HeaderOf32IsNotLater", ExeBuilder(0).put(1025, Header(32, 9, 0)).bytes(), ~0ull,

@@ -90,9 +90,8 @@ TEST_F(ArchiveReader, ListsWhatSmpqListsWithTheHeaderFields) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string mpq =
-            smpq->make(std::string(c.name) + ".mpq", {"readme.txt", "big.bin", "sound/a b.wav"},
-                       c.options);
+        const std::string mpq = smpq->make(std::string(c.name) + ".mpq",
+                                           {"readme.txt", "big.bin", "sound/a b.wav"}, c.options);
         ASSERT_FALSE(mpq.empty());
         const std::string bytes = read(std::string(c.name) + ".mpq");
         for (std::size_t head : {std::size_t{0}, std::size_t{65536}}) {
@@ -143,7 +142,8 @@ TEST_F(ArchiveReader, ReadsTheCoresArchiveWhereTheLibraryWouldTakeAnother) {
         const std::string exe = write("game.exe", head + c.before + read("maps.mpq"));
         const std::uint64_t start = coreStart(exe);
         ASSERT_EQ(start, head.size() + c.before.size());
-        EXPECT_NE(smpq->list(exe), smpq->list(archive)) << "the library alone finds the same archive";
+        EXPECT_NE(smpq->list(exe), smpq->list(archive))
+            << "the library alone finds the same archive";
         ArchiveReport r = readAt(exe, start);
         ASSERT_TRUE(r.files) << r.failure;
         EXPECT_EQ(Names(r), smpq->list(archive));
