@@ -81,8 +81,9 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive
     return false;
 }
 
-// Copies length bytes at offset from of in to the start of out: in the
-// kernel where it can, through a buffer where it cannot.
+// Copies length bytes at offset from of in to the start of out, inside the
+// kernel: copy_file_range, which shares the blocks where the file system can,
+// or sendfile between file systems.
 Status CopyBytes(int in, std::uint64_t from, int out, std::uint64_t length,
                  const std::string& path) {
     auto inPos = static_cast<off_t>(from);
@@ -97,8 +98,8 @@ Status CopyBytes(int in, std::uint64_t from, int out, std::uint64_t length,
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return Error::fromErrno(errno, path);
-        // No copy in the kernel between these files: sendfile reads at an
-        // offset and writes at the output's position.
+        // copy_file_range does not work between these files: sendfile reads
+        // at an offset and writes at the output's position.
         const ssize_t s = ::sendfile(out, in, &inPos, piece);
         if (s > 0) {
             length -= static_cast<std::uint64_t>(s);
