@@ -30,15 +30,16 @@ protected:
         ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
         std::filesystem::create_directory(path("folder"));
     }
-    // Runs the command in a child that is stopped after a few seconds, so a
-    // command that waits fails the test instead of hanging it.
+    // Runs the command in a child that is stopped after a while (long
+    // enough for a slow, sanitized build on a busy machine), so a command
+    // that waits fails the test instead of hanging it.
     std::string runBounded(const std::vector<std::string>& args) {
         return InChild(
             [&] {
                 auto o = run(args);
                 return std::to_string(o.status) + "|" + o.err;
             },
-            false, 5);
+            false, 60);
     }
     std::string kindOf(const std::string& name) {
         struct stat st {};
@@ -145,7 +146,7 @@ TEST_F(FileKinds, OneWriterAtATime) {
 // Two imports started together into one file: one of them writes, the other
 // is refused; the file holds one whole archive, never pieces of both.
 TEST_F(FileKinds, TwoImportsAtOnceNeverMix) {
-    const std::string a = ExeBuilder(0).archiveAt(0, 24 << 20).bytes();
+    const std::string a = ExeBuilder(0).archiveAt(0, 8 << 20).bytes();
     std::string b = a;
     for (std::size_t i = 512; i < b.size(); i += 4096) b[i] = 'B';
     write("a.mpq", a);

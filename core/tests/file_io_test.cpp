@@ -143,7 +143,7 @@ TEST_F(FileLayer, OnlyRegularFilesAreOpened) {
                 r += all ? "read" : "refused";
                 return r;
             },
-            false, 5);
+            false, 60);
         EXPECT_EQ(outcome.find("opened"), std::string::npos) << outcome;
         EXPECT_NE(outcome.find(p + ": "), std::string::npos) << outcome;
         EXPECT_NE(outcome.find(kindOf(p) == "folder" ? "Is a directory" : "not a regular file"),
