@@ -199,6 +199,33 @@ Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
     return {};
 }
 
+Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t from,
+                                              std::uint64_t to, std::uint64_t length) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 20));
+    std::vector<char> buf(size);
+    std::uint64_t done = 0;
+    while (done < length) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - done));
+        const ssize_t got = ::pread(source.fd_, buf.data(), piece, static_cast<off_t>(from + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return lastError(source.path_);
+        }
+        if (got == 0) break;  // the source ended
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t put = 0; put < n;) {
+            const ssize_t w =
+                ::pwrite(fd_, buf.data() + put, n - put, static_cast<off_t>(to + done + put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return lastError(path_);
+            if (w == 0) return Error::fromErrno(ENOSPC, path_);
+            put += static_cast<std::size_t>(w);
+        }
+        done += n;
+    }
+    return done;
+}
+
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
     if (injected(Op::Read)) return lastError(source.path_);
@@ -207,8 +234,8 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
     while (done < length) {
         auto in = static_cast<off_t>(from + done);
         auto out = static_cast<off_t>(to + done);
-        const ssize_t n =
-            ::copy_file_range(source.fd_, &in, fd_, &out, static_cast<std::size_t>(length - done), 0);
+        const auto want = static_cast<std::size_t>(length - done);
+        const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, want, 0);
         if (n > 0) {
             done += static_cast<std::uint64_t>(n);
             continue;
@@ -219,28 +246,9 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
         // kernel): the rest goes through a buffer.
         if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
             errno == EBADF) {
-            std::vector<char> buf(static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1u << 20)));
-            while (done < length) {
-                const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), length - done));
-                const ssize_t got = ::pread(source.fd_, buf.data(), piece, static_cast<off_t>(from + done));
-                if (got < 0) {
-                    if (errno == EINTR) continue;
-                    return lastError(source.path_);
-                }
-                if (got == 0) break;
-                std::size_t put = 0;
-                while (put < static_cast<std::size_t>(got)) {
-                    const ssize_t w = ::pwrite(fd_, buf.data() + put, static_cast<std::size_t>(got) - put,
-                                               static_cast<off_t>(to + done + put));
-                    if (w < 0) {
-                        if (errno == EINTR) continue;
-                        return lastError(path_);
-                    }
-                    if (w == 0) return Error::fromErrno(ENOSPC, path_);
-                    put += static_cast<std::size_t>(w);
-                }
-                done += put;
-            }
+            auto rest = copyThroughBuffer(source, from + done, to + done, length - done);
+            if (!rest) return rest.error();
+            done += *rest;
             break;
         }
         // The kernel does not say which side failed: the written file is the

@@ -66,6 +66,9 @@ public:
 private:
     friend class Replacement;
     friend class WriteLock;
+    // copyFrom where the kernel cannot copy between the two files.
+    Result<std::uint64_t> copyThroughBuffer(const File& source, std::uint64_t from,
+                                            std::uint64_t to, std::uint64_t length);
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
     std::string path_;
