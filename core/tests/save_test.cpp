@@ -316,13 +316,14 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
             bool namesOld;  // the error names the old file, not the new one
         } steps[] = {
             {io::Op::Open, 1, EACCES, ErrorKind::Access, true},   // the old file
-            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the temporary file
+            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the file there, for its lock
+            {io::Op::Open, 3, EACCES, ErrorKind::Access, false},  // the new file
             {io::Op::Read, 1, EIO, ErrorKind::Other, true},
             {io::Op::Read, 2, EIO, ErrorKind::Other, true},  // part way
             {io::Op::Write, 1, ENOSPC, ErrorKind::DiskFull, false},
             {io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull, false},  // part way
             {io::Op::Sync, 1, EDQUOT, ErrorKind::DiskFull, false},
-            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's flush
+            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's close
             {io::Op::Rename, 1, EBUSY, ErrorKind::Access, false},
         };
         for (const Step& s : steps) {
