@@ -70,12 +70,7 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     StringTable next = session.table;
     // Strings behind the last whole entry belong to no entry; appending after
     // them would shift the new entry off its seven-string boundary.
-    const std::int32_t whole = EntryCount(next) * kEntrySlots;
-    if (next.count > whole) {
-        next.strings.resize(static_cast<std::size_t>(whole));
-        next.count = whole;
-        if (whole == 0) next.clear();
-    }
+    next.truncate(EntryCount(next) * kEntrySlots);
     for (std::string& s : BuildVersionEntry(*exe, kind, versionText)) next.append(std::move(s));
     added.index = EntryCount(next) - 1;
     CORVATEL_TRY(WriteStringTable(tablePath, next));

@@ -131,7 +131,7 @@ Status GetEXEInfo(Session& session, const std::string& path) {
             layouts = (*builtin)->fields(session.builtin);
         } else {
             next.kind = EntryKind(session.table, found->index);
-            view.versionCaption = EntryLabel(session.table, found->index);
+            view.versionCaption = std::string(EntryLabel(session.table, found->index));
             layouts = EntryFields(session.table, found->index);
         }
     }

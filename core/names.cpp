@@ -239,8 +239,8 @@ Result<std::vector<std::size_t>> NameEditor::LoadList(const std::string& path) {
     exe.ResetFoundNames();
     items_.clear();
     const StringTable& list = session_->table;
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        const std::string& s = list.strings[static_cast<std::size_t>(i)];
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        const std::string_view s = list[static_cast<std::size_t>(i)];
         const FilePos pos = FindName(text_, s);
         if (pos == 0) continue;
         std::string name = FoundNameAt(text_, pos, s.size());

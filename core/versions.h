@@ -83,7 +83,7 @@ Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
 // Entries of the version table: seven strings each.
 constexpr int kEntrySlots = 7;
 std::int32_t EntryCount(const StringTable& table);
-const std::string& EntryLabel(const StringTable& table, std::int32_t k);
+std::string_view EntryLabel(const StringTable& table, std::int32_t k);
 // The kind of entry k by its label's beginning.
 std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k);
 // A slot's decimal text as a position; 0 for "0", for text that is not a plain

@@ -80,7 +80,7 @@ TEST_F(AddVersionTest, FirstVersionCreatesATableOfSevenStrings) {
     EXPECT_FALSE(added->kept);
     EXPECT_EQ(read("app/ExeData.tbl"),
               TableBytes({"StarEdit v2", "600", "200", "400", kNone, "800", kNone}));
-    EXPECT_EQ(session.table.count, 7);
+    EXPECT_EQ(session.table.count(), 7);
 }
 
 TEST_F(AddVersionTest, EarlierEntriesStayWholeAndTheFileIsThenIdentified) {
@@ -112,7 +112,7 @@ TEST_F(AddVersionTest, StringsBehindTheLastWholeEntryAreDropped) {
     auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
     ASSERT_TRUE(added.ok());
     EXPECT_EQ(added->index, 1);
-    EXPECT_EQ(session.table.count, 14);
+    EXPECT_EQ(session.table.count(), 14);
     EXPECT_EQ(EntryLabel(session.table, 1), "Starcraft v2");
 }
 

@@ -283,7 +283,7 @@ TEST_F(NameEditorTest, ClosingPutsTheVersionTableBack) {
         NameEditor editor = open(exe);
         write("list.tbl", TableBytes({"Stardat", "Broodat"}));
         ASSERT_TRUE(editor.LoadList(path("list.tbl")).ok());
-        ASSERT_EQ(session.table.count, 2);  // borrowed for the list
+        ASSERT_EQ(session.table.count(), 2);  // borrowed for the list
         if (c.fileAtClose) write("ExeData.tbl", *c.fileAtClose);
         else std::filesystem::remove(path("ExeData.tbl"));
         EXPECT_EQ(editor.Close().ok(), c.ok);
