@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 
 #include "core/current_exe.h"
 #include "ui/archive_commands.h"
@@ -65,6 +66,8 @@ private:
     void buildControls();
     void buildMenus();
     void connectButtons();
+    // A slot that runs command guarded: no exception leaves it.
+    std::function<void()> guarded(std::function<void()> command);
     // Runs an archive command, then shows the enabling of its three buttons.
     void archiveCommand(void (ArchiveCommands::*command)());
     // Shows the message for a failed write: the shared ones for an access
