@@ -136,7 +136,9 @@ Status GetEXEInfo(Session& session, const std::string& path) {
         }
     }
     if (layouts && next.kind) {
-        CORVATEL_TRY(ReadFields(*file, *next.kind, *layouts, view));
+        auto length = file->size();
+        if (!length) return length.error();
+        CORVATEL_TRY(ReadFields(*file, *next.kind, FieldsInFile(*layouts, *length), view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
         view.versionCaption = "unknown exe file";

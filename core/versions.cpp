@@ -184,6 +184,17 @@ Result<FoundVersion> FindVersion(const std::string& path, const StringTable& tab
     return found;
 }
 
+bool FieldInFile(FilePos pos, int width, std::uint64_t length) {
+    if (pos < 1 || width < 1) return false;
+    return static_cast<std::uint64_t>(pos) - 1 + static_cast<std::uint64_t>(width) <= length;
+}
+
+FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length) {
+    for (FieldLayout& f : layouts)
+        if (!FieldInFile(f.pos, f.width, length)) f.pos = 0;
+    return layouts;
+}
+
 Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
     if (pos < 1 || width < 1 || width > 64) return std::string();
     std::array<char, 64> buf{};

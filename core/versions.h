@@ -103,6 +103,14 @@ Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
 Result<FoundVersion> FindVersion(const std::string& path, const StringTable& table,
                                  const BuiltinPositions& positions);
 
+// True when all width bytes of a field at pos lie inside a file of length
+// bytes. A field that does not is treated as one whose position is unknown:
+// shown empty and never written, so that no save grows the file.
+bool FieldInFile(FilePos pos, int width, std::uint64_t length);
+// The layouts with every field that lies past the end of the file set to
+// position 0.
+FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length);
+
 // The text of a field: the bytes before the first zero, at most width; bytes
 // past the end of the file read as zero.
 Result<std::string> ReadField(const io::File& file, FilePos pos, int width);

@@ -303,5 +303,20 @@ TEST_F(NameEditorTest, AnUnreadableFileOpensNothingAndKeepsTheNames) {
     EXPECT_EQ(std::make_pair(names(), offsets()), before);
 }
 
+// Positions are signed 32-bit: a file of more bytes than the largest one is
+// refused from its size, before a byte of it is read. Sparse files cost
+// nothing to make.
+TEST_F(NameEditorTest, AFileLargerThanTheLargestPositionIsRefusedUnread) {
+    const std::string big = path("big.exe");
+    write("big.exe", exe);
+    std::filesystem::resize_file(big, std::uint64_t{2'147'483'648});
+    session.exe.file = big;
+    io::FaultInjector::reset();
+    auto editor = NameEditor::Open(session);
+    ASSERT_FALSE(editor.ok());
+    EXPECT_NE(editor.error().reason.find("too large"), std::string::npos) << editor.error().reason;
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), 0u);
+}
+
 }  // namespace
 }  // namespace corvatel
