@@ -23,10 +23,12 @@ crafted=$work/crafted.tbl
     head -c 65534 /dev/zero | tr '\0' '\377'
     head -c $((1048576 - 65536)) /dev/zero | tr '\0' 'x'
 } >"$crafted"
-"$bin/fuzz_string_table" "${limits[@]}" "$crafted"
+# These run in well under 0.2 s; a reader quadratic in the count takes seconds.
+crafted_limits=(-rss_limit_mb=1024 -timeout=1)
+"$bin/fuzz_string_table" "${crafted_limits[@]}" "$crafted"
 # The same table as the version table of an open (four bytes of its length first).
 { printf '\000\000\020\000'; cat "$crafted"; printf 'MZ'; } >"$work/crafted.open"
-"$bin/fuzz_open" "${limits[@]}" "$work/crafted.open"
+"$bin/fuzz_open" "${crafted_limits[@]}" "$work/crafted.open"
 
 for target in string_table open find_name version_capture; do
     echo "fuzz_$target: $seconds s"
