@@ -7,8 +7,10 @@ corvatel_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  smpq
-  clang-format-14 clang-tidy-14
+  smpq libstorm-dev
+  clang libclang-rt-14-dev  # the fuzz preset: clang++ with libFuzzer
+  time                      # peak memory in bench/crafted_table.sh
+  clang-format-14 clang-tidy-14  # scripts/check-style.sh
 )
 
 corvatel_install_missing() {

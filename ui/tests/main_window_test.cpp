@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "core/file_io.h"
+#include "mpq/tests/smpq.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/name_editor.h"
@@ -227,6 +228,44 @@ private slots:
         QCOMPARE(order.at(7), text(1));
     }
 
+    void archiveLabelSummarisesTheArchive() {
+        if (!corvatel::test::HaveSmpq())
+            QSKIP("smpq is not installed (scripts/setup.sh installs it)");
+        const corvatel::test::Smpq smpq(PathToCore(dir->path()));
+        write("a.txt", "alpha\n");
+        write("b.bin", corvatel::test::RandomBytes(5000, 1));
+        QVERIFY(!smpq.make("maps.mpq", {"a.txt", "b.bin"}).empty());
+        const std::string archive = read("maps.mpq");
+        std::string game = BuiltinGameExe(1);
+        game.resize(kArchiveAt, '\x90');
+        write("game.exe", game + archive);
+        write("junk.exe", GameWithArchive());
+        write("plain.exe", BuiltinGameExe(1));
+        const QString summary = QString("2 files, %1 bytes, format 0").arg(archive.size());
+
+        open(path("game.exe"));
+        QCOMPARE(label("Label8")->toolTip(), summary);
+        open(path("junk.exe"));
+        const QString unreadable = label("Label8")->toolTip();
+        QVERIFY2(unreadable.startsWith("The archive could not be read: the archive library "
+                                       "cannot open the archive: "),
+                 qPrintable(unreadable));
+        open(path("plain.exe"));
+        QCOMPARE(label("Label8")->toolTip(), QString());
+
+        // Removing the archive takes its summary away.
+        open(path("game.exe"));
+        questions->answer(Answer::Yes);
+        button(4)->click();
+        QCOMPARE(read("game.exe"), game);
+        QCOMPARE(label("Label8")->toolTip(), QString());
+
+        // A file opened at start has its summary too.
+        write("game.exe", game + archive);
+        start(path("game.exe"));
+        QCOMPARE(label("Label8")->toolTip(), summary);
+    }
+
     void opensAnIdentifiedGameFile() {
         write("StarCraft.exe", BuiltinGameExe(1, {"\\p\xE9.mpq"}));
         open(path("StarCraft.exe"));
@@ -397,10 +436,21 @@ private slots:
 
         questions->chooseFile(path("new.exe"));
         questions->answer(Answer::Yes);
-        io::FaultInjector::failAt(io::Op::Open, 2, EACCES);  // the temporary file
+        io::FaultInjector::failAt(io::Op::Open, 3, EACCES);  // the new file (after the old, its lock)
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, accessText);
         QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+
+        // The copy is made but writing a field into it fails: the new name
+        // is untouched and the old file stays current.
+        questions->chooseFile(path("new.exe"));
+        questions->answer(Answer::Yes);
+        io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC);  // the copy is one piece
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->messages.back().text, QString("Disk full."));
+        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+        QVERIFY(read("new.exe") == "older");
+        QVERIFY(button(3)->isEnabled());
 
         // Neither access nor disk: a message naming the file.
         io::FaultInjector::failAt(io::Op::Write, 2, EIO);

@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 #include <iostream>
 
 #include "ui/add_version_dialog.h"
@@ -34,8 +33,7 @@ int main(int argc, char** argv) {
                                       .put(1, corvatel::test::BuiltinGameExe(1))
                                       .archiveAt(1'000'448, 4096)
                                       .bytes();
-        std::ofstream out(exe, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        corvatel::ui::test::WriteFile(corvatel::ui::PathFromCore(exe), bytes);
     }
     corvatel::Session session;
     corvatel::Startup(session, corvatel::ui::PathToCore(dir.path()), exe);

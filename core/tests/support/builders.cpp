@@ -18,7 +18,10 @@ ExeBuilder& ExeBuilder::field(FilePos pos, int width, std::string_view text) {
 ExeBuilder& ExeBuilder::archiveAt(std::size_t offset, std::size_t bodyLength) {
     bytes_.resize(offset, '\x90');
     bytes_.append("MPQ\x1A\x20\0\0\0", 8);
-    for (std::size_t i = 0; i < bodyLength; ++i) bytes_.push_back(static_cast<char>(i * 7 + 3));
+    // The header's declared size, as far as the body reaches: the whole archive.
+    const std::size_t size = 8 + bodyLength;
+    for (std::size_t i = 0; i < bodyLength; ++i)
+        bytes_.push_back(static_cast<char>(i < 4 ? (size >> (8 * i)) & 0xFF : i * 7 + 3));
     return *this;
 }
 
@@ -58,6 +61,12 @@ std::vector<std::string> Entry(std::string label, std::vector<std::string> posit
     for (auto& p : positions) e.push_back(std::move(p));
     e.resize(kEntrySlots, std::string(1, '\0'));
     return e;
+}
+
+std::vector<std::string> Strings(const StringTable& table) {
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < table.size(); ++i) list.emplace_back(table[i]);
+    return list;
 }
 
 std::string TableBytes(const std::vector<std::string>& strings) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/string_table.h"
 #include "core/versions.h"
 
 namespace corvatel::test {
@@ -18,7 +19,8 @@ public:
     ExeBuilder& put(FilePos pos, std::string_view bytes);
     // A field: text then zero bytes up to width.
     ExeBuilder& field(FilePos pos, int width, std::string_view text);
-    // An archive appended at offset: the signature then body bytes.
+    // An archive appended at offset: the signature then body bytes, the first
+    // four of them the archive's size as its header declares it.
     ExeBuilder& archiveAt(std::size_t offset, std::size_t bodyLength);
     const std::string& bytes() const { return bytes_; }
 
@@ -32,6 +34,8 @@ std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts =
 
 // A version-table entry of seven strings.
 std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
+// The list of a table as owned strings, the placeholder of an empty one included.
+std::vector<std::string> Strings(const StringTable& table);
 // The table file bytes for strings, written as the format lays them out.
 std::string TableBytes(const std::vector<std::string>& strings);
 
