@@ -65,7 +65,7 @@ int Make(const std::string& path, std::size_t size, std::string name) {
 
 int Time(const std::string& path, const std::string& search, int runs) {
     const auto t0 = Clock::now();
-    auto text = corvatel::FileText::Read(path);
+    auto text = corvatel::FileText::read(path);
     const auto t1 = Clock::now();
     if (!text) {
         std::cerr << text.error().describe() << '\n';

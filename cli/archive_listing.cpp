@@ -13,17 +13,17 @@
 namespace corvatel::cli {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 template <class T>
-json OrNull(const std::optional<T>& v) {
-    return v ? json(*v) : json(nullptr);
+Json OrNull(const std::optional<T>& v) {
+    return v ? Json(*v) : Json(nullptr);
 }
 
-json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
-    json files = nullptr;
+Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
+    Json files = nullptr;
     if (r.files) {
-        files = json::array();
+        files = Json::array();
         for (const auto& f : *r.files)
             files.push_back({{"name", JsonText(f.name)},
                              {"size", f.size},
@@ -31,7 +31,7 @@ json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                              {"compressed", f.compressed},
                              {"encrypted", f.encrypted}});
     }
-    json doc = {{"schema", 1},
+    Json doc = {{"schema", 1},
                 {"file", PathText(file)},
                 {"start", r.start},
                 {"length", r.length},

@@ -110,7 +110,7 @@ nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
 nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k) {
     nlohmann::ordered_json positions = nlohmann::ordered_json::array();
     for (int slot = 1; slot < kEntrySlots; ++slot) {
-        const std::string_view text = table[static_cast<std::size_t>(k * kEntrySlots + slot)];
+        const std::string_view text = table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
         const bool none = text.size() == 1 && text[0] == '\0';
         positions.push_back(none ? nlohmann::ordered_json(nullptr)
                                  : nlohmann::ordered_json(EntryPos(table, k, slot)));

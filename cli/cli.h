@@ -38,7 +38,10 @@ struct Context {
     bool json = false;
 };
 
-enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
+// The exit statuses: success, a failed command, a malformed command line.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
 
 int Run(int argc, const char* const* argv, Context& ctx);
 

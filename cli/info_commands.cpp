@@ -10,7 +10,7 @@
 namespace corvatel::cli {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 int Info(Context& ctx, const std::string& file) {
     Session session = StartSession(ctx);
@@ -27,7 +27,7 @@ int Info(Context& ctx, const std::string& file) {
                         {"versionIndex", exe.VersionIndex},
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
-                        {"laterFormatAt", *later ? json((*later)->offset) : json(nullptr)},
+                        {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
                         {"fields", FieldsJson(exe.view)}});
         return kOk;
     }
@@ -81,7 +81,7 @@ int Table(Context& ctx) {
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
     if (ctx.json) {
-        JsonListPrinter list(ctx, json::object(), "entries");
+        JsonListPrinter list(ctx, Json::object(), "entries");
         for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(table, k));
         list.finish();
         return kOk;

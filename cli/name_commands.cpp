@@ -12,7 +12,7 @@
 namespace corvatel::cli {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 // One name found: what was searched, where, and the name with its room.
 struct Found {
@@ -28,7 +28,7 @@ void NotFound(Context& ctx, const std::string& search) {
 
 void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found") {
     if (ctx.json) {
-        JsonListPrinter names(ctx, json::object(), "names");
+        JsonListPrinter names(ctx, Json::object(), "names");
         for (const Found& f : found)
             names.add({{"search", JsonText(f.search)},
                        {"pos", f.pos},
@@ -45,18 +45,19 @@ void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb 
 // The editor opened on file, as the main window would open it.
 Result<NameEditor> OpenEditor(Session& session, const std::string& file) {
     session.exe.file = file;
-    return NameEditor::Open(session);
+    return NameEditor::open(session);
 }
 
 Found FoundItem(const NameEditor& editor, std::size_t item, std::string_view search,
                 const Session& session) {
     return {search, session.exe.FoundOffsets[item], editor.items()[item],
-            editor.StoredLength(item)};
+            editor.storedLength(item)};
 }
 
 // The command-line texts as bytes.
 std::vector<std::string> AllBytes(const std::vector<std::string>& texts) {
     std::vector<std::string> bytes;
+    bytes.reserve(texts.size());
     for (const std::string& t : texts) bytes.push_back(ArgumentBytes(t));
     return bytes;
 }
@@ -67,7 +68,7 @@ std::vector<Found> AddAll(Context& ctx, NameEditor& editor, const Session& sessi
                           const std::vector<std::string>& searches, bool& ok) {
     std::vector<Found> found;
     for (const std::string& s : searches) {
-        const auto item = editor.Add(s);
+        const auto item = editor.add(s);
         if (!item) {
             NotFound(ctx, s);
             ok = false;
@@ -108,17 +109,17 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         const std::string& old = bytes[i];
         const std::string& name = bytes[i + 1];
-        const auto item = editor->Add(old);
+        const auto item = editor->add(old);
         if (!item) {
             NotFound(ctx, old);
             ok = false;
             continue;
         }
-        if (auto st = editor->SetItemText(*item, name); !st) {
+        if (auto st = editor->setItemText(*item, name); !st) {
             ctx.err << "corvatel: " << Readable(name) << " is longer than the name found for "
                     << Readable(old) << ": " << Readable(editor->items()[*item]) << " at position "
                     << session.exe.FoundOffsets[*item] << " has room for "
-                    << editor->StoredLength(*item) << " characters\n";
+                    << editor->storedLength(*item) << " characters\n";
             ok = false;
             continue;
         }
@@ -128,7 +129,7 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
 
     // Closing the editor pads the names; a version table that cannot be read
     // again is of no concern here, the table read at the start stays.
-    (void)editor->Close();
+    (void)editor->close();
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
     PrintFound(ctx, renamed, "renamed");
     return kOk;
@@ -143,7 +144,7 @@ int ListSaveCommand(Context& ctx, const std::string& file, const std::string& li
     const std::vector<std::string> searches = AllBytes(texts);
     const std::vector<Found> found = AddAll(ctx, *editor, session, searches, ok);
     if (!ok) return kFailed;  // no list with names missing
-    if (auto st = editor->SaveList(list); !st) return Fail(ctx, st.error(), true);
+    if (auto st = editor->saveList(list); !st) return Fail(ctx, st.error(), true);
     PrintFound(ctx, found);
     return kOk;
 }
@@ -152,7 +153,7 @@ int ListLoadCommand(Context& ctx, const std::string& file, const std::string& li
     Session session;
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
-    auto from = editor->LoadList(list);
+    auto from = editor->loadList(list);
     if (!from) return Fail(ctx, from.error());
     std::vector<Found> found;
     for (std::size_t item = 0; item < from->size(); ++item)

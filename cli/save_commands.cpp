@@ -10,7 +10,7 @@
 namespace corvatel::cli {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 // One --option of set: the box it fills and which kinds have it.
 struct FieldOption {
@@ -55,8 +55,9 @@ int Set(Context& ctx, const SetArgs& args) {
         FieldBox& box = exe.view.boxes[o.box];
         const std::string option = std::string("--") + o.name;
         if (!(editor ? o.forEditor : o.forGame) || !box.visible)
-            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + o.what + " field (" +
-                                            option + "): nothing written");
+            return Fail(ctx, args.file,
+                        std::string("a \"").append(kind).append("\" file has no ").append(o.what)
+                            .append(" field (").append(option).append("): nothing written"));
         if (box.pos <= 0)
             return Fail(ctx, args.file, "the position of the " + std::string(o.what) +
                                             " field is not known for this version (" + option +

@@ -17,7 +17,7 @@ std::string Padded(std::string_view text, std::size_t zeros) {
 Result<std::string> KeepName(const std::string& path) {
     std::string name = path + ".unreadable";
     for (int n = 2;; ++n) {
-        auto taken = io::exists(name);
+        auto taken = io::Exists(name);
         if (!taken) return taken.error();
         if (!*taken) return name;
         name = path + ".unreadable-" + std::to_string(n);
@@ -76,7 +76,7 @@ Result<std::array<std::string, kEntrySlots>> BuildVersionEntry(std::string_view 
 
 Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
                                 std::string_view versionText) {
-    auto exe = io::readAll(exePath);
+    auto exe = io::ReadAll(exePath);
     if (!exe) return exe.error();
     // Positions first: an entry that cannot be stored changes no file.
     auto entry = BuildVersionEntry(*exe, kind, versionText);
@@ -86,7 +86,7 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     const std::string& tablePath = session.tablePath;
     // Only a table that is not there is absent; one that cannot be looked at
     // now is never written over.
-    auto present = io::exists(tablePath);
+    auto present = io::Exists(tablePath);
     if (!present) return present.error();
     if (session.tableUnreadable && *present) {
         // When it reads well now, the failure at start was a passing one:
@@ -95,11 +95,11 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
         if (ReadStringTable(tablePath, now))
             return Error::other(tablePath, "the version table could not be read before and "
                                            "can be now: nothing was written; try again");
-        auto old = io::readAll(tablePath);
+        auto old = io::ReadAll(tablePath);
         if (!old) return old.error();
         auto keep = KeepName(tablePath);
         if (!keep) return keep.error();
-        CORVATEL_TRY(io::replaceWith(*keep, *old));
+        CORVATEL_TRY(io::ReplaceWith(*keep, *old));
         added.kept = *keep;
     }
 

@@ -57,7 +57,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {
     if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
     // Writing over the executable would replace it by its own archive.
-    if (io::sameFile(target, exe.file)) return Refusal(target, kExtractOntoItselfText);
+    if (io::SameFile(target, exe.file)) return Refusal(target, kExtractOntoItselfText);
 
     auto src = io::File::open(exe.file, io::Mode::Read);
     if (!src) return src.error();

@@ -13,12 +13,12 @@ void CurrentExe::ResetFoundNames() {
 
 bool Unchanged(const CurrentExe& exe) {
     if (!exe.stamp) return false;
-    auto now = io::stamp(exe.file);
+    auto now = io::Stamp(exe.file);
     return now && *now == *exe.stamp;
 }
 
 void Restamp(CurrentExe& exe) {
-    auto now = io::stamp(exe.file);
+    auto now = io::Stamp(exe.file);
     exe.stamp = now ? std::optional<io::FileStamp>(*now) : std::nullopt;
 }
 
@@ -55,7 +55,7 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
 
 Status LoadVersionTable(Session& session, const std::string& tablePath) {
     session.tableUnreadable = false;
-    auto present = io::exists(tablePath);
+    auto present = io::Exists(tablePath);
     if (present && !*present) {
         session.table.clear();
         return {};
@@ -85,7 +85,7 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
     if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
     if (!argument.empty()) {
-        auto present = io::exists(argument);
+        auto present = io::Exists(argument);
         if (!present)
             report.open = present.error();
         else if (*present)
@@ -124,7 +124,7 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     // Everything is prepared on a copy and taken over at the end.
     CurrentExe next = session.exe;
     // Taken before reading: a change made while we read shows later.
-    auto stamp = io::stamp(path);
+    auto stamp = io::Stamp(path);
     if (!stamp) return stamp.error();
     next.stamp = *stamp;
     auto found = FindVersion(*file, session.table, session.builtin);

@@ -27,14 +27,14 @@ struct Faults {
     int armedErr = 0;
 };
 
-Faults& faults() {
+Faults& CurrentFaults() {
     static Faults f;
     return f;
 }
 
 // Counts one call of kind op; true (with errno set) when it is to fail.
-bool injected(Op op) {
-    Faults& f = faults();
+bool Injected(Op op) {
+    Faults& f = CurrentFaults();
     ++f.calls[static_cast<std::size_t>(Op::Any)];
     ++f.calls[static_cast<std::size_t>(op)];
     if (f.armedAt == 0) return false;
@@ -45,27 +45,27 @@ bool injected(Op op) {
     return true;
 }
 
-Error lastError(const std::string& path) { return Error::fromErrno(errno, path); }
+Error LastError(const std::string& path) { return Error::fromErrno(errno, path); }
 
-std::string folderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
+std::string NameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int statPath(const std::string& path, struct stat& st) {
-    if (injected(Op::Stat)) return -1;
+int StatPath(const std::string& path, struct stat& st) {
+    if (Injected(Op::Stat)) return -1;
     return ::stat(path.c_str(), &st);
 }
 
 // The refusal of something that is not a regular file, by what it is.
-Error notRegular(const std::string& path, mode_t mode) {
+Error NotRegular(const std::string& path, mode_t mode) {
     if (S_ISDIR(mode)) return Error::fromErrno(EISDIR, path);
     const char* what = S_ISFIFO(mode)                    ? "a named pipe"
                        : S_ISSOCK(mode)                  ? "a socket"
@@ -76,7 +76,7 @@ Error notRegular(const std::string& path, mode_t mode) {
 }
 
 // Eight random bytes as hex: a file name part nobody can guess beforehand.
-std::string randomSuffix() {
+std::string RandomSuffix() {
     static std::random_device device;
     std::string s;
     for (int i = 0; i < 4; ++i) {
@@ -111,7 +111,7 @@ File::~File() {
 }
 
 Result<File> File::open(const std::string& path, Mode mode) {
-    if (injected(Op::Open)) return lastError(path);
+    if (Injected(Op::Open)) return LastError(path);
     // Without O_NONBLOCK opening a named pipe waits for the other end; the
     // kind is checked at once and the flag cleared for the regular file.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -128,26 +128,26 @@ Result<File> File::open(const std::string& path, Mode mode) {
         // A socket cannot be opened at all: say what it is.
         struct stat st {};
         if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return notRegular(path, st.st_mode);
-        return lastError(path);
+            return NotRegular(path, st.st_mode);
+        return LastError(path);
     }
     File file(fd, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return lastError(path);
-    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode);
+    if (::fstat(fd, &st) != 0) return LastError(path);
+    if (!S_ISREG(st.st_mode)) return NotRegular(path, st.st_mode);
     const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return lastError(path);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return LastError(path);
     return file;
 }
 
 Result<std::uint64_t> File::size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return lastError(path_);
+    if (::fstat(fd_, &st) != 0) return LastError(path_);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (injected(Op::Read)) return lastError(path_);
+    if (Injected(Op::Read)) return LastError(path_);
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::size_t{0};
     std::size_t got = 0;
@@ -156,7 +156,7 @@ Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) cons
                             static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return lastError(path_);
+            return LastError(path_);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -179,14 +179,14 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
 }
 
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
-    if (injected(Op::Write)) return lastError(path_);
+    if (Injected(Op::Write)) return LastError(path_);
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
                              static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return lastError(path_);
+            return LastError(path_);
         }
         if (n == 0) return Error::fromErrno(ENOSPC, path_);
         done += static_cast<std::size_t>(n);
@@ -209,7 +209,7 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
         const ssize_t got = ::pread(source.fd_, buf.data(), piece, static_cast<off_t>(from + done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            return lastError(source.path_);
+            return LastError(source.path_);
         }
         if (got == 0) break;  // the source ended
         const auto n = static_cast<std::size_t>(got);
@@ -217,7 +217,7 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
             const ssize_t w =
                 ::pwrite(fd_, buf.data() + put, n - put, static_cast<off_t>(to + done + put));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return lastError(path_);
+            if (w < 0) return LastError(path_);
             if (w == 0) return Error::fromErrno(ENOSPC, path_);
             put += static_cast<std::size_t>(w);
         }
@@ -228,8 +228,8 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
 
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
-    if (injected(Op::Read)) return lastError(source.path_);
-    if (injected(Op::Write)) return lastError(path_);
+    if (Injected(Op::Read)) return LastError(source.path_);
+    if (Injected(Op::Write)) return LastError(path_);
     std::uint64_t done = 0;
     while (done < length) {
         auto in = static_cast<off_t>(from + done);
@@ -253,7 +253,7 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
         }
         // The kernel does not say which side failed: the written file is the
         // likelier and the one whose state matters.
-        return lastError(path_);
+        return LastError(path_);
     }
     constexpr std::uint64_t kLargeWrite = std::uint64_t{256} << 10;
     if (earlyWriteback_ && done >= kLargeWrite)
@@ -263,17 +263,17 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
 }
 
 Status File::resize(std::uint64_t length) {
-    if (injected(Op::Resize)) return lastError(path_);
+    if (Injected(Op::Resize)) return LastError(path_);
     int rc;
     do {
         rc = ::ftruncate(fd_, static_cast<off_t>(length));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return lastError(path_);
+    if (rc != 0) return LastError(path_);
     return {};
 }
 
 Status File::sync() {
-    if (injected(Op::Sync) || ::fsync(fd_) != 0) return lastError(path_);
+    if (Injected(Op::Sync) || ::fsync(fd_) != 0) return LastError(path_);
     return {};
 }
 
@@ -281,42 +281,42 @@ Status File::close() {
     if (fd_ < 0) return {};
     int fd = fd_;
     fd_ = -1;
-    if (injected(Op::Close)) {
+    if (Injected(Op::Close)) {
         int err = errno;
         ::close(fd);
         errno = err;
-        return lastError(path_);
+        return LastError(path_);
     }
-    if (::close(fd) != 0 && errno != EINTR) return lastError(path_);
+    if (::close(fd) != 0 && errno != EINTR) return LastError(path_);
     return {};
 }
 
 // --- whole-file operations --------------------------------------------------------
 
-Result<bool> exists(const std::string& path) {
+Result<bool> Exists(const std::string& path) {
     struct stat st {};
-    if (statPath(path, st) == 0) return true;
+    if (StatPath(path, st) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    return lastError(path);
+    return LastError(path);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-Status rename(const std::string& from, const std::string& to) {
-    if (injected(Op::Rename) || ::rename(from.c_str(), to.c_str()) != 0) return lastError(to);
+Status Rename(const std::string& from, const std::string& to) {
+    if (Injected(Op::Rename) || ::rename(from.c_str(), to.c_str()) != 0) return LastError(to);
     return {};
 }
 
-Status remove(const std::string& path) {
-    if (injected(Op::Remove) || ::unlink(path.c_str()) != 0) return lastError(path);
+Status Remove(const std::string& path) {
+    if (Injected(Op::Remove) || ::unlink(path.c_str()) != 0) return LastError(path);
     return {};
 }
 
-Result<std::string> readAll(const std::string& path) {
+Result<std::string> ReadAll(const std::string& path) {
     auto file = File::open(path, Mode::Read);
     if (!file) return file.error();
     auto size = file->size();
@@ -344,7 +344,7 @@ struct HeldLock {
     int users = 0;
 };
 
-std::vector<HeldLock>& heldLocks() {
+std::vector<HeldLock>& HeldLocks() {
     static std::vector<HeldLock> held;
     return held;
 }
@@ -358,21 +358,21 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
         auto file = File::open(path, Mode::Read);
         if (!file) return file.error();
         struct stat st {};
-        if (::fstat(file->fd_, &st) != 0) return lastError(path);
-        auto& held = heldLocks();
+        if (::fstat(file->fd_, &st) != 0) return LastError(path);
+        auto& held = HeldLocks();
         for (std::size_t i = 0; i < held.size(); ++i)
             if (held[i].fd >= 0 && held[i].dev == st.st_dev && held[i].ino == st.st_ino) {
                 ++held[i].users;
                 return WriteLock(static_cast<int>(i));
             }
-        if (injected(Op::Lock) || ::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (Injected(Op::Lock) || ::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) return Error{ErrorKind::Access, path, kLockedText};
-            return lastError(path);
+            return LastError(path);
         }
         struct stat now {};
-        if (statPath(path, now) != 0) {
+        if (StatPath(path, now) != 0) {
             if (errno == ENOENT) continue;
-            return lastError(path);
+            return LastError(path);
         }
         if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
         std::size_t slot = 0;
@@ -400,7 +400,7 @@ WriteLock::~WriteLock() { release(); }
 
 void WriteLock::release() {
     if (slot_ < 0) return;
-    HeldLock& h = heldLocks()[static_cast<std::size_t>(slot_)];
+    HeldLock& h = HeldLocks()[static_cast<std::size_t>(slot_)];
     slot_ = -1;
     if (--h.users > 0) return;
     ::close(h.fd);  // closing the last descriptor releases the lock
@@ -413,35 +413,35 @@ namespace {
 
 // path with every symbolic link along its last part followed: the file a
 // write to path would change. A link to nothing yet yields the path it names.
-Result<std::string> finalTarget(const std::string& path) {
+Result<std::string> FinalTarget(const std::string& path) {
     std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (injected(Op::Stat) || ::lstat(p.c_str(), &st) != 0) {
+        if (Injected(Op::Stat) || ::lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) return p;
-            return lastError(path);
+            return LastError(path);
         }
         if (!S_ISLNK(st.st_mode)) return p;
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0) return lastError(path);
+        if (n < 0) return LastError(path);
         if (static_cast<std::size_t>(n) >= link.size()) continue;  // changed meanwhile: again
         link.resize(static_cast<std::size_t>(n));
-        p = link.front() == '/' ? link : folderOf(p) + "/" + link;
+        p = link.front() == '/' ? link : FolderOf(p) + '/' + link;
     }
     return Error::fromErrno(ELOOP, path);
 }
 
-mode_t defaultMode() {
+mode_t DefaultMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
 // Forces the entries of folder (a rename into it) to the disk.
-Status syncFolder(const std::string& folder, const std::string& shown) {
+Status SyncFolder(const std::string& folder, const std::string& shown) {
     int fd = -1;
-    if (!injected(Op::Sync)) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!Injected(Op::Sync)) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
@@ -461,18 +461,18 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     // What the path leads to, links of every kind followed by the system
     // (/dev/stdout leads to a pipe or a terminal, not to a name in a folder).
     struct stat seen {};
-    if (statPath(target, seen) == 0) {
-        if (!S_ISREG(seen.st_mode)) return notRegular(target, seen.st_mode);
+    if (StatPath(target, seen) == 0) {
+        if (!S_ISREG(seen.st_mode)) return NotRegular(target, seen.st_mode);
     } else if (errno != ENOENT) {
-        return lastError(target);
+        return LastError(target);
     }
-    auto real = finalTarget(target);
+    auto real = FinalTarget(target);
     if (!real) return real.error();
     r.target_ = std::move(*real);
 
     struct stat st {};
-    if (statPath(r.target_, st) == 0) {
-        if (!S_ISREG(st.st_mode)) return notRegular(target, st.st_mode);
+    if (StatPath(r.target_, st) == 0) {
+        if (!S_ISREG(st.st_mode)) return NotRegular(target, st.st_mode);
         auto lock = WriteLock::acquire(r.target_);
         if (!lock) return Error{lock.error().kind, target, lock.error().reason};
         r.lock_ = std::move(*lock);
@@ -480,17 +480,17 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         r.owner_ = st.st_uid;
         r.group_ = st.st_gid;
     } else if (errno != ENOENT) {
-        return lastError(target);
+        return LastError(target);
     } else {
         struct stat src {};
-        r.mode_ = !modeOf.empty() && statPath(modeOf, src) == 0 ? src.st_mode & 07777 : defaultMode();
+        r.mode_ = !modeOf.empty() && StatPath(modeOf, src) == 0 ? src.st_mode & 07777 : DefaultMode();
     }
 
-    const std::string folder = folderOf(r.target_);
+    const std::string folder = FolderOf(r.target_);
     // Errors name the file the user chose, not the temporary one.
     auto named = [&](const Error& e) { return Error{e.kind, target, e.reason}; };
     int fd = -1;
-    if (injected(Op::Open)) {
+    if (Injected(Op::Open)) {
         fd = -1;
     } else {
         do {
@@ -504,7 +504,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         // No unnamed files here: a hidden name nobody can guess, never an
         // existing file's.
         for (int attempt = 0;; ++attempt) {
-            std::string temp = folder + "/." + nameOf(r.target_) + "." + randomSuffix();
+            std::string temp = folder + "/." + NameOf(r.target_) + "." + RandomSuffix();
             auto file = File::open(temp, Mode::Create);
             if (!file) {
                 if (errno == EEXIST && attempt < 100) continue;
@@ -516,7 +516,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             break;
         }
     } else {
-        return named(lastError(target));
+        return named(LastError(target));
     }
     r.file_.earlyWriteback_ = true;
     return r;
@@ -533,26 +533,26 @@ Status Replacement::commit() {
     const int fd = file_.fd_;
     // The owner first: changing it clears the set-user-ID bits the mode sets.
     struct stat now {};
-    if (::fstat(fd, &now) != 0) return lastError(shown_);
+    if (::fstat(fd, &now) != 0) return LastError(shown_);
     const bool otherOwner = owner_ >= 0 && static_cast<uid_t>(owner_) != now.st_uid;
     const bool otherGroup = group_ >= 0 && static_cast<gid_t>(group_) != now.st_gid;
     if (otherOwner || otherGroup) {
-        if (injected(Op::Attributes) ||
+        if (Injected(Op::Attributes) ||
             ::fchown(fd, otherOwner ? static_cast<uid_t>(owner_) : static_cast<uid_t>(-1),
                      otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0)
-            return lastError(shown_);
+            return LastError(shown_);
     }
-    if (injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
-        return lastError(shown_);
+    if (Injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
+        return LastError(shown_);
     if (unnamed_) {
         // The file gets a name only now, and keeps it only for the moment
         // until the rename below.
-        const std::string folder = folderOf(target_);
+        const std::string folder = FolderOf(target_);
         const std::string proc = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0;; ++attempt) {
-            std::string temp = folder + "/." + nameOf(target_) + "." + randomSuffix();
+            std::string temp = folder + "/." + NameOf(target_) + "." + RandomSuffix();
             int rc = -1;
-            if (!injected(Op::Link)) {
+            if (!Injected(Op::Link)) {
                 rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
                 if (rc != 0 && errno == ENOENT)  // no /proc: needs the right to do it directly
                     rc = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
@@ -562,17 +562,17 @@ Status Replacement::commit() {
                 break;
             }
             if (errno == EEXIST && attempt < 100) continue;
-            return lastError(shown_);
+            return LastError(shown_);
         }
     }
     CORVATEL_TRY(file_.close());
-    if (Status moved = rename(temp_, target_); !moved)
+    if (Status moved = Rename(temp_, target_); !moved)
         return Error{moved.error().kind, shown_, moved.error().reason};
     done_ = true;
-    return syncFolder(folderOf(target_), shown_);
+    return SyncFolder(FolderOf(target_), shown_);
 }
 
-Status replaceWith(const std::string& target, std::span<const char> bytes) {
+Status ReplaceWith(const std::string& target, std::span<const char> bytes) {
     auto rep = Replacement::begin(target);
     if (!rep) return rep.error();
     CORVATEL_TRY(rep->file().writeAt(0, bytes));
@@ -582,21 +582,21 @@ Status replaceWith(const std::string& target, std::span<const char> bytes) {
 // --- FaultInjector ------------------------------------------------------------
 
 void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
-    Faults& f = faults();
+    Faults& f = CurrentFaults();
     f.armedOp = op;
     f.armedAt = f.calls[static_cast<std::size_t>(op)] + nth;
     f.armedErr = err;
 }
 
-std::uint64_t FaultInjector::calls(Op op) { return faults().calls[static_cast<std::size_t>(op)]; }
+std::uint64_t FaultInjector::calls(Op op) { return CurrentFaults().calls[static_cast<std::size_t>(op)]; }
 
-void FaultInjector::reset() { faults() = Faults{}; }
+void FaultInjector::reset() { CurrentFaults() = Faults{}; }
 
 // --- File stamps ------------------------------------------------------------
 
-Result<FileStamp> stamp(const std::string& path) {
+Result<FileStamp> Stamp(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return lastError(path);
+    if (::stat(path.c_str(), &st) != 0) return LastError(path);
     constexpr std::int64_t kNsPerSecond = 1'000'000'000;
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                      static_cast<std::uint64_t>(st.st_size),

@@ -82,13 +82,13 @@ private:
 // file", or a part of the path that is not a folder). Any other failure to
 // look (an I/O error, no permission to search the folder) is an error, never
 // taken for absence.
-Result<bool> exists(const std::string& path);
+Result<bool> Exists(const std::string& path);
 // True when both paths name one existing file (links and other spellings included).
-bool sameFile(const std::string& a, const std::string& b);
-Status rename(const std::string& from, const std::string& to);
-Status remove(const std::string& path);
+bool SameFile(const std::string& a, const std::string& b);
+Status Rename(const std::string& from, const std::string& to);
+Status Remove(const std::string& path);
 // The whole file as one byte string.
-Result<std::string> readAll(const std::string& path);
+Result<std::string> ReadAll(const std::string& path);
 
 // An exclusive lock on an existing file for the time one command writes it,
 // held until destroyed. Every writer of this program takes it before it
@@ -163,7 +163,7 @@ private:
 };
 
 // Writes a whole file through a Replacement.
-Status replaceWith(const std::string& target, std::span<const char> bytes);
+Status ReplaceWith(const std::string& target, std::span<const char> bytes);
 
 // Test hook: counts the calls of the layer and makes a chosen one fail with a
 // chosen errno. Counting and failing apply to the kind of call named.
@@ -198,6 +198,6 @@ struct FileStamp {
 };
 
 // The stamp of the file at path, links followed.
-Result<FileStamp> stamp(const std::string& path);
+Result<FileStamp> Stamp(const std::string& path);
 
 }  // namespace corvatel::io

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "core/file_io.h"
 
@@ -36,8 +37,7 @@ constexpr std::array<std::uint8_t, 256> MakeRank() {
         else if (c < 0x7F) v = 40;                    // punctuation: . \ _ -
         r[static_cast<std::size_t>(c)] = v;
     }
-    for (int c : {'e', 't', 'a', 'o', 'i', 'n', 's', 'r', 'E', 'T', 'A', 'O', 'I', 'N', 'S', 'R'})
-        r[static_cast<std::size_t>(c)] = 140;
+    for (char c : std::string_view("etaoinsrETAOINSR")) r[static_cast<unsigned char>(c)] = 140;
     r[' '] = 130;
     r[0x00] = 255;
     r[0xFF] = 220;
@@ -125,7 +125,7 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
 
 }  // namespace
 
-Result<FileText> FileText::Read(const std::string& path) {
+Result<FileText> FileText::read(const std::string& path) {
     auto file = io::File::open(path, io::Mode::Read);
     if (!file) return file.error();
     auto size = file->size();
@@ -179,7 +179,8 @@ std::string FoundNameAt(const FileText& file, FilePos pos, std::size_t searchLen
 std::size_t StoreFound(CurrentExe& exe, std::string name, FilePos pos) {
     if (exe.FoundOffsets.empty()) exe.ResetFoundNames();
     if (exe.FoundOffsets[0] == 0) {
-        exe.FoundNames.assign(1, std::move(name));
+        exe.FoundNames.clear();
+        exe.FoundNames.push_back(std::move(name));
         exe.FoundOffsets.assign(1, pos);
         return 0;
     }
@@ -207,18 +208,18 @@ NameEditor::NameEditor(Session& session, FileText text)
         if (exe.FoundOffsets[i] > 0) items_.push_back(ShownText(exe.FoundNames[i]));
 }
 
-Result<NameEditor> NameEditor::Open(Session& session) {
-    auto text = FileText::Read(session.exe.file);
+Result<NameEditor> NameEditor::open(Session& session) {
+    auto text = FileText::read(session.exe.file);
     if (!text) return text.error();
     return NameEditor(session, std::move(*text));
 }
 
-std::size_t NameEditor::StoredLength(std::size_t item) const {
+std::size_t NameEditor::storedLength(std::size_t item) const {
     const auto& names = session_->exe.FoundNames;
     return item < names.size() ? names[item].size() : 0;
 }
 
-std::optional<std::size_t> NameEditor::Add(std::string_view s) {
+std::optional<std::size_t> NameEditor::add(std::string_view s) {
     const FilePos pos = FindName(text_, s);
     if (pos == 0) return std::nullopt;
     std::string name = FoundNameAt(text_, pos, s.size());
@@ -227,10 +228,10 @@ std::optional<std::size_t> NameEditor::Add(std::string_view s) {
     return items_.size() - 1;
 }
 
-Status NameEditor::SetItemText(std::size_t item, std::string text) {
+Status NameEditor::setItemText(std::size_t item, std::string text) {
     if (item >= items_.size())
         return Error::other(session_->exe.file, "there is no found name " + std::to_string(item));
-    const std::size_t room = StoredLength(item);
+    const std::size_t room = storedLength(item);
     if (text.size() > room)
         return Error::other(session_->exe.file,
                             "the new name has " + std::to_string(text.size()) +
@@ -240,7 +241,7 @@ Status NameEditor::SetItemText(std::size_t item, std::string text) {
     return {};
 }
 
-Result<std::vector<std::size_t>> NameEditor::LoadList(const std::string& path) {
+Result<std::vector<std::size_t>> NameEditor::loadList(const std::string& path) {
     if (auto st = ReadStringTable(path, session_->table); !st) return st.error();
     std::vector<std::size_t> from;
     CurrentExe& exe = session_->exe;
@@ -259,25 +260,25 @@ Result<std::vector<std::size_t>> NameEditor::LoadList(const std::string& path) {
     return from;
 }
 
-Status NameEditor::SaveList(const std::string& path) {
+Status NameEditor::saveList(const std::string& path) {
     if (items_.empty()) return {};
     StringTable list;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        auto padded = PaddedName(items_[i], StoredLength(i));
+        auto padded = PaddedName(items_[i], storedLength(i));
         list.append(padded ? std::move(*padded) : items_[i]);
     }
     session_->table = std::move(list);
     return WriteStringTable(path, session_->table);
 }
 
-Status NameEditor::Close() {
+Status NameEditor::close() {
     CurrentExe& exe = session_->exe;
     for (std::size_t i = 0; i < items_.size() && i < exe.FoundNames.size(); ++i)
         if (auto padded = PaddedName(items_[i], exe.FoundNames[i].size()))
             exe.FoundNames[i] = std::move(*padded);
 
     const std::string& path = session_->tablePath;
-    auto present = io::exists(path);
+    auto present = io::Exists(path);
     if (present && !*present) {
         session_->table.clear();
         session_->tableUnreadable = false;

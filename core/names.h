@@ -26,7 +26,7 @@ public:
 
     // Reads the file whole. A file longer than the largest FilePos cannot be
     // searched: its positions could not be stored.
-    static Result<FileText> Read(const std::string& path);
+    static Result<FileText> read(const std::string& path);
 
     std::string_view bytes() const { return bytes_; }
     std::size_t size() const { return bytes_.size(); }
@@ -63,42 +63,42 @@ std::optional<std::string> PaddedName(std::string_view text, std::size_t length)
 
 // The window's data: the file's text, and the list, whose item i always shows
 // slot i of the found names. The version table is borrowed for list files and
-// put back by Close().
+// put back by close().
 class NameEditor {
 public:
     // Opens on the current file: reads it whole and lists the names found so
     // far. When the file cannot be read nothing is changed.
-    static Result<NameEditor> Open(Session& session);
+    static Result<NameEditor> open(Session& session);
 
     const FileText& text() const { return text_; }
     const std::vector<std::string>& items() const { return items_; }
     // The most a rename of item i may use: its slot's stored length.
-    std::size_t StoredLength(std::size_t item) const;
+    std::size_t storedLength(std::size_t item) const;
 
     // Add: finds s and stores the name found; returns the new item's index,
     // none when s is not in the file.
-    std::optional<std::size_t> Add(std::string_view s);
+    std::optional<std::size_t> add(std::string_view s);
 
     // The text of item i as typed in the rename box. Refused when longer
     // than the stored length; the item then keeps its text.
-    Status SetItemText(std::size_t item, std::string text);
+    Status setItemText(std::size_t item, std::string text);
 
     // Load List: reads the list file into the borrowed table, then replaces
     // the found names with the names of the list found in the file (names not
     // found are passed over). Returns, for each new item, the index of its
     // string in the list file. A file that cannot be read changes nothing.
-    Result<std::vector<std::size_t>> LoadList(const std::string& path);
+    Result<std::vector<std::size_t>> loadList(const std::string& path);
 
     // Save List: one string per item, its text padded with zero bytes to its
     // slot's stored length. An empty list writes no file.
-    Status SaveList(const std::string& path);
+    Status saveList(const std::string& path);
 
     // Closing: each item's text padded back to its slot's stored length
     // becomes the found name, and the version table is read again from
     // tablePath (an empty table when the file is gone). When it exists but
     // cannot be read, the version table the window was opened with is put back
     // and the error returned.
-    Status Close();
+    Status close();
 
 private:
     NameEditor(Session& session, FileText text);

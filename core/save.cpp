@@ -121,7 +121,7 @@ Status Save(const Session& session) {
 }
 
 bool SaveAsCopies(const CurrentExe& exe, const std::string& newPath) {
-    return newPath != exe.file && !io::sameFile(newPath, exe.file);
+    return newPath != exe.file && !io::SameFile(newPath, exe.file);
 }
 
 bool SaveAsAsks(const CurrentExe& exe, const std::string& newPath) {

@@ -8,7 +8,7 @@
 namespace corvatel {
 namespace {
 
-std::uint32_t u16At(const std::string& b, std::size_t offset) {
+std::uint32_t U16At(const std::string& b, std::size_t offset) {
     return static_cast<unsigned char>(b[offset]) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[offset + 1])) << 8;
 }
@@ -94,7 +94,7 @@ Result<StringTable> ParseStringTable(std::string b, const std::string& path) {
                                       std::to_string(n) + " offsets");
 
     std::vector<std::uint32_t> offsets(n);
-    for (std::uint32_t i = 0; i < n; ++i) offsets[i] = u16At(b, 2 + 2 * std::size_t{i});
+    for (std::uint32_t i = 0; i < n; ++i) offsets[i] = U16At(b, 2 + 2 * std::size_t{i});
     const std::vector<std::uint64_t> ends = StringEnds(offsets, length);
 
     table.spans_.clear();
@@ -116,7 +116,7 @@ Result<StringTable> ParseStringTable(std::string b, const std::string& path) {
 }
 
 Status ReadStringTable(const std::string& path, StringTable& table) {
-    auto bytes = io::readAll(path);
+    auto bytes = io::ReadAll(path);
     if (!bytes) return bytes.error();
     auto parsed = ParseStringTable(std::move(*bytes), path);
     if (!parsed) return parsed.error();
@@ -152,7 +152,7 @@ Result<std::string> EncodeStringTable(const StringTable& table, const std::strin
 Status WriteStringTable(const std::string& path, const StringTable& table) {
     auto bytes = EncodeStringTable(table, path);
     if (!bytes) return bytes.error();
-    return io::replaceWith(path, *bytes);
+    return io::ReplaceWith(path, *bytes);
 }
 
 }  // namespace corvatel

@@ -37,7 +37,7 @@ Mpq::Mpq(Session& session, UserQuestions& questions, QWidget* parent)
 
     buildControls();
 
-    auto editor = NameEditor::Open(session_);
+    auto editor = NameEditor::open(session_);
     if (editor) {
         editor_.emplace(std::move(*editor));
         fillList();
@@ -111,7 +111,7 @@ void Mpq::done(int result) {
         closed_ = true;
         // A version table that cannot be read again: the one the window was
         // opened with stays, so the main window knows what it knew before.
-        (void)editor_->Close();
+        (void)editor_->close();
     }
     QDialog::done(result);
 }
@@ -139,7 +139,7 @@ void Mpq::fillList() {
 
 void Mpq::addCommand() {
     if (!editor_) return;
-    const auto item = editor_->Add(ToBytes(AddText->text()));
+    const auto item = editor_->add(ToBytes(AddText->text()));
     if (!item) {
         questions_.queryMessage(this, messages::FilenameNotFound());
         return;
@@ -151,7 +151,7 @@ void Mpq::selectItem(int row) {
     if (!editor_ || row < 0) return;
     const auto item = static_cast<std::size_t>(row);
     selecting_ = true;
-    NameText->setMaxLength(MaxLength(editor_->StoredLength(item)));
+    NameText->setMaxLength(MaxLength(editor_->storedLength(item)));
     NameText->setText(FromBytes(editor_->items()[item]));
     selecting_ = false;
 }
@@ -165,7 +165,7 @@ void Mpq::nameTyped(const QString& text) {
     if (!editor_ || selecting_) return;
     const int row = selectedRow();
     if (row < 0) return;  // nothing selected: the change goes nowhere
-    if (editor_->SetItemText(static_cast<std::size_t>(row), ToBytes(text)))
+    if (editor_->setItemText(static_cast<std::size_t>(row), ToBytes(text)))
         MpqList->item(row)->setText(text);
 }
 
@@ -174,7 +174,7 @@ void Mpq::loadListCommand() {
     CD.Flags = FileDialog::kStandardFlags;
     if (!questions_.queryOpenFile(this, CD)) return;
     // An unreadable list ends the command silently with nothing changed.
-    if (!editor_->LoadList(PathToCore(CD.FileName))) return;
+    if (!editor_->loadList(PathToCore(CD.FileName))) return;
     fillList();
 }
 
@@ -183,7 +183,7 @@ void Mpq::saveListCommand() {
     CD.Flags = FileDialog::kStandardFlags;
     if (!questions_.querySaveFile(this, CD)) return;
     // A list that cannot be written ends the command silently.
-    (void)editor_->SaveList(PathToCore(CD.FileName));
+    (void)editor_->saveList(PathToCore(CD.FileName));
 }
 
 }  // namespace corvatel::ui

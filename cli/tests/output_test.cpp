@@ -17,7 +17,7 @@ namespace {
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::TableBytes;
-using ojson = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 using test::Outcome;
 using test::ToolPath;
 
@@ -30,13 +30,13 @@ public:
 TEST(JsonListPrinter, LaysOutTheListAsTheWholeDocumentWould) {
     struct Case {
         const char* name;
-        ojson head;
-        std::vector<ojson> items;
+        OrderedJson head;
+        std::vector<OrderedJson> items;
     } cases[] = {
-        {"empty", ojson::object(), {}},
+        {"empty", OrderedJson::object(), {}},
         {"head and strings", {{"count", 2}, {"file", "a\nb"}}, {"x", "line\nbreak"}},
-        {"objects", ojson::object(),
-         {{{"search", "a"}, {"pos", 3}, {"list", {1, 2}}}, {{"nested", {{"k", ojson::array()}}}}}},
+        {"objects", OrderedJson::object(),
+         {{{"search", "a"}, {"pos", 3}, {"list", {1, 2}}}, {{"nested", {{"k", OrderedJson::array()}}}}}},
         {"nested head", {{"meta", {{"a", {1, 2}}}}}, {nullptr}},
     };
     for (const Case& c : cases) {
@@ -45,12 +45,12 @@ TEST(JsonListPrinter, LaysOutTheListAsTheWholeDocumentWould) {
         std::ostringstream streamed, whole, err;
         Context a{"", streamed, err, terminal, {}, true};
         JsonListPrinter list(a, c.head, "items");
-        for (const ojson& item : c.items) list.add(item);
+        for (const OrderedJson& item : c.items) list.add(item);
         list.finish();
 
-        ojson doc = c.head;
-        doc["items"] = ojson::array();
-        for (const ojson& item : c.items) doc["items"].push_back(item);
+        OrderedJson doc = c.head;
+        doc["items"] = OrderedJson::array();
+        for (const OrderedJson& item : c.items) doc["items"].push_back(item);
         Context b{"", whole, err, terminal, {}, true};
         PrintJson(b, doc);
         EXPECT_EQ(streamed.str(), whole.str());

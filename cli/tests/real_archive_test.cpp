@@ -30,7 +30,7 @@ protected:
     // the given files.
     std::string makeArchive(const std::string& name, const std::vector<std::string>& files,
                             const std::string& options = "") {
-        const std::string made = smpq_->make(name, files, options);
+        std::string made = smpq_->make(name, files, options);
         EXPECT_FALSE(made.empty()) << "smpq could not make " << name;
         return made;
     }
@@ -64,7 +64,7 @@ TEST_F(RealArchive, ImportedArchiveIsReadInTheExecutable) {
     const std::vector<Listed> files = list(mpq);
     ASSERT_EQ(files.size(), 3u);
 
-    const std::string head = ExeBuilder(64 * 1024).bytes();
+    const std::string head = ExeBuilder(std::size_t{64} << 10).bytes();
     const std::string exe = write("game.exe", head);
     auto o = run({"import", exe, mpq});
     ASSERT_EQ(o.status, 0) << o.err;
@@ -97,9 +97,9 @@ TEST_F(RealArchive, ArchiveListsWhatSmpqLists) {
         std::string options;
         std::size_t head;
     } cases[] = {
-        {"Compressed", "", 64 * 1024},
+        {"Compressed", "", std::size_t{64} << 10},
         {"Stored", "-C none", 1536},
-        {"Encrypted", "-E", 64 * 1024},
+        {"Encrypted", "-E", std::size_t{64} << 10},
         {"PlainArchiveFile", "", 0},
     };
     for (const auto& c : cases) {
@@ -176,7 +176,7 @@ TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));
     const std::string mpq = makeArchive("first.mpq", {"a.txt", "b.bin"});
-    const std::string exe = write("game.exe", ExeBuilder(8 * 1024).bytes());
+    const std::string exe = write("game.exe", ExeBuilder(std::size_t{8} << 10).bytes());
     ASSERT_EQ(run({"import", exe, mpq}).status, 0);
     const std::string before = read("game.exe");
 

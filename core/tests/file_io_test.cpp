@@ -104,7 +104,7 @@ TEST_F(FileLayer, ReplacementKeepsTheModeAndCleansUpWhenDropped) {
     EXPECT_EQ(read("run.exe"), "old");
     EXPECT_EQ(listing(), std::vector<std::string>{"run.exe"});
 
-    ASSERT_TRUE(replaceWith(target, std::string("new")).ok());
+    ASSERT_TRUE(ReplaceWith(target, std::string("new")).ok());
     EXPECT_EQ(read("run.exe"), "new");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -139,7 +139,7 @@ TEST_F(FileLayer, OnlyRegularFilesAreOpened) {
                     auto f = File::open(p, m);
                     r += f ? "opened;" : f.error().path + ": " + f.error().reason + ";";
                 }
-                auto all = readAll(p);
+                auto all = ReadAll(p);
                 r += all ? "read" : "refused";
                 return r;
             },
@@ -169,14 +169,14 @@ TEST_F(FileLayer, OnlyNoSuchFileIsAbsence) {
                  {path("f/below"), false}, {path("missing/below"), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto e = exists(c.path);
+        auto e = Exists(c.path);
         ASSERT_TRUE(e.ok());
         EXPECT_EQ(*e, c.present);
     }
     for (int err : {EIO, EACCES, ELOOP}) {
         FaultInjector::reset();
         FaultInjector::failAt(Op::Stat, 1, err);
-        auto e = exists(path("missing"));
+        auto e = Exists(path("missing"));
         ASSERT_FALSE(e.ok()) << err;
         EXPECT_EQ(e.error().path, path("missing"));
     }
@@ -187,13 +187,13 @@ TEST_F(FileLayer, ReplacementRefusesWhatIsNotARegularFile) {
     for (const std::string& p : notFiles()) {
         SCOPED_TRACE(p);
         const std::string kind = kindOf(p);
-        Status st = replaceWith(p, std::string("new"));
+        Status st = ReplaceWith(p, std::string("new"));
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().path, p);
         EXPECT_EQ(kindOf(p), kind);
         // Through a link the file led to is what counts.
         std::filesystem::create_symlink(p, path("link"));
-        st = replaceWith(path("link"), std::string("new"));
+        st = ReplaceWith(path("link"), std::string("new"));
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().path, path("link"));
         EXPECT_EQ(kindOf(path("link")), "link");
@@ -203,7 +203,7 @@ TEST_F(FileLayer, ReplacementRefusesWhatIsNotARegularFile) {
     // A device is looked at without being opened or changed.
     struct stat before {}, after {};
     ASSERT_EQ(::stat("/dev/null", &before), 0);
-    Status st = replaceWith("/dev/null", std::string("new"));
+    Status st = ReplaceWith("/dev/null", std::string("new"));
     ASSERT_FALSE(st.ok());
     EXPECT_NE(st.error().reason.find("a device"), std::string::npos);
     ASSERT_EQ(::stat("/dev/null", &after), 0);
@@ -227,7 +227,7 @@ TEST_F(FileLayer, ReplacementThroughALinkReplacesTheFileItLeadsTo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         std::filesystem::create_symlink(c.leadsTo, path(c.link));
-        ASSERT_TRUE(replaceWith(path(c.link), std::string(c.link)).ok());
+        ASSERT_TRUE(ReplaceWith(path(c.link), std::string(c.link)).ok());
         EXPECT_EQ(kindOf(path(c.link)), "link");
         EXPECT_EQ(std::filesystem::read_symlink(path(c.link)).string(), c.leadsTo);
         EXPECT_EQ(read(c.file), c.link);
@@ -240,7 +240,7 @@ TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
     const std::string target = write("user.mpq", "old");
     ASSERT_EQ(::chown(target.c_str(), test::kUnprivileged, test::kUnprivileged), 0);
     ASSERT_EQ(::chmod(target.c_str(), 04750), 0);
-    ASSERT_TRUE(replaceWith(target, std::string("new")).ok());
+    ASSERT_TRUE(ReplaceWith(target, std::string("new")).ok());
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, test::kUnprivileged);
@@ -262,7 +262,7 @@ TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
         SCOPED_TRACE(nth);
         FaultInjector::reset();
         FaultInjector::failAt(Op::Attributes, nth, EPERM);
-        Status st = replaceWith(target, std::string("new"));
+        Status st = ReplaceWith(target, std::string("new"));
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, ErrorKind::Access);
         EXPECT_EQ(st.error().path, target);
@@ -297,7 +297,7 @@ TEST_F(FileLayer, ANewFileHasNoNameUntilItsCommit) {
         ASSERT_TRUE(rep.ok());
         const auto names = listing();
         ASSERT_EQ(names.size(), 2u);
-        const std::string temp = names[0];
+        const std::string& temp = names[0];
         EXPECT_TRUE(temp.starts_with(".t.tbl.")) << temp;
         EXPECT_EQ(temp.find(std::to_string(::getpid())), std::string::npos) << temp;
         EXPECT_EQ(temp.size(), std::string(".t.tbl.").size() + 16) << temp;
@@ -307,7 +307,7 @@ TEST_F(FileLayer, ANewFileHasNoNameUntilItsCommit) {
     }
     EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
     FaultInjector::failAt(Op::Open, 2, EOPNOTSUPP);
-    ASSERT_TRUE(replaceWith(path("t.tbl"), std::string("new")).ok());
+    ASSERT_TRUE(ReplaceWith(path("t.tbl"), std::string("new")).ok());
     EXPECT_EQ(read("t.tbl"), "new");
     EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
 }
@@ -323,7 +323,7 @@ TEST_F(FileLayer, OneWriterAtATime) {
         ASSERT_TRUE(second.ok());
         EXPECT_TRUE(first->held() && second->held());
         // While this process holds it, it can replace the file itself.
-        ASSERT_TRUE(replaceWith(target, std::string("mine")).ok());
+        ASSERT_TRUE(ReplaceWith(target, std::string("mine")).ok());
     }
     const int other = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
@@ -332,14 +332,14 @@ TEST_F(FileLayer, OneWriterAtATime) {
     ASSERT_FALSE(lock.ok());
     EXPECT_EQ(lock.error().kind, ErrorKind::Access);
     EXPECT_EQ(lock.error().reason, kLockedText);
-    Status st = replaceWith(target, std::string("new"));
+    Status st = ReplaceWith(target, std::string("new"));
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::Access);
     EXPECT_EQ(read("t.exe"), "mine");
     ::close(other);
     // Once the other holder is gone the lock is free again.
     EXPECT_TRUE(WriteLock::acquire(target).ok());
-    EXPECT_TRUE(replaceWith(target, std::string("new")).ok());
+    EXPECT_TRUE(ReplaceWith(target, std::string("new")).ok());
     EXPECT_EQ(read("t.exe"), "new");
 }
 

@@ -18,20 +18,20 @@ class FileStampTest : public TempDir {};
 
 TEST_F(FileStampTest, NamesTheFileAndItsState) {
     const std::string file = write("a.exe", "12345");
-    auto s = io::stamp(file);
+    auto s = io::Stamp(file);
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->size, 5u);
     // Reading and the same file under another name change nothing.
-    EXPECT_TRUE(io::readAll(file).ok());
+    EXPECT_TRUE(io::ReadAll(file).ok());
     fs::create_hard_link(file, path("link.exe"));
-    auto again = io::stamp(file);
-    auto linked = io::stamp(path("link.exe"));
+    auto again = io::Stamp(file);
+    auto linked = io::Stamp(path("link.exe"));
     ASSERT_TRUE(again.ok() && linked.ok());
     EXPECT_EQ(*again, *s);
     EXPECT_EQ(linked->inode, s->inode);
     EXPECT_EQ(linked->device, s->device);
 
-    auto missing = io::stamp(path("none.exe"));
+    auto missing = io::Stamp(path("none.exe"));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().path, path("none.exe"));
 }
@@ -61,10 +61,10 @@ TEST_F(FileStampTest, EveryKindOfChangeShows) {
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
         const std::string file = write("a.exe", "12345");
-        auto before = io::stamp(file);
+        auto before = io::Stamp(file);
         ASSERT_TRUE(before.ok());
         c.make(file);
-        auto after = io::stamp(file);
+        auto after = io::Stamp(file);
         ASSERT_TRUE(after.ok());
         EXPECT_NE(*after, *before);
     }
