@@ -18,26 +18,35 @@ void CurrentExe::SetHasArchive(bool has) {
     view.removeEnabled = has;
 }
 
-Result<ArchiveScan> GetExeLen(const io::File& file) {
-    auto length = file.size();
-    if (!length) return length.error();
+namespace {
+
+constexpr std::size_t kStep = 512;
+
+// The signature at a candidate with fewer than 8 bytes left: the missing
+// bytes read as zero.
+bool SignatureAtEnd(std::string_view rest) {
+    const std::string_view sig(ArchiveSignature.data(), ArchiveSignature.size());
+    return sig.substr(0, rest.size()) == rest &&
+           sig.find_first_not_of('\0', rest.size()) == std::string_view::npos;
+}
+
+// The scan through 64 KiB reads, for a file that cannot be mapped.
+Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
     // Blocks of a multiple of 512, so every candidate's 8 bytes lie inside
     // one block; the zero tail covers a candidate that runs past the end.
     // 64 KiB: few calls even for a long scan, while a fresh 1 MiB buffer
     // costs more in page faults than the reading of a typical executable.
     constexpr std::size_t kBlock = std::size_t{64} << 10;
-    constexpr std::size_t kStep = 512;
     // No larger than the file, and not cleared first: every byte looked at
     // is read or set to zero below.
-    const auto bufSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(*length, kBlock));
+    const auto bufSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
     auto buf = std::make_unique_for_overwrite<char[]>(bufSize + ArchiveSignature.size());
-    for (std::uint64_t base = 0; base < *length; base += kBlock) {
+    for (std::uint64_t base = 0; base < length; base += kBlock) {
         // A hole reads as zeros and cannot hold the signature: skip it.
         auto data = file.nextData(base);
         if (!data) return data.error();
         base = std::max(base, *data - *data % kStep);
-        if (base >= *length) break;
+        if (base >= length) break;
         auto got = file.readAt(base, std::span<char>(buf.get(), bufSize));
         if (!got) return got.error();
         if (*got == 0) break;  // the file shrank while we read it
@@ -46,7 +55,48 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
             if (std::memcmp(buf.get() + a, ArchiveSignature.data(), ArchiveSignature.size()) == 0)
                 return ArchiveScan{base + a, true};
     }
-    return ArchiveScan{*length, false};
+    return ArchiveScan{length, false};
+}
+
+}  // namespace
+
+Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
+    const std::string_view bytes = map.bytes();
+    const std::size_t n = bytes.size();
+    // Holes are asked for a chunk at a time: they read as zeros and cannot
+    // hold the signature, and touching their pages would cost a fault each.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;  // a multiple of 512
+    ArchiveScan scan{n, false};
+    for (std::size_t base = 0; base < n && !scan.hasArchive;) {
+        auto data = file.nextData(base);
+        if (!data) return data.error();
+        if (*data >= n) break;
+        base = std::max(base, static_cast<std::size_t>(*data - *data % kStep));
+        const std::size_t stop = std::min(n, base + kChunk);
+        for (std::size_t a = base; a < stop; a += kStep) {
+            const bool match =
+                n - a >= ArchiveSignature.size()
+                    ? std::memcmp(bytes.data() + a, ArchiveSignature.data(),
+                                  ArchiveSignature.size()) == 0
+                    : SignatureAtEnd(bytes.substr(a));
+            if (match) {
+                scan = ArchiveScan{a, true};
+                break;
+            }
+        }
+        base = stop;
+    }
+    // Zeros where the file was cut short would be taken for its bytes.
+    CORVATEL_TRY(map.check());
+    return scan;
+}
+
+Result<ArchiveScan> GetExeLen(const io::File& file) {
+    auto map = io::Mapping::map(file);
+    if (map) return GetExeLen(file, *map);
+    auto length = file.size();
+    if (!length) return length.error();
+    return ScanByReading(file, *length);
 }
 
 Status LoadVersionTable(Session& session, const std::string& tablePath) {

@@ -72,8 +72,12 @@ struct ArchiveScan {
     bool hasArchive = false;
 };
 // Looks for the signature at every offset that is a multiple of 512 (0
-// included); the first one found starts the archive.
+// included); the first one found starts the archive. Scans through a
+// read-only mapping of the file, or by reading where it cannot be mapped.
 Result<ArchiveScan> GetExeLen(const io::File& file);
+// The same scan over a mapping of file already made. Fails when the file
+// was shortened during the scan.
+Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map);
 
 // Loads the version table at tablePath into session.table: empty when the
 // file does not exist, empty with tableUnreadable set (and the error returned)

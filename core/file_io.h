@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -52,6 +53,7 @@ public:
 
 private:
     friend class Replacement;
+    friend class Mapping;
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
     std::string path_;
@@ -99,7 +101,7 @@ Status replaceWith(const std::string& target, std::span<const char> bytes);
 
 // Test hook: counts the calls of the layer and makes a chosen one fail with a
 // chosen errno. Counting and failing apply to the kind of call named.
-enum class Op { Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close };
+enum class Op { Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close, Map };
 
 class FaultInjector {
 public:
@@ -108,6 +110,42 @@ public:
     // Calls of kind op since the last reset.
     static std::uint64_t calls(Op op);
     static void reset();
+};
+
+// --- read-only mappings ------------------------------------------------------
+
+// A whole file's bytes mapped read-only, for scans and searches that need
+// none of them copied. When another program shortens the file while it is
+// mapped, the pages past its new end read as zeros instead of stopping the
+// process, and intact() turns false: whoever used the bytes checks it once
+// done and reports the file as changed under it. Move-only; unmapped when
+// destroyed.
+class Mapping {
+public:
+    // Maps the file as long as it is now (an empty file maps to no bytes).
+    // Fails where the system cannot map it; the caller then reads instead.
+    // Counted and failed by FaultInjector as Op::Map.
+    static Result<Mapping> map(const File& file);
+
+    Mapping() = default;
+    Mapping(Mapping&& other) noexcept;
+    Mapping& operator=(Mapping&& other) noexcept;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping();
+
+    std::string_view bytes() const { return {data_, size_}; }
+    // False once some of the bytes were found gone since the mapping was made.
+    bool intact() const;
+    // Success while intact, otherwise the error naming the file.
+    Status check() const;
+
+private:
+    void release();
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    int slot_ = -1;  // where the bus-error handler finds this mapping; -1: none
+    std::string path_;
 };
 
 }  // namespace corvatel::io

@@ -19,12 +19,23 @@ using testing::ExeBuilder;
 
 class ArchiveScanTest : public testing::TempDir {
 protected:
+    // The scan through the mapping and, with mapping made to fail, by
+    // reading: both must agree, and only the second may read.
     ArchiveScan scan(const std::string& bytes) {
         auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
         EXPECT_TRUE(file.ok());
-        auto result = GetExeLen(*file);
-        EXPECT_TRUE(result.ok());
-        return result.ok() ? *result : ArchiveScan{};
+        if (!file) return {};
+        io::FaultInjector::reset();
+        auto mapped = GetExeLen(*file);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), 0u);
+        io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+        auto read = GetExeLen(*file);
+        EXPECT_TRUE(mapped.ok());
+        EXPECT_TRUE(read.ok());
+        if (!mapped || !read) return {};
+        EXPECT_EQ(mapped->exeLength, read->exeLength);
+        EXPECT_EQ(mapped->hasArchive, read->hasArchive);
+        return *mapped;
     }
 };
 
@@ -55,14 +66,42 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
     }
 }
 
-TEST_F(ArchiveScanTest, ReadsInLargeBlocks) {
+TEST_F(ArchiveScanTest, ReadsInLargeBlocksWhereTheFileCannotBeMapped) {
     const std::string bytes = ExeBuilder(8 << 20).bytes();
     auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
     ASSERT_TRUE(file.ok());
     io::FaultInjector::reset();
-    ASSERT_TRUE(GetExeLen(*file).ok());
+    io::FaultInjector::failAt(io::Op::Map, 1, ENOMEM);
+    auto s = GetExeLen(*file);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s->exeLength, bytes.size());
     // Blocks of 64 KiB, not one read per candidate (16,384 of them).
+    EXPECT_GE(io::FaultInjector::calls(io::Op::Read), 1u);
     EXPECT_LE(io::FaultInjector::calls(io::Op::Read), (8u << 20) / (64u << 10) + 1);
+}
+
+TEST_F(ArchiveScanTest, AFileShortenedDuringTheScanFailsTheScan) {
+    // The archive lies past the point where another program cuts the file.
+    constexpr std::size_t MiB = 1 << 20;
+    const std::string path = write("a.exe", ExeBuilder(0).archiveAt(3 * MiB, 600).bytes());
+    auto file = io::File::open(path, io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    auto map = io::Mapping::map(*file);
+    ASSERT_TRUE(map.ok());
+    auto other = io::File::open(path, io::Mode::ReadWrite);
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other->resize(MiB + 100).ok());
+    auto s = GetExeLen(*file, *map);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().path, path);
+    EXPECT_NE(s.error().reason.find("shortened"), std::string::npos) << s.error().reason;
+    // Opened anew, the shorter file scans as it now is.
+    auto again = io::File::open(path, io::Mode::Read);
+    ASSERT_TRUE(again.ok());
+    auto fresh = GetExeLen(*again);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh->exeLength, MiB + 100);
+    EXPECT_FALSE(fresh->hasArchive);
 }
 
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
@@ -76,10 +115,15 @@ TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
     ::close(fd);
     auto file = io::File::open(path, io::Mode::Read);
     ASSERT_TRUE(file.ok());
-    auto s = GetExeLen(*file);
-    ASSERT_TRUE(s.ok());
-    EXPECT_TRUE(s->hasArchive);
-    EXPECT_EQ(s->exeLength, at);
+    for (bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped" : "read");
+        io::FaultInjector::reset();
+        if (!mapped) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+        auto s = GetExeLen(*file);
+        ASSERT_TRUE(s.ok());
+        EXPECT_TRUE(s->hasArchive);
+        EXPECT_EQ(s->exeLength, at);
+    }
 }
 
 class OpenTest : public testing::TempDir {
