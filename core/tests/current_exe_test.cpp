@@ -272,12 +272,20 @@ TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
     io::FaultInjector::reset();
     Session probe = session;
     ASSERT_TRUE(OpenFile(probe, second).ok());
-    const auto steps = io::FaultInjector::calls(io::Op::Any);
-    ASSERT_GE(steps, 3u);
-    for (std::uint64_t n = 1; n <= steps; ++n) {
-        SCOPED_TRACE("failing call " + std::to_string(n));
+    ASSERT_GE(io::FaultInjector::calls(io::Op::Any), 3u);
+    // Every call of the file layer in turn fails the open, except the
+    // mapping: where it fails, the scan reads instead.
+    const io::Op kinds[] = {io::Op::Open,   io::Op::Read,   io::Op::Write,  io::Op::Resize,
+                            io::Op::Sync,   io::Op::Rename, io::Op::Remove, io::Op::Close};
+    std::vector<std::pair<io::Op, std::uint64_t>> failing;
+    for (io::Op op : kinds)
+        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n) failing.emplace_back(op, n);
+    ASSERT_GE(failing.size(), 3u);
+    for (const auto& [op, n] : failing) {
+        SCOPED_TRACE("failing call " + std::to_string(n) + " of kind " +
+                     std::to_string(static_cast<int>(op)));
         io::FaultInjector::reset();
-        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        io::FaultInjector::failAt(op, n, EIO);
         ASSERT_FALSE(OpenFile(session, second).ok());
         EXPECT_EQ(session.exe.file, first);
         EXPECT_EQ(session.exe.ExeLength, before.ExeLength);
@@ -287,6 +295,11 @@ TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
         EXPECT_EQ(session.exe.FoundOffsets, before.FoundOffsets);
         EXPECT_EQ(session.exe.view.versionCaption, "unknown exe file");
     }
+    io::FaultInjector::reset();
+    io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+    ASSERT_TRUE(OpenFile(session, second).ok());
+    EXPECT_EQ(session.exe.file, second);
+    EXPECT_EQ(session.exe.ExeLength, BuiltinGameExe(1).size());
 }
 
 }  // namespace
