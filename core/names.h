@@ -40,6 +40,14 @@ private:
 // matches at position 1 of a file that is not empty.
 FilePos FindName(const FileText& text, std::string_view s);
 
+// How FindName filters its candidates: two of the search's bytes compared
+// 32 starts at a time (AVX2), 16 at a time (SSE2) or one at a time. Auto, the
+// normal choice, takes the widest the processor has; tests choose each path
+// in turn, the ones HasSearchPath accepts.
+enum class SearchPath { Auto, Avx2, Sse2, Plain };
+void UseSearchPath(SearchPath path);
+bool HasSearchPath(SearchPath path);
+
 // Text followed by the bytes of the file from position offset + length of
 // Text up to the next zero byte (exclusive) or the end. When Text itself
 // holds a zero byte, the name ends within Text: after that zero byte and the

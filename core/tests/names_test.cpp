@@ -1,5 +1,6 @@
 #include "core/names.h"
 
+#include <cctype>
 #include <cerrno>
 #include <random>
 #include <sys/stat.h>
@@ -61,7 +62,17 @@ TEST(FindName, FirstMatchIgnoringTheCaseOfAToZOnly) {
     }
 }
 
-TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
+// Each filter path the processor has, chosen in turn; Auto again at the end.
+class EverySearchPath : public ::testing::TestWithParam<SearchPath> {
+protected:
+    void SetUp() override {
+        if (!HasSearchPath(GetParam())) GTEST_SKIP() << "the processor lacks this path";
+        UseSearchPath(GetParam());
+    }
+    void TearDown() override { UseSearchPath(SearchPath::Auto); }
+};
+
+TEST_P(EverySearchPath, AgreesWithThePlainDefinitionOnDenseFiles) {
     // Files over a few bytes, so that candidates come thickly and the search
     // changes its method part way; cases and look-alikes of every kind.
     const std::string alphabet = B("aAbB@`\0.\xE1\xC1");
@@ -74,7 +85,8 @@ TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
     for (int round = 0; round < 400; ++round) {
         const std::size_t letters = 2 + static_cast<std::size_t>(round % 9);
         const std::string file = pick(1 + rng() % 6000, letters);
-        const std::string search = pick(1 + rng() % 6, letters);
+        // Mostly short searches, some as long as a long name.
+        const std::string search = pick(1 + rng() % (round % 4 == 0 ? 40 : 6), letters);
         SCOPED_TRACE(::testing::Message() << "round " << round << " search " << ::testing::PrintToString(search));
         ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
     }
@@ -84,6 +96,39 @@ TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
     EXPECT_EQ(FindName(FileText(run), "ab"), 200'002);
     EXPECT_EQ(FindName(FileText(run), "bab"), 0);
 }
+
+TEST_P(EverySearchPath, FindsTheNameAtEveryPlaceAroundTheBlockEdges) {
+    // A name in either case at each place of files just shorter and longer
+    // than the 16 and 32 starts one step of the filter covers.
+    for (const std::string search : {"q", "Zq", "x.mPq", "name_that_spans.two_blocks.mpq"}) {
+        for (std::size_t length = search.size(); length <= 80; ++length) {
+            for (std::size_t at = 0; at + search.size() <= length; ++at) {
+                std::string file(length, 'z');
+                for (std::size_t i = 0; i < search.size(); ++i)
+                    file[at + i] = static_cast<char>((at + i) % 2 ? std::toupper(search[i]) : search[i]);
+                SCOPED_TRACE(::testing::Message() << search << " at " << at << " of " << length);
+                ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
+                file[at + search.size() - 1] = '\x01';  // only a near miss left
+                ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
+            }
+        }
+    }
+}
+
+std::string PathName(const ::testing::TestParamInfo<SearchPath>& param) {
+    switch (param.param) {
+        case SearchPath::Auto: return "Auto";
+        case SearchPath::Avx2: return "Avx2";
+        case SearchPath::Sse2: return "Sse2";
+        case SearchPath::Plain: return "Plain";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(FindName, EverySearchPath,
+                         ::testing::Values(SearchPath::Auto, SearchPath::Avx2, SearchPath::Sse2,
+                                           SearchPath::Plain),
+                         PathName);
 
 TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
     struct Case {
