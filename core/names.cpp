@@ -253,13 +253,52 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
 
 }  // namespace
 
-Result<FileText> FileText::Read(const std::string& path) {
-    auto bytes = io::readAll(path);
-    if (!bytes) return bytes.error();
-    if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<FilePos>::max()))
+namespace {
+
+// The file opened for its text, refused when it is too long to search.
+Result<io::File> OpenText(const std::string& path, std::uint64_t& length) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    auto size = file->size();
+    if (!size) return size.error();
+    if (*size > static_cast<std::uint64_t>(std::numeric_limits<FilePos>::max()))
         return Error::other(path, "the file is too large to search: names are found only in "
                                   "files of up to 2,147,483,647 bytes");
-    return FileText(std::move(*bytes));
+    length = *size;
+    return file;
+}
+
+}  // namespace
+
+FileText::FileText(std::string_view bytes)
+    : copy_(std::make_unique_for_overwrite<char[]>(bytes.size())), size_(bytes.size()) {
+    std::memcpy(copy_.get(), bytes.data(), bytes.size());
+}
+
+Result<FileText> FileText::Read(const std::string& path) {
+    std::uint64_t length = 0;
+    auto file = OpenText(path, length);
+    if (!file) return file.error();
+    // Not cleared first: every byte kept is one read.
+    FileText text;
+    text.copy_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
+    auto got = file->readAt(0, std::span<char>(text.copy_.get(), static_cast<std::size_t>(length)));
+    if (!got) return got.error();
+    text.size_ = *got;  // fewer when the file was shortened meanwhile
+    CORVATEL_TRY(file->close());
+    return text;
+}
+
+Result<FileText> FileText::Map(const std::string& path) {
+    std::uint64_t length = 0;
+    auto file = OpenText(path, length);
+    if (!file) return file.error();
+    auto map = io::Mapping::map(*file);
+    if (!map) return Read(path);
+    FileText text;
+    text.map_ = std::move(*map);
+    CORVATEL_TRY(file->close());
+    return text;
 }
 
 void UseSearchPath(SearchPath path) { g_path = path; }
@@ -348,6 +387,10 @@ Result<NameEditor> NameEditor::Open(Session& session) {
     auto text = FileText::Read(session.exe.file);
     if (!text) return text.error();
     return NameEditor(session, std::move(*text));
+}
+
+Result<NameEditor> NameEditor::Open(Session& session, FileText text) {
+    return NameEditor(session, std::move(text));
 }
 
 std::size_t NameEditor::StoredLength(std::size_t item) const {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 
@@ -159,6 +160,57 @@ TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(ShownText(found), c.shown);
     }
+}
+
+class FileTextTest : public testing::TempDir {};
+
+TEST_F(FileTextTest, MappedCopiedOrReadInsteadOfMappedTheBytesAreTheFile) {
+    const std::string bytes = ExeBuilder(70'000).put(65'000, B("\\Stardat.mpq\0")).bytes();
+    const std::string file = write("game.exe", bytes);
+    struct Case {
+        const char* name;
+        bool mapFails;
+        bool read;  // the copy asked for
+        std::uint64_t reads;
+    } cases[] = {{"Mapped", false, false, 0}, {"MapFailsSoRead", true, false, 1}, {"Copy", false, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::FaultInjector::reset();
+        if (c.mapFails) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+        auto text = c.read ? FileText::Read(file) : FileText::Map(file);
+        ASSERT_TRUE(text.ok());
+        EXPECT_EQ(text->bytes(), bytes);
+        EXPECT_EQ(FindName(*text, "STARDAT.MPQ"), 65'001);
+        EXPECT_TRUE(text->check().ok());
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), c.reads);
+    }
+}
+
+TEST_F(FileTextTest, AFileTooLongForItsPositionsIsRefusedBeforeAnyRead) {
+    // Sparse: one byte past the largest position.
+    const std::string file = path("big.exe");
+    std::filesystem::resize_file(write("big.exe", "MZ"), std::uint64_t{1} << 31);
+    for (bool mapped : {true, false}) {
+        io::FaultInjector::reset();
+        auto text = mapped ? FileText::Map(file) : FileText::Read(file);
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error().path, file);
+        EXPECT_NE(text.error().reason.find("too large"), std::string::npos);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), 0u);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Map), 0u);
+    }
+}
+
+TEST_F(FileTextTest, AMappedFileCutShortWhileSearchedIsReported) {
+    const std::string file = write("game.exe", ExeBuilder(64 << 10).put(60'000, "name.mpq").bytes());
+    auto text = FileText::Map(file);
+    ASSERT_TRUE(text.ok());
+    std::filesystem::resize_file(file, 4096);
+    // The lost pages read as zeros: the name is not there any more, and the
+    // text says why.
+    EXPECT_EQ(FindName(*text, "name.mpq"), 0);
+    ASSERT_FALSE(text->check().ok());
+    EXPECT_EQ(text->check().error().path, file);
 }
 
 class NameEditorTest : public testing::TempDir {
