@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     waitpid(pid, &status, 0);  // stopped at the exec
-    ptrace(PTRACE_SETOPTIONS, pid, NULL, (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    ptrace(PTRACE_SETOPTIONS, pid, NULL, (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
     ptrace(PTRACE_CONT, pid, NULL, NULL);
     long peak = 0;
     double elapsed = 0;
@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
             const long kib = private_kib(pid);
             if (kib > peak) peak = kib;
             ptrace(PTRACE_CONT, pid, NULL, NULL);
+        } else if (WIFSTOPPED(status) && (status >> 16) != 0) {
+            ptrace(PTRACE_CONT, pid, NULL, NULL);  // another exec, as env makes
         } else if (WIFSTOPPED(status)) {
             ptrace(PTRACE_CONT, pid, NULL, (void*)(long)WSTOPSIG(status));  // pass signals on
         }

@@ -57,7 +57,11 @@ frequent='software\blizzard entertainment\starcraft'
 absent='no such name.mpq'
 
 echo "Making the files in $work ..." >&2
-for size in 1 64 512; do "$names" make "$work/exe$size" $((size * MiB)) "$long"; done
+for size in 1 64 512; do
+  "$names" make "$work/made" $((size * MiB)) "$long"
+  dd if="$work/made" of="$work/exe$size" bs=4M status=none
+done
+rm "$work/made"
 # An archive of 16 MiB for the opens, one of 512 MiB for the copies; both
 # real, stored uncompressed.
 make_archive() {  # MIB NAME
@@ -127,7 +131,8 @@ printf '|---|---|---|---|---|---|\n' >>"$TABLE"
 
 # row OPERATION SIZE SETUP COMMAND [REFERENCE COMMAND]...: the commands take
 # turns, ROUNDS times, SETUP before each. Commands are shell text, run with
-# their output thrown away and their exit status ignored (checked above).
+# their output thrown away and their exit status ignored (what they do is
+# checked above), unless a signal ended them.
 # TIMER is measure, or map_time for the windows.
 TIMER=measure
 row() {
@@ -142,7 +147,9 @@ row() {
     for i in "${!cmd[@]}"; do
       eval "$setup"
       if [ "$TIMER" = measure ]; then
-        eval "\"\$measure\" ${cmd[i]}" 2>/dev/null >>"$work/t$i" || true
+        local rc=0
+        eval "\"\$measure\" ${cmd[i]}" 2>/dev/null >>"$work/t$i" || rc=$?
+        [ "$rc" -lt 128 ] || fail "${label[i]} ($op) ended by signal $((rc - 128))"
       else
         { eval "\"\$work/map_time\" ${cmd[i]}" 2>/dev/null || true; } | awk '{print $1, "-"}' >>"$work/t$i"
       fi
