@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/text.h"
+#include "core/archive.h"
 
 #ifndef CORVATEL_VERSION
 #define CORVATEL_VERSION "0"
@@ -83,6 +84,33 @@ std::string EntryLine(const nlohmann::ordered_json& e) {
     return line;
 }
 
+Result<FoundArchive> FindArchive(const std::string& path) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    auto scan = GetExeLen(*file);
+    if (!scan) return scan.error();
+    FoundArchive found{scan->hasArchive, scan->exeLength, std::nullopt};
+    if (!found.hasArchive) {
+        auto later = FindLaterFormat(*file, scan->exeLength);
+        if (!later) return later.error();
+        found.later = *later;
+    }
+    return found;
+}
+
+std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
+    std::string message(kNoArchiveText);
+    if (later) message += "\n" + LaterFormatText(*later);
+    return message;
+}
+
+Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe) {
+    if (exe.HasArchive) return std::optional<LaterFormat>();
+    auto file = io::File::open(exe.file, io::Mode::Read);
+    if (!file) return file.error();
+    return FindLaterFormat(*file, exe.ExeLength);
+}
+
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
                      const std::string& description, Action action) {
     CLI::App* sub = app.add_subcommand(name, description);
@@ -107,6 +135,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     AddSaveCommands(app, ctx, status);
     AddVersionCommands(app, ctx, status);
     AddArchiveCommands(app, ctx, status);
+    AddArchiveListing(app, ctx, status);
 
     try {
         app.parse(argc, argv);

@@ -7,7 +7,7 @@ corvatel_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  smpq
+  smpq libstorm-dev
 )
 
 corvatel_install_missing() {

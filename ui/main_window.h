@@ -52,6 +52,9 @@ public:
 
     // The commands of the menus.
     void openCommand();
+    // Opens file as Open does once its dialog has chosen it: a file dropped
+    // on the window.
+    void openChosen(const QString& file);
     void saveCommand();
     void saveAsCommand();
     void runCommand();
@@ -60,6 +63,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // One local file that is not a folder may be dropped; it is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
@@ -67,6 +73,8 @@ private:
     void connectButtons();
     // Runs an archive command, then shows the enabling of its three buttons.
     void archiveCommand(void (ArchiveCommands::*command)());
+    // The archive's summary as the tooltip of Label8.
+    void describeArchive();
     // Shows the message for a failed write: the shared ones for an access
     // error and a full disk, otherwise one naming the file and the cause.
     void reportWriteError(const Error& error);
