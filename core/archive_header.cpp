@@ -8,7 +8,7 @@ namespace corvatel {
 namespace {
 
 constexpr char kLaterSignature[4] = {'M', 'P', 'Q', '\x1A'};
-constexpr std::size_t kLaterBytes = 16;  // through the format version
+constexpr std::size_t kLaterBytes = kLaterFormatBytes;
 
 std::uint32_t Le32(const char* p) {
     std::uint32_t v = 0;
@@ -35,15 +35,14 @@ bool DeclaredSizeFits(const ArchiveHeader& header, std::uint64_t present) {
     return header.declaredSize && *header.declaredSize <= present;
 }
 
-namespace {
-
-// The later-format header whose kLaterBytes start at p, if it is one.
-std::optional<LaterFormat> LaterAt(const char* p, std::uint64_t offset) {
+std::optional<LaterFormat> LaterFormatAt(const char* p, std::uint64_t offset) {
     if (std::memcmp(p, kLaterSignature, sizeof kLaterSignature) != 0) return std::nullopt;
     const std::uint32_t size = Le32(p + 4);
     if (size == kArchiveHeaderSize) return std::nullopt;
     return LaterFormat{offset, size, Le16(p + 12)};
 }
+
+namespace {
 
 // The scan through 64 KiB reads, for a file that cannot be mapped.
 Result<std::optional<LaterFormat>> FindByReading(const io::File& file, std::uint64_t end) {
@@ -57,7 +56,7 @@ Result<std::optional<LaterFormat>> FindByReading(const io::File& file, std::uint
         // A header that runs past the end of the file reads zeros there.
         std::memset(buf.get() + *got, 0, kLaterBytes);
         for (std::size_t a = 0; a < *got && base + a < end; a += kArchiveAlign) {
-            if (auto later = LaterAt(buf.get() + a, base + a)) return later;
+            if (auto later = LaterFormatAt(buf.get() + a, base + a)) return later;
         }
     }
     return std::optional<LaterFormat>();
@@ -79,13 +78,13 @@ Result<std::optional<LaterFormat>> FindMapped(const io::File& file, const io::Ma
         const std::size_t chunkEnd = std::min(stop, base + kChunk);
         for (std::size_t a = base; a < chunkEnd && !found; a += kArchiveAlign) {
             if (bytes.size() - a >= kLaterBytes) {
-                found = LaterAt(bytes.data() + a, a);
+                found = LaterFormatAt(bytes.data() + a, a);
                 continue;
             }
             // A header that runs past the end of the file reads zeros there.
             char tail[kLaterBytes] = {};
             std::memcpy(tail, bytes.data() + a, bytes.size() - a);
-            found = LaterAt(tail, a);
+            found = LaterFormatAt(tail, a);
         }
         base = chunkEnd;
     }

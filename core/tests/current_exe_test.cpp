@@ -1,6 +1,7 @@
 #include "core/current_exe.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,16 +36,24 @@ protected:
         if (!mapped || !read) return {};
         EXPECT_EQ(mapped->exeLength, read->exeLength);
         EXPECT_EQ(mapped->hasArchive, read->hasArchive);
+        EXPECT_EQ(mapped->later.has_value(), read->later.has_value());
+        if (mapped->later && read->later) {
+            EXPECT_EQ(mapped->later->offset, read->later->offset);
+        }
         return *mapped;
     }
 };
 
 TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
     constexpr std::size_t MiB = 1 << 20;
+    struct Expected {
+        std::uint64_t exeLength;
+        bool hasArchive;
+    };
     struct Case {
         const char* name;
         std::string bytes;
-        ArchiveScan expected;
+        Expected expected;
     } cases[] = {
         {"AtOffset1024", ExeBuilder(0).archiveAt(1024, 100).bytes(), {1024, true}},
         {"PlainArchiveAtZero", ExeBuilder(0).archiveAt(0, 600).bytes(), {0, true}},
@@ -63,6 +72,29 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
         ArchiveScan s = scan(c.bytes);
         EXPECT_EQ(s.exeLength, c.expected.exeLength);
         EXPECT_EQ(s.hasArchive, c.expected.hasArchive);
+    }
+}
+
+TEST_F(ArchiveScanTest, NotesTheFirstLaterFormatHeaderOnTheWay) {
+    const std::string later = B("MPQ\x1A\xD0\0\0\0\0\x10\0\0\x03\0");  // header size 208
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::uint64_t> laterAt;
+    } cases[] = {
+        {"NoArchive", ExeBuilder(4096).put(1025, later).put(2049, later).bytes(), 1024},
+        {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + later.substr(0, 8), 1024},
+        {"NotAtAMultipleOf512", ExeBuilder(4096).put(701, later).bytes(), std::nullopt},
+        {"ArchiveFound", ExeBuilder(0).put(513, later).archiveAt(1536, 9).bytes(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveScan s = scan(c.bytes);
+        ASSERT_EQ(s.later.has_value(), c.laterAt.has_value());
+        if (c.laterAt) {
+            EXPECT_EQ(s.later->offset, *c.laterAt);
+            EXPECT_EQ(s.later->headerSize, 208u);
+        }
     }
 }
 
