@@ -7,8 +7,9 @@
 # the 2 GiB ones sparse), warms the page cache, and times each operation of
 # corvatel taking turns with its references, ROUNDS times: cat, cp, cp + fsync,
 # dd, grep and rg (C locale, case-insensitive fixed strings over binary
-# data), StormLib opening the archive, and an empty Qt window under Xvfb for
-# the window's start. Each line of the table gives the operation, the file's
+# data), StormLib opening the archive, smpq listing it, and an empty Qt
+# window under Xvfb for the window's start. It covers what find_name.sh,
+# archive_bench.sh and archive_list_bench.sh measure one by one. Each line of the table gives the operation, the file's
 # size, the reference, the ratio of the two (fastest run against fastest run,
 # median against median), the operation's own times, and the peak of its
 # private memory (heap and stack; a mapped file's pages are not private).
@@ -89,6 +90,13 @@ HEAD=1200128
 head -c "$HEAD" "$work/exe64" >"$work/head.exe"
 cp "$work/head.exe" "$work/copies.exe"
 append "$work/big.mpq" "$work/copies.exe"
+# An archive of 1,000 files of 64 KiB behind the same bytes, for the listing.
+mkdir "$work/units"
+head -c $((1000 * 65536)) /dev/urandom | split -a 4 -d -b 65536 - "$work/units/unit"
+(cd "$work/units" && ls | xargs smpq -c -q -M 1 -C none -m 2048 ../list.mpq)
+rm -r "$work/units"
+cp "$work/head.exe" "$work/listed.exe"
+append "$work/list.mpq" "$work/listed.exe"
 sync
 
 # --- checks before timing: every operation does what it is compared for ----
@@ -109,6 +117,9 @@ cp "$work/head.exe" "$work/imp.exe"
 "$corvatel" import "$work/imp.exe" "$work/big.mpq" >/dev/null
 cmp -s "$work/imp.exe" "$work/copies.exe" || fail "import: wrong bytes"
 rm -f "$work/out.mpq" "$work/imp.exe"
+listed=$("$corvatel" --json archive "$work/listed.exe" | grep -c '"name"')
+[ "$listed" -eq 1000 ] && [ "$(smpq -l -q "$work/listed.exe" | wc -l)" -eq 1000 ] ||
+  fail "the listings of the 1,000 files differ"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
@@ -225,6 +236,10 @@ row "corvatel import" "512 MiB" 'cp "$work/head.exe" "$work/imp.exe"; rm -f "$wo
   "\"\$corvatel\" import \"\$work/imp.exe\" \"\$work/big.mpq\"" \
   cp "cp \"\$work/big.mpq\" \"\$work/cp.mpq\"" \
   dd "dd if=\"\$work/big.mpq\" of=\"\$work/imp.exe\" bs=1M oflag=seek_bytes seek=$HEAD conv=notrunc status=none"
+
+# The listing of an archive through the same library.
+row "corvatel archive, 1,000 files" "66 MiB" : "\"\$corvatel\" archive \"\$work/listed.exe\"" \
+  "smpq -l" "smpq -l -q \"\$work/listed.exe\""
 
 # The window: from the start until it is mapped, alone and with a file
 # named at the start (opened, its archive scan included, before it shows).
