@@ -9,7 +9,8 @@
 # dd, grep and rg (C locale, case-insensitive fixed strings over binary
 # data), StormLib opening the archive, smpq listing it, and an empty Qt
 # window under Xvfb for the window's start. It covers what find_name.sh,
-# archive_bench.sh and archive_list_bench.sh measure one by one. Each line of the table gives the operation, the file's
+# archive_bench.sh, archive_list_bench.sh, crafted_table.sh and
+# import_cost.sh measure one by one. Each line of the table gives the operation, the file's
 # size, the reference, the ratio of the two (fastest run against fastest run,
 # median against median), the operation's own times, and the peak of its
 # private memory (heap and stack; a mapped file's pages are not private).
@@ -90,6 +91,14 @@ HEAD=1200128
 head -c "$HEAD" "$work/exe64" >"$work/head.exe"
 cp "$work/head.exe" "$work/copies.exe"
 append "$work/big.mpq" "$work/copies.exe"
+# A version table of 1 MiB whose 32,767 offsets are all equal: every string
+# runs to the end of the file.
+{
+  printf '\377\177'
+  head -c 65534 /dev/zero | tr '\0' '\377'
+  head -c $((MiB - 65536)) /dev/zero | tr '\0' 'x'
+} >"$work/crafted.tbl"
+head -c 4096 /dev/zero >"$work/small.exe"
 # An archive of 1,000 files of 64 KiB behind the same bytes, for the listing.
 mkdir "$work/units"
 head -c $((1000 * 65536)) /dev/urandom | split -a 4 -d -b 65536 - "$work/units/unit"
@@ -235,7 +244,13 @@ row "corvatel extract" "512 MiB" 'rm -f "$work"/out.mpq "$work"/cp.mpq "$work"/d
 row "corvatel import" "512 MiB" 'cp "$work/head.exe" "$work/imp.exe"; rm -f "$work/cp.mpq"; sync' \
   "\"\$corvatel\" import \"\$work/imp.exe\" \"\$work/big.mpq\"" \
   cp "cp \"\$work/big.mpq\" \"\$work/cp.mpq\"" \
+  "cp + fsync" "sh -c 'cp \"\$1\" \"\$2\" && sync \"\$2\"' _ \"\$work/big.mpq\" \"\$work/cp.mpq\"" \
   dd "dd if=\"\$work/big.mpq\" of=\"\$work/imp.exe\" bs=1M oflag=seek_bytes seek=$HEAD conv=notrunc status=none"
+
+# A crafted version table read at the start.
+row "corvatel info, 1 MiB crafted version table" "4 KiB" : \
+  "\"\$corvatel\" --table \"\$work/crafted.tbl\" info \"\$work/small.exe\"" \
+  "corvatel --version" "\"\$corvatel\" --version"
 
 # The listing of an archive through the same library.
 row "corvatel archive, 1,000 files" "66 MiB" : "\"\$corvatel\" archive \"\$work/listed.exe\"" \

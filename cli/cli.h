@@ -13,6 +13,7 @@
 #include "core/archive_header.h"
 #include "core/current_exe.h"
 #include "core/error.h"
+#include "core/file_io.h"
 
 namespace corvatel::cli {
 
@@ -54,8 +55,33 @@ Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr);
 int Fail(Context& ctx, const Error& error, bool writing = false);
 int Fail(Context& ctx, const std::string& path, const std::string& message);
 
+// The write lock on file for the rest of a command that changes it in place,
+// taken before the file is read so that nothing read can change before it is
+// written. None when another command holds it (or the file cannot be
+// opened): the failure is printed and status set.
+std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status);
+
 // Prints a JSON document on stdout.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
+
+// Prints a JSON object laid out as PrintJson lays it out, its last member an
+// array given item by item: a long list is printed as it goes and never
+// stands in memory whole.
+class JsonListPrinter {
+public:
+    // Prints head's members, then opens the array named key.
+    JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
+    void add(const nlohmann::ordered_json& item);
+    // Closes the array and the object.
+    void finish();
+
+private:
+    std::ostream& out_;
+    bool any_ = false;
+};
+
+// Reports that stdout could not be written and returns kFailed.
+int OutputFailed(Context& ctx);
 
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);

@@ -118,9 +118,17 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
 
 Status LoadVersionTable(Session& session, const std::string& tablePath) {
     session.tableUnreadable = false;
-    if (!io::exists(tablePath)) {
+    auto present = io::exists(tablePath);
+    if (present && !*present) {
         session.table.clear();
         return {};
+    }
+    // A table that cannot even be looked at may well be there: it is not
+    // taken for absent.
+    if (!present) {
+        session.table.clear();
+        session.tableUnreadable = true;
+        return present.error();
     }
     if (auto st = ReadStringTable(tablePath, session.table); !st) {
         session.table.clear();
@@ -139,8 +147,13 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     session.AppDir = std::move(appDir);
     session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
     if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
-    if (!argument.empty() && io::exists(argument))
-        if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    if (!argument.empty()) {
+        auto present = io::exists(argument);
+        if (!present)
+            report.open = present.error();
+        else if (*present)
+            if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    }
     return report;
 }
 
@@ -203,12 +216,14 @@ Status GetEXEInfo(Session& session, const std::string& path) {
             layouts = (*builtin)->fields(session.builtin);
         } else {
             next.kind = EntryKind(session.table, found->index);
-            view.versionCaption = EntryLabel(session.table, found->index);
+            view.versionCaption = std::string(EntryLabel(session.table, found->index));
             layouts = EntryFields(session.table, found->index);
         }
     }
     if (layouts && next.kind) {
-        CORVATEL_TRY(ReadFields(*file, *next.kind, *layouts, view));
+        auto length = file->size();
+        if (!length) return length.error();
+        CORVATEL_TRY(ReadFields(*file, *next.kind, FieldsInFile(*layouts, *length), view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
         view.versionCaption = "unknown exe file";

@@ -427,8 +427,8 @@ Result<std::vector<std::size_t>> NameEditor::LoadList(const std::string& path) {
     exe.ResetFoundNames();
     items_.clear();
     const StringTable& list = session_->table;
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        const std::string& s = list.strings[static_cast<std::size_t>(i)];
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        const std::string_view s = list[static_cast<std::size_t>(i)];
         const FilePos pos = FindName(text_, s);
         if (pos == 0) continue;
         std::string name = FoundNameAt(text_, pos, s.size());
@@ -457,13 +457,14 @@ Status NameEditor::Close() {
             exe.FoundNames[i] = std::move(*padded);
 
     const std::string& path = session_->tablePath;
-    if (!io::exists(path)) {
+    auto present = io::exists(path);
+    if (present && !*present) {
         session_->table.clear();
         session_->tableUnreadable = false;
         return {};
     }
     StringTable table;
-    if (auto st = ReadStringTable(path, table); !st) {
+    if (Status st = present ? ReadStringTable(path, table) : Status(present.error()); !st) {
         session_->table = versionTable_;
         session_->tableUnreadable = tableUnreadable_;
         return st;

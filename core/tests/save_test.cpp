@@ -135,6 +135,44 @@ TEST_F(SaveTest, FieldAtPositionZeroIsShownButNeverWritten) {
     EXPECT_TRUE(read("t.exe") == ExeBuilder(exe).field(1000, 16, "y.mpq").bytes());
 }
 
+// A field whose bytes would lie past the end of the file is treated like
+// position 0: shown empty and never written, so no save grows the file.
+TEST_F(SaveTest, FieldPastTheEndIsShownEmptyAndNeverWritten) {
+    // 4096 bytes: a field at 4081 ends on the last byte; 4082 runs one byte past.
+    start({Entry("Starcraft v1.16", {"50", "2000000000", "4082", B("\0"), "4081", "4096"})});
+    ExeBuilder exe(4096);
+    exe.put(50, "Starcraft").field(4081, 16, "last.exe");
+    write("t.exe", exe.bytes());
+    open(path("t.exe"));
+    const auto& boxes = session.exe.view.boxes;
+    EXPECT_EQ(boxes[0].pos, 0);
+    EXPECT_EQ(boxes[1].pos, 0);
+    EXPECT_EQ(boxes[3].pos, 4081);
+    EXPECT_EQ(boxes[4].pos, 0);
+    EXPECT_EQ(boxes[0].text, "");
+    EXPECT_EQ(boxes[3].text, "last.exe");
+    type({"a.mpq", "b.mpq", "", "new.exe", "ed.exe"});
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_TRUE(read("t.exe") == ExeBuilder(exe).field(4081, 16, "new.exe").bytes());
+}
+
+TEST(FieldInFile, AllOfItsBytesMustLieInsideTheFile) {
+    struct Case {
+        FilePos pos;
+        int width;
+        std::uint64_t length;
+        bool inside;
+    } cases[] = {
+        {1, 16, 16, true},          {1, 16, 15, false},
+        {4081, 16, 4096, true},     {4082, 16, 4096, false},
+        {0, 16, 4096, false},       {-5, 16, 4096, false},
+        {2'000'000'000, 16, 4096, false},
+        {2'147'483'647, 24, 4'294'967'296, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldInFile(c.pos, c.width, c.length), c.inside) << c.pos << " " << c.length;
+}
+
 TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
     start();
     const std::string bytes = ExeBuilder(3000).bytes();
@@ -199,6 +237,15 @@ TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
     st = Save(session);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
+
+    // The writes reach the disk before the save reports success.
+    io::FaultInjector::failAt(io::Op::Sync, 1, EIO);
+    st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().path, path("x.exe"));
+    io::FaultInjector::reset();
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Sync), 1u);
 }
 
 class SaveAsTest : public SaveTest {
@@ -307,13 +354,14 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
             bool namesOld;  // the error names the old file, not the new one
         } steps[] = {
             {io::Op::Open, 1, EACCES, ErrorKind::Access, true},   // the old file
-            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the temporary file
+            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the file there, for its lock
+            {io::Op::Open, 3, EACCES, ErrorKind::Access, false},  // the new file
             {io::Op::Read, 1, EIO, ErrorKind::Other, true},
             {io::Op::Read, 2, EIO, ErrorKind::Other, true},  // part way
             {io::Op::Write, 1, ENOSPC, ErrorKind::DiskFull, false},
             {io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull, false},  // part way
             {io::Op::Sync, 1, EDQUOT, ErrorKind::DiskFull, false},
-            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's flush
+            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's close
             {io::Op::Rename, 1, EBUSY, ErrorKind::Access, false},
         };
         for (const Step& s : steps) {
@@ -335,16 +383,78 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
     }
 }
 
-TEST_F(SaveAsTest, AFailedSaveAfterTheCopyKeepsTheNewFileCurrent) {
-    // Opens: the old file, the temporary file, then the save's own.
-    io::FaultInjector::failAt(io::Op::Open, 3, EACCES);
-    SaveAsResult r = SaveAs(session, path("new.exe"), answer(ArchiveAnswer::Drop));
+// The fields go into the new file before it takes the new name: a failed
+// field write, or a text too long for its field, leaves the new name as it
+// was and the old file current.
+TEST_F(SaveAsTest, AFailedSaveLeavesTheNewNameAsItWas) {
+    const std::string target = write("new.exe", "an older file");
+    // The copy takes two pieces; the third write is the first field's.
+    io::FaultInjector::failAt(io::Op::Write, 3, EIO);
+    SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Drop));
     EXPECT_TRUE(r.copy.ok());
     ASSERT_FALSE(r.save.ok());
-    EXPECT_EQ(r.save.error().kind, ErrorKind::Access);
-    EXPECT_EQ(session.exe.file, path("new.exe"));
-    EXPECT_FALSE(session.exe.HasArchive);
-    EXPECT_TRUE(read("new.exe") == withArchive.substr(0, exeLength));
+    EXPECT_EQ(r.save.error().path, target);
+    EXPECT_TRUE(read("new.exe") == "an older file");
+    EXPECT_EQ(session.exe.file, source);
+    EXPECT_TRUE(session.exe.HasArchive);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+
+    type({"\\short.mpq", "\\b.mpq", "\\c.mpq", "seventeen chars!!"});
+    r = SaveAs(session, path("other.exe"), answer(ArchiveAnswer::Keep));
+    ASSERT_FALSE(r.save.ok());
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+    EXPECT_EQ(session.exe.file, source);
+}
+
+// Every call of the file layer a Save As makes, failed in turn: the file at
+// the new name stays exactly as it was unless the message says the new file
+// is in place (only the last step, forcing the folder to the disk, can).
+TEST_F(SaveAsTest, EachFailedStepLeavesTheNewNameOrSaysItIsInPlace) {
+    const std::string target = write("new.exe", "an older file");
+    ::chmod(target.c_str(), 0640);
+    const Session before = session;
+    io::FaultInjector::reset();
+    ASSERT_TRUE(SaveAs(session, target, answer(ArchiveAnswer::Drop)).ok());
+    const auto steps = io::FaultInjector::calls(io::Op::Any);
+    const std::string done = read("new.exe");
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        session = before;
+        write("new.exe", "an older file");
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Drop));
+        ASSERT_FALSE(r.ok());
+        const Error& e = !r.copy ? r.copy.error() : r.save.error();
+        EXPECT_FALSE(e.reason.empty());
+        const bool inPlace = e.reason.find("the new file is in place") != std::string::npos;
+        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_TRUE(read("new.exe") == (inPlace ? done : "an older file"));
+        EXPECT_EQ(session.exe.file, inPlace ? target : source);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+        EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    }
+}
+
+// A read-only source and a read-only file at the new name, as a user who is
+// not root: the copy is writable while it is made and gets its mode last.
+TEST_F(SaveAsTest, ReadOnlyFilesAreCopiedAndReplacedWhole) {
+    const std::string target = write("new.exe", "an older file");
+    ::chmod(source.c_str(), 0444);
+    ::chmod(target.c_str(), 0444);
+    giveAway();
+    const std::string outcome = testing::InChild(
+        [&] {
+            SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Keep));
+            if (!r.copy) return r.copy.error().describe();
+            if (!r.save) return r.save.error().describe();
+            return session.exe.file;
+        },
+        true);
+    EXPECT_EQ(outcome, target);
+    EXPECT_TRUE(read("new.exe") == saved(withArchive));
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0444));
+    EXPECT_TRUE(read("old.exe") == withArchive);
 }
 
 }  // namespace
