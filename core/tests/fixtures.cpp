@@ -103,7 +103,9 @@ void PrintTo(const CurrentExe& exe, std::ostream* os) {
     using ::testing::PrintToString;
     const FieldView& v = exe.view;
     *os << "{file " << PrintToString(exe.file) << ", VersionIndex " << exe.VersionIndex
-        << ", ExeLength " << exe.ExeLength << ", HasArchive " << exe.HasArchive << ", kind "
+        << ", ExeLength " << exe.ExeLength << ", HasArchive " << exe.HasArchive << ", laterFormat "
+        << (exe.laterFormat ? "at " + std::to_string(exe.laterFormat->offset) : std::string("none"))
+        << ", kind "
         << (exe.kind ? std::string(KindName(*exe.kind)) : std::string("none")) << ", builtin "
         << exe.builtin << ", FoundNames " << PrintToString(exe.FoundNames) << ", FoundOffsets "
         << PrintToString(exe.FoundOffsets) << ", stamp "
