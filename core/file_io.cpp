@@ -430,7 +430,7 @@ Result<std::string> FinalTarget(const std::string& path) {
         if (n < 0) return LastError(path);
         if (static_cast<std::size_t>(n) >= link.size()) continue;  // changed meanwhile: again
         link.resize(static_cast<std::size_t>(n));
-        p = link.front() == '/' ? link : FolderOf(p) + '/' + link;
+        p = link.front() == '/' ? link : FolderOf(p).append(1, '/').append(link);
     }
     return Error::fromErrno(ELOOP, path);
 }
@@ -631,13 +631,15 @@ std::array<MappedRange, kSlots> g_ranges;
 std::uintptr_t g_pageSize = 4096;
 struct sigaction g_previousBus {};
 
-void onBusError(int sig, siginfo_t* info, void* context) {
+void OnBusError(int sig, siginfo_t* info, void* context) {
     const auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (MappedRange& r : g_ranges) {
         const std::uintptr_t begin = r.begin.load(std::memory_order_acquire);
         const std::uintptr_t end = r.end.load(std::memory_order_acquire);
         if (begin == 0 || addr < begin || addr >= end) continue;
         const std::uintptr_t page = addr & ~(g_pageSize - 1);
+        // The faulting page's own address: the zeros go exactly there.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;
@@ -660,12 +662,12 @@ void onBusError(int sig, siginfo_t* info, void* context) {
     ::sigaction(SIGBUS, &dfl, nullptr);
 }
 
-bool installBusHandler() {
+bool InstallBusHandler() {
     static const bool installed = [] {
         const long page = ::sysconf(_SC_PAGESIZE);
         if (page > 0) g_pageSize = static_cast<std::uintptr_t>(page);
         struct sigaction sa {};
-        sa.sa_sigaction = onBusError;
+        sa.sa_sigaction = OnBusError;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
         ::sigemptyset(&sa.sa_mask);
         return ::sigaction(SIGBUS, &sa, &g_previousBus) == 0;
@@ -674,7 +676,7 @@ bool installBusHandler() {
 }
 
 // A free slot holding [begin, end), or -1 when all are taken.
-int registerRange(const void* data, std::size_t size) {
+int RegisterRange(const void* data, std::size_t size) {
     for (std::size_t i = 0; i < kSlots; ++i) {
         bool expected = false;
         MappedRange& r = g_ranges[i];
@@ -699,13 +701,13 @@ Result<Mapping> Mapping::map(const File& file) {
     Mapping m;
     m.path_ = file.path_;
     if (*length == 0) return m;
-    if (!installBusHandler()) return LastError(file.path_);
+    if (!InstallBusHandler()) return LastError(file.path_);
     const auto size = static_cast<std::size_t>(*length);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd_, 0);
     if (p == MAP_FAILED) return LastError(file.path_);
     m.data_ = static_cast<const char*>(p);
     m.size_ = size;
-    m.slot_ = registerRange(p, size);
+    m.slot_ = RegisterRange(p, size);
     if (m.slot_ < 0) {  // no way to catch its faults: read instead
         m.release();
         return Error::other(file.path_, "too many files mapped at once");

@@ -304,18 +304,11 @@ Result<FileText> FileText::map(const std::string& path) {
 void UseSearchPath(SearchPath path) { g_path = path; }
 
 bool HasSearchPath(SearchPath path) {
-    switch (path) {
-        case SearchPath::Auto:
-        case SearchPath::Plain: return true;
 #if defined(__x86_64__)
-        case SearchPath::Sse2: return true;
-        case SearchPath::Avx2: return HasAvx2();
+    return path != SearchPath::Avx2 || HasAvx2();
 #else
-        case SearchPath::Sse2:
-        case SearchPath::Avx2: return false;
+    return path == SearchPath::Auto || path == SearchPath::Plain;
 #endif
-    }
-    return false;
 }
 
 FilePos FindName(const FileText& text, std::string_view s) {

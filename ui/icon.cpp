@@ -31,7 +31,9 @@ public:
         const int s = std::min(rect.width(), rect.height());
         if (s < 4) return;
         p->save();
-        p->translate(rect.center().x() - s / 2, rect.center().y() - s / 2);
+        const int left = rect.center().x() - s / 2;
+        const int top = rect.center().y() - s / 2;
+        p->translate(left, top);
         if (down_) {
             p->translate(s, 0);
             p->rotate(90);

@@ -351,7 +351,7 @@ TEST_F(FileLayer, OneWriterAtATime) {
 class MappingTest : public test::TempDir {};
 
 TEST_F(MappingTest, ShowsTheFileAsItWasWhenMapped) {
-    for (const std::string& bytes : {std::string(), std::string("ab\0c"), std::string(70000, 'x')}) {
+    for (const std::string& bytes : {std::string(), test::B("ab\0c"), std::string(70000, 'x')}) {
         auto f = File::open(write("f", bytes), Mode::Read);
         ASSERT_TRUE(f.ok());
         FaultInjector::reset();
@@ -394,7 +394,7 @@ TEST_F(MappingTest, PagesCutOffByAnotherProgramReadAsZerosAndAreReported) {
     EXPECT_EQ(bytes.substr(0, 4096 + 5), std::string(4096 + 5, 'x'));
     EXPECT_EQ(bytes.substr(4096 + 5, 4096 - 5), std::string(4096 - 5, '\0'));
     EXPECT_TRUE(cut->intact());  // nothing read past the end yet
-    EXPECT_EQ(bytes.substr(2 * 4096), std::string(kSize - 2 * 4096, '\0'));
+    EXPECT_EQ(bytes.substr(std::size_t{2} * 4096), std::string(kSize - std::size_t{2} * 4096, '\0'));
     EXPECT_FALSE(cut->intact());
     ASSERT_FALSE(cut->check().ok());
     EXPECT_EQ(cut->check().error().path, path);
@@ -403,17 +403,17 @@ TEST_F(MappingTest, PagesCutOffByAnotherProgramReadAsZerosAndAreReported) {
 }
 
 TEST_F(MappingTest, ABusErrorOutsideEveryMappingStillEndsTheProcess) {
-    const std::string path = write("f", std::string(3 * 4096, 'x'));
+    const std::string path = write("f", std::string(std::size_t{3} * 4096, 'x'));
     auto f = File::open(path, Mode::Read);
     ASSERT_TRUE(f.ok());
     ASSERT_TRUE(Mapping::map(*f).ok());  // the handler is in place
     EXPECT_DEATH(
         {
             const int fd = ::open(path.c_str(), O_RDWR);
-            void* p = ::mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+            void* p = ::mmap(nullptr, std::size_t{3} * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
             if (p == MAP_FAILED || ::ftruncate(fd, 0) != 0) std::_Exit(0);
             volatile const char* bytes = static_cast<const char*>(p);
-            std::_Exit(bytes[2 * 4096]);
+            std::_Exit(bytes[std::ptrdiff_t{2} * 4096]);
         },
         "");
 }
