@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "core/current_exe.h"
+#include "core/table_location.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
@@ -16,10 +17,10 @@ int main(int argc, char** argv) {
 
     const QString argument = corvatel::ui::CommandLinePath(app.arguments());
 
+    const std::string appDir = corvatel::ui::PathToCore(QApplication::applicationDirPath());
     corvatel::Session session;
-    const corvatel::StartupReport report =
-        corvatel::Startup(session, corvatel::ui::PathToCore(QApplication::applicationDirPath()),
-                          corvatel::ui::PathToCore(argument));
+    const corvatel::StartupReport report = corvatel::Startup(
+        session, appDir, corvatel::ui::PathToCore(argument), corvatel::LocateVersionTable(appDir));
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
     window.show();

@@ -2,7 +2,10 @@
 
 #include <exception>
 #include <iostream>
+#include <utility>
 
+#include "core/file_io.h"
+#include "core/table_location.h"
 #include "cli/text.h"
 
 #ifndef CORVATEL_VERSION
@@ -10,10 +13,28 @@
 #endif
 
 namespace corvatel::cli {
+namespace {
 
-Session StartSession(Context& ctx, std::optional<Error>* tableError) {
+// A version table named on the command line or in the environment that does
+// not exist: the command ends with status 1 (thrown out of its action, which
+// runs inside the parse).
+struct TableMissing : std::exception {
+    std::string path, cause;
+    TableMissing(std::string p, std::string c) : path(std::move(p)), cause(std::move(c)) {}
+    const char* what() const noexcept override { return cause.c_str(); }
+};
+
+}  // namespace
+
+Session StartSession(Context& ctx, std::optional<Error>* tableError, TableUse use) {
+    const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
+    if (use == TableUse::Read && table.named() && !io::exists(table.path))
+        throw TableMissing(table.path, std::string("no such version table (named by ") +
+                                           (table.source == TableSource::Option ? "--table"
+                                                                                : "CORVATEL_TABLE") +
+                                           "; add-version creates it)");
     Session session;
-    StartupReport report = Startup(session, ctx.appDir, "", ctx.tablePath);
+    StartupReport report = Startup(session, ctx.appDir, "", table);
     if (tableError)
         *tableError = report.table;
     else if (report.table)
@@ -113,6 +134,8 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e, ctx.out, ctx.err);
         return code == 0 ? kOk : kUsage;
+    } catch (const TableMissing& e) {
+        return Fail(ctx, e.path, e.cause);
     } catch (const std::exception& e) {
         return Fail(ctx, "", e.what());
     }

@@ -42,11 +42,17 @@ int Run(int argc, const char* const* argv, Context& ctx);
 
 // --- helpers for the commands ---------------------------------------------
 
+// Whether a command only reads the version table or may create it.
+enum class TableUse { Read, Create };
+
 // Starts a session as the main window would, with the version table of
-// --table or beside the program. An unreadable table is a warning on stderr;
+// --table or LocateVersionTable. An unreadable table is a warning on stderr;
 // the session then knows the built-in versions only. With tableError given,
-// the table's error is stored there instead of printed.
-Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr);
+// the table's error is stored there instead of printed. A table named by
+// --table or CORVATEL_TABLE that does not exist ends a command that only
+// reads it with status 1.
+Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr,
+                     TableUse use = TableUse::Read);
 
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
 // an access error and a full disk use the tool's own message texts.

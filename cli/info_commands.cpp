@@ -72,12 +72,20 @@ int Table(Context& ctx) {
     const StringTable& table = session.table;
     json entries = json::array();
     for (std::int32_t k = 0; k < EntryCount(table); ++k) entries.push_back(EntryJson(table, k));
+    const std::string readFrom = session.tableFile();
     if (ctx.json) {
-        PrintJson(ctx, {{"entries", entries}});
+        PrintJson(ctx, {{"path", PathText(session.tablePath)},
+                        {"readFrom", readFrom.empty() ? json(nullptr) : json(PathText(readFrom))},
+                        {"entries", entries}});
         return kOk;
     }
     ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries.size()
-            << (entries.size() == 1 ? " entry\n" : " entries\n");
+            << (entries.size() == 1 ? " entry" : " entries");
+    if (readFrom.empty())
+        ctx.out << " (no file yet)";
+    else if (readFrom != session.tablePath)
+        ctx.out << ", read from " << PathText(readFrom) << " until a version is added";
+    ctx.out << '\n';
     for (const auto& e : entries) ctx.out << "  " << EntryLine(e) << '\n';
     return kOk;
 }

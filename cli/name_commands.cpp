@@ -73,7 +73,7 @@ std::vector<Found> AddAll(Context& ctx, NameEditor& editor, const Session& sessi
 }
 
 int FindCommand(Context& ctx, const std::string& file, const std::vector<std::string>& texts) {
-    Session session;
+    Session session = StartSession(ctx);
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
     bool ok = true;

@@ -49,13 +49,20 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
     return ArchiveScan{*length, false};
 }
 
-Status LoadVersionTable(Session& session, const std::string& tablePath) {
+std::string Session::tableFile() const {
+    if (io::exists(tablePath)) return tablePath;
+    if (!tableSeed.empty() && io::exists(tableSeed)) return tableSeed;
+    return {};
+}
+
+Status LoadVersionTable(Session& session) {
     session.tableUnreadable = false;
-    if (!io::exists(tablePath)) {
+    const std::string file = session.tableFile();
+    if (file.empty()) {
         session.table.clear();
         return {};
     }
-    if (auto st = ReadStringTable(tablePath, session.table); !st) {
+    if (auto st = ReadStringTable(file, session.table); !st) {
         session.table.clear();
         session.tableUnreadable = true;
         return st;
@@ -64,14 +71,17 @@ Status LoadVersionTable(Session& session, const std::string& tablePath) {
 }
 
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
-                      std::string tablePath) {
+                      std::optional<TableLocation> table) {
     StartupReport report;
     session.exe.ResetFoundNames();
     session.builtin = InitBuiltinPositions();
     if (appDir.empty() || appDir.back() != '/') appDir += '/';
     session.AppDir = std::move(appDir);
-    session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
-    if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
+    if (!table) table = TableLocation{session.AppDir + "ExeData.tbl", {}, TableSource::Program};
+    session.tablePath = std::move(table->path);
+    session.tableSeed = std::move(table->seed);
+    session.tableSource = table->source;
+    if (auto st = LoadVersionTable(session); !st) report.table = st.error();
     if (!argument.empty() && io::exists(argument))
         if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
     return report;

@@ -268,8 +268,8 @@ Status NameEditor::Close() {
         if (auto padded = PaddedName(items_[i], exe.FoundNames[i].size()))
             exe.FoundNames[i] = std::move(*padded);
 
-    const std::string& path = session_->tablePath;
-    if (!io::exists(path)) {
+    const std::string path = session_->tableFile();
+    if (path.empty()) {
         session_->table.clear();
         session_->tableUnreadable = false;
         return {};

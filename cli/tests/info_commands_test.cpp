@@ -116,7 +116,9 @@ TEST_F(InfoCommands, TableListsEntriesWithNoneSlots) {
 
     o = run({"--json", "table"});  // no ExeData.tbl beside the program
     ASSERT_EQ(o.status, 0);
-    EXPECT_EQ(o.json(), json({{"entries", json::array()}}));
+    EXPECT_EQ(o.json(), json({{"path", appDir() + "/ExeData.tbl"},
+                              {"readFrom", nullptr},
+                              {"entries", json::array()}}));
 }
 
 TEST_F(InfoCommands, UnreadableTableWarnsButTableCommandFails) {
