@@ -9,6 +9,8 @@ corvatel_packages=(
   libgtest-dev libgmock-dev
   smpq
 )
+# What scripts/check-package.sh needs to build and check the .deb.
+corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)
 
 corvatel_install_missing() {
   local missing=()
