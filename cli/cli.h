@@ -59,14 +59,18 @@ Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr,
 int Fail(Context& ctx, const Error& error, bool writing = false);
 int Fail(Context& ctx, const std::string& path, const std::string& message);
 
-// Prints a JSON document on stdout.
+// The layout of the JSON documents (docs/json.md).
+inline constexpr int kJsonSchema = 1;
+
+// Prints a JSON document on stdout, "schema" first.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);
 
-// The shown fields in box order: [{"box", "label", "text", "pos", "width"}].
-nlohmann::ordered_json FieldsJson(const FieldView& view);
+// The shown fields in box order: [{"id", "box", "label", "text", "pos",
+// "width"}], the id being the option of set that names the field.
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind);
 // A kind as JSON: its name, or null.
 nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
 // Entry k of the version table: {"index", "label", "kind", "positions"}, a

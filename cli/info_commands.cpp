@@ -24,7 +24,7 @@ int Info(Context& ctx, const std::string& file) {
                         {"versionIndex", exe.VersionIndex},
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
-                        {"fields", FieldsJson(exe.view)}});
+                        {"fields", FieldsJson(exe.view, exe.kind)}});
         return kOk;
     }
     std::ostream& out = ctx.out;

@@ -83,7 +83,7 @@ int FindCommand(Context& ctx, const std::string& file, const std::vector<std::st
 
 int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::string>& pairs) {
     if (pairs.size() % 2 != 0) {
-        ctx.err << "corvatel rename: the names come in pairs, OLD NEW; " << Readable(pairs.back())
+        ctx.err << "corvatel: rename: the names come in pairs, OLD NEW; " << Readable(pairs.back())
                 << " has no new name\n";
         return kUsage;
     }

@@ -31,7 +31,8 @@ protected:
 TEST_F(AddVersionCommand, AddsTheEntryAndThenKnowsTheFile) {
     auto o = run({"--json", "add-version", newExe, "--kind", "Starcraft (BW)", "--version", "1.07"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json(), json({{"index", 0},
+    EXPECT_EQ(o.json(), json({{"schema", 1},
+                              {"index", 0},
                               {"label", "Starcraft (BW) v1.07"},
                               {"kind", "Starcraft (BW)"},
                               {"positions", {10, 100, 0, 0, 0, 300}},
