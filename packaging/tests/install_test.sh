@@ -132,4 +132,26 @@ grep -qF "Cannot write to file." <<<"$err" || fail "not the access error: $err"
 cmp -s "$prefix/bin/ExeData.tbl" "$installed" || fail "the table beside the program changed"
 
 cmp -s "$installed" "$work/installed.orig" || fail "the installed copy was written"
+
+# The installed bash completion: commands, a command's options, --kind's
+# values, and files.
+touch "$work/game.exe"
+completion=$prefix/share/bash-completion/completions/corvatel
+complete_words() {  # WORDS...: the completions of the last word
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _corvatel
+           printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | tr '\n' ' '
+}
+while IFS='|' read -r words expected; do
+  read -ra w <<<"$words"
+  [ "${words: -1}" = " " ] && w+=("")
+  got=$(complete_words "${w[@]}")
+  [ "$got" = "$expected" ] || fail "completion of '$words': expected '$expected', got '$got'"
+done <<EOT
+corvatel inf|info 
+corvatel --json ta|table 
+corvatel set x.exe --mpq|--mpq1 --mpq2 --mpq3 
+corvatel remove x.exe --y|--yes 
+corvatel add-version x.exe --kind StarE|StarEdit StarEdit (BW) 
+corvatel --table t.tbl info $work/game.e|$work/game.exe 
+EOT
 [ "$failures" -eq 0 ]
