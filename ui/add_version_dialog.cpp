@@ -43,10 +43,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
                       VersionKind::StarEditBW})
         ExeType->addItem(QString::fromLatin1(KindName(kind)));
     ExeType->setCurrentIndex(-1);
-    QPalette list = ExeType->palette();
-    list.setColor(QPalette::Button, Qt::black);
-    list.setColor(QPalette::ButtonText, Qt::white);
-    ExeType->setPalette(list);
+    PaintDropDown(ExeType);
 
     SVer->setMaxLength(4);
 

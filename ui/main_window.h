@@ -52,6 +52,9 @@ public:
 
     // The commands of the menus.
     void openCommand();
+    // Opens file as Open does once its dialog has chosen it: a file dropped
+    // on the window.
+    void openChosen(const QString& file);
     void saveCommand();
     void saveAsCommand();
     void runCommand();
@@ -60,6 +63,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // One local file that is not a folder may be dropped; it is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
