@@ -12,6 +12,7 @@
 #include "core/file_io.h"
 #include "core/table_location.h"
 #include "cli/text.h"
+#include "core/archive.h"
 
 #ifndef CORVATEL_VERSION
 #define CORVATEL_VERSION "0"
@@ -128,7 +129,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
     {"info", {"corvatel info StarCraft.exe", "corvatel --json info StarCraft.exe"}},
     {"set", {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk"}},
     {"save-as", {"corvatel save-as StarCraft.exe Copy.exe --without-archive"}},
-    {"import", {"corvatel import StarCraft.exe campaign.mpq"}},
+    {"import", {"corvatel import StarCraft.exe campaign.mpq", "corvatel import --align Game.exe maps.mpq"}},
+    {"archive", {"corvatel archive StarCraft.exe", "corvatel --json archive campaign.mpq"}},
     {"extract", {"corvatel extract StarCraft.exe out.mpq", "corvatel extract StarCraft.exe - | sha256sum"}},
     {"remove", {"corvatel remove StarCraft.exe", "corvatel remove --yes StarCraft.exe"}},
     {"find", {"corvatel find StarCraft.exe stardat.mpq patch_rt"}},
@@ -207,6 +209,33 @@ std::string UsageMessage(const CLI::App* app, const CLI::Error& e) {
 
 }  // namespace
 
+Result<FoundArchive> FindArchive(const std::string& path) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    auto scan = GetExeLen(*file);
+    if (!scan) return scan.error();
+    FoundArchive found{scan->hasArchive, scan->exeLength, std::nullopt};
+    if (!found.hasArchive) {
+        auto later = FindLaterFormat(*file, scan->exeLength);
+        if (!later) return later.error();
+        found.later = *later;
+    }
+    return found;
+}
+
+std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
+    std::string message(kNoArchiveText);
+    if (later) message += "\n" + LaterFormatText(*later);
+    return message;
+}
+
+Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe) {
+    if (exe.HasArchive) return std::optional<LaterFormat>();
+    auto file = io::File::open(exe.file, io::Mode::Read);
+    if (!file) return file.error();
+    return FindLaterFormat(*file, exe.ExeLength);
+}
+
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
                      const std::string& description, Action action) {
     CLI::App* sub = app.add_subcommand(name, description);
@@ -233,6 +262,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     AddSaveCommands(app, ctx, status);
     AddVersionCommands(app, ctx, status);
     AddArchiveCommands(app, ctx, status);
+    AddArchiveListing(app, ctx, status);
 
     std::vector<std::string> commands;
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/archive_header.h"
 #include "core/current_exe.h"
 #include "core/error.h"
 
@@ -79,6 +80,20 @@ nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k);
 // The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
 std::string EntryLine(const nlohmann::ordered_json& entry);
 
+// Where the core finds the archive of a file; when it finds none, the first
+// header of a later archive format the file holds, if any.
+struct FoundArchive {
+    bool hasArchive = false;
+    std::uint64_t start = 0;  // ExeLength
+    std::optional<LaterFormat> later;
+};
+Result<FoundArchive> FindArchive(const std::string& path);
+// "This file does not contain an mpq archive.", followed by a line about the
+// later-format header when there is one.
+std::string NoArchiveMessage(const std::optional<LaterFormat>& later);
+// The later-format header of a file the core found no archive in.
+Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe);
+
 // Adds a subcommand whose action returns the exit status.
 using Action = std::function<int()>;
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
@@ -90,5 +105,6 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status);
 void AddSaveCommands(CLI::App& app, Context& ctx, int& status);
 void AddVersionCommands(CLI::App& app, Context& ctx, int& status);
 void AddArchiveCommands(CLI::App& app, Context& ctx, int& status);
+void AddArchiveListing(CLI::App& app, Context& ctx, int& status);
 
 }  // namespace corvatel::cli

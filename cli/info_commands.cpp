@@ -5,6 +5,7 @@
 
 #include "cli/cli.h"
 #include "cli/text.h"
+#include "core/archive.h"
 
 namespace corvatel::cli {
 namespace {
@@ -15,6 +16,8 @@ int Info(Context& ctx, const std::string& file) {
     Session session = StartSession(ctx);
     if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
     const CurrentExe& exe = session.exe;
+    auto later = FindLaterFormatIn(exe);
+    if (!later) return Fail(ctx, later.error());
 
     if (ctx.json) {
         PrintJson(ctx, {{"file", PathText(exe.file)},
@@ -24,6 +27,7 @@ int Info(Context& ctx, const std::string& file) {
                         {"versionIndex", exe.VersionIndex},
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
+                        {"laterFormatAt", *later ? json((*later)->offset) : json(nullptr)},
                         {"fields", FieldsJson(exe.view, exe.kind)}});
         return kOk;
     }
@@ -40,6 +44,8 @@ int Info(Context& ctx, const std::string& file) {
         out << "Archive:  from offset " << exe.ExeLength << '\n';
     else
         out << "Archive:  none; the executable is " << exe.ExeLength << " bytes\n";
+    if (*later)
+        out << "          " << kNoArchiveText << "\n          " << LaterFormatText(**later) << '\n';
     for (std::size_t box = 0; box < exe.view.boxes.size(); ++box) {
         const FieldBox& b = exe.view.boxes[box];
         if (!b.visible) continue;

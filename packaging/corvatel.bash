@@ -10,7 +10,7 @@ _corvatel() {
         cword=$COMP_CWORD
     fi
 
-    local commands="info set save-as import extract remove find rename list-save list-load add-version strings table"
+    local commands="info set save-as import extract remove archive find rename list-save list-load add-version strings table"
     local common="--table --json --help --version"
 
     case $prev in
@@ -53,6 +53,7 @@ _corvatel() {
     case $command in
         set) options="--mpq1 --mpq2 --mpq3 --install --chk --editor" ;;
         save-as) options="--with-archive --without-archive" ;;
+        import) options="--align" ;;
         remove) options="--yes" ;;
         add-version) options="--kind --version" ;;
     esac

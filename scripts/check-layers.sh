@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the layering by the #include lines of the sources:
-#   core/  the standard library only: nothing from ui/, cli/ or app/, no Qt,
-#          CLI11 or JSON header; POSIX headers only in core/file_io*.cpp
+#   core/  the standard library only: nothing from ui/, cli/, mpq/ or app/,
+#          no Qt, CLI11 or JSON header; POSIX headers only in core/file_io*.cpp
 #          (its tests may use them to set up files);
+#   mpq/   the archive library over core/: nothing from ui/, cli/ or app/, no Qt;
 #   cli/   nothing from ui/ or app/, no Qt header;
 #   ui/    nothing from cli/ or app/.
 # Prints one line per offending include and exits 1 when there is one.
@@ -28,7 +29,7 @@ while IFS= read -r file; do
     case $layer in
       core)
         case $header in
-          ui/* | cli/* | app/*) report "$file" "$header" "core/ uses only core/" ;;
+          ui/* | cli/* | mpq/* | app/*) report "$file" "$header" "core/ uses only core/" ;;
           CLI/* | nlohmann/*) report "$file" "$header" "core/ uses the standard library only" ;;
         esac
         if [[ $header =~ $qt ]]; then
@@ -36,6 +37,14 @@ while IFS= read -r file; do
         fi
         if [[ $header =~ $posix && $rest != tests/* && $rest != file_io*.cpp ]]; then
           report "$file" "$header" "POSIX calls belong in core/file_io.cpp"
+        fi
+        ;;
+      mpq)
+        case $header in
+          ui/* | cli/* | app/*) report "$file" "$header" "mpq/ builds on core/ only" ;;
+        esac
+        if [[ $header =~ $qt ]]; then
+          report "$file" "$header" "mpq/ does not use Qt"
         fi
         ;;
       cli)
@@ -53,6 +62,6 @@ while IFS= read -r file; do
         ;;
     esac
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$file")
-done < <(find core cli ui -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort)
+done < <(find core mpq cli ui -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort)
 
 exit "$status"

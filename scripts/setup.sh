@@ -7,7 +7,7 @@ corvatel_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  smpq
+  smpq libstorm-dev
 )
 # What scripts/check-package.sh needs to build and check the .deb.
 corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)

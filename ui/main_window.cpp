@@ -21,6 +21,7 @@
 #include "core/file_io.h"
 #include "core/save.h"
 #include "ui/add_version_dialog.h"
+#include "ui/archive_summary.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -93,7 +94,10 @@ void EXEEdit::archiveCommand(void (ArchiveCommands::*command)()) {
     commands_[1]->setEnabled(v.importEnabled);
     commands_[2]->setEnabled(v.extractEnabled);
     commands_[3]->setEnabled(v.removeEnabled);
+    describeArchive();
 }
+
+void EXEEdit::describeArchive() { Label8->setToolTip(ArchiveSummary(session_.exe)); }
 
 void EXEEdit::buildControls() {
     auto* client = new QWidget(this);
@@ -219,6 +223,7 @@ void EXEEdit::applyView(bool focusFields) {
     }
     commands_[0]->setVisible(v.editNamesVisible);
     Label8->setVisible(v.archiveVisible);
+    describeArchive();
     for (QPushButton* b : {commands_[1], commands_[2], commands_[3]}) b->setVisible(v.archiveVisible);
     commands_[1]->setEnabled(v.importEnabled);
     commands_[2]->setEnabled(v.extractEnabled);

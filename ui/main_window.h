@@ -73,6 +73,8 @@ private:
     void connectButtons();
     // Runs an archive command, then shows the enabling of its three buttons.
     void archiveCommand(void (ArchiveCommands::*command)());
+    // The archive's summary as the tooltip of Label8.
+    void describeArchive();
     // Shows the message for a failed write: the shared ones for an access
     // error and a full disk, otherwise one naming the file and the cause.
     void reportWriteError(const Error& error);

@@ -151,6 +151,12 @@ TEST_F(Conventions, EveryJsonDocumentStartsWithItsSchema) {
         EXPECT_EQ(o.out.rfind("{\n  \"schema\": 1,", 0), 0u) << o.out;
         EXPECT_EQ(o.json()["schema"], 1);
     }
+
+    // An archive the library cannot open still gets its document, and status 1.
+    const std::string bad = write("bad.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes());
+    auto o = run({"--json", "archive", bad});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out.rfind("{\n  \"schema\": 1,", 0), 0u) << o.out;
 }
 
 }  // namespace

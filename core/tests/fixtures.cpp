@@ -70,7 +70,10 @@ ExeBuilder& ExeBuilder::field(FilePos pos, int width, std::string_view text) {
 ExeBuilder& ExeBuilder::archiveAt(std::size_t offset, std::size_t bodyLength) {
     bytes_.resize(offset, '\x90');
     bytes_.append("MPQ\x1A\x20\0\0\0", 8);
-    for (std::size_t i = 0; i < bodyLength; ++i) bytes_.push_back(static_cast<char>(i * 7 + 3));
+    // The header's declared size, as far as the body reaches: the whole archive.
+    const std::size_t size = 8 + bodyLength;
+    for (std::size_t i = 0; i < bodyLength; ++i)
+        bytes_.push_back(static_cast<char>(i < 4 ? (size >> (8 * i)) & 0xFF : i * 7 + 3));
     return *this;
 }
 

@@ -45,7 +45,8 @@ public:
     ExeBuilder& put(FilePos pos, std::string_view bytes);
     // A field: text then zero bytes up to width.
     ExeBuilder& field(FilePos pos, int width, std::string_view text);
-    // An archive appended at offset: the signature then body bytes.
+    // An archive appended at offset: the signature then body bytes, the first
+    // four of them the archive's size as its header declares it.
     ExeBuilder& archiveAt(std::size_t offset, std::size_t bodyLength);
     const std::string& bytes() const { return bytes_; }
 

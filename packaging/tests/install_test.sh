@@ -151,6 +151,7 @@ corvatel inf|info
 corvatel --json ta|table 
 corvatel set x.exe --mpq|--mpq1 --mpq2 --mpq3 
 corvatel remove x.exe --y|--yes 
+corvatel ar|archive 
 corvatel add-version x.exe --kind StarE|StarEdit StarEdit (BW) 
 corvatel --table t.tbl info $work/game.e|$work/game.exe 
 EOT

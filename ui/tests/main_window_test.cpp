@@ -20,6 +20,7 @@
 
 #include "core/file_io.h"
 #include "core/tests/fixtures.h"
+#include "mpq/tests/smpq.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/name_editor.h"
@@ -231,6 +232,44 @@ private slots:
         QCOMPARE(order.mid(0, 7), (QList<QWidget*>{text(1), text(2), text(3), text(4), text(5),
                                                    button(1), button(2)}));
         QCOMPARE(order.at(7), text(1));
+    }
+
+    void archiveLabelSummarisesTheArchive() {
+        if (!corvatel::testing::HaveSmpq())
+            QSKIP("smpq is not installed (scripts/setup.sh installs it)");
+        const corvatel::testing::Smpq smpq(PathToCore(dir->path()));
+        write("a.txt", "alpha\n");
+        write("b.bin", corvatel::testing::RandomBytes(5000, 1));
+        QVERIFY(!smpq.make("maps.mpq", {"a.txt", "b.bin"}).empty());
+        const std::string archive = read("maps.mpq");
+        std::string game = BuiltinGameExe(1);
+        game.resize(kArchiveAt, '\x90');
+        write("game.exe", game + archive);
+        write("junk.exe", GameWithArchive());
+        write("plain.exe", BuiltinGameExe(1));
+        const QString summary = QString("2 files, %1 bytes, format 0").arg(archive.size());
+
+        open(path("game.exe"));
+        QCOMPARE(label("Label8")->toolTip(), summary);
+        open(path("junk.exe"));
+        const QString unreadable = label("Label8")->toolTip();
+        QVERIFY2(unreadable.startsWith("The archive could not be read: the archive library "
+                                       "cannot open the archive: "),
+                 qPrintable(unreadable));
+        open(path("plain.exe"));
+        QCOMPARE(label("Label8")->toolTip(), QString());
+
+        // Removing the archive takes its summary away.
+        open(path("game.exe"));
+        questions->answer(Answer::Yes);
+        button(4)->click();
+        QCOMPARE(read("game.exe"), game);
+        QCOMPARE(label("Label8")->toolTip(), QString());
+
+        // A file opened at start has its summary too.
+        write("game.exe", game + archive);
+        start(path("game.exe"));
+        QCOMPARE(label("Label8")->toolTip(), summary);
     }
 
     void opensAnIdentifiedGameFile() {
