@@ -100,6 +100,8 @@ grep -qF "corvatel: $home/opt.tbl: no such version table" <<<"$err" || fail "--t
 # 3. The user's data folder, starting from the installed copy.
 data=$home/data/corvatel-edit/ExeData.tbl
 expect_path "XDG_DATA_HOME" "$data" HOME="$home" XDG_DATA_HOME="$home/data"
+out=$(as_user HOME="$home" XDG_DATA_HOME="$home/data" -- "$corvatel" --json table)
+grep -qF "\"readFrom\": \"$installed\"" <<<"$out" || fail "not read from the installed copy: $out"
 out=$(as_user HOME="$home" XDG_DATA_HOME="$home/data" -- "$corvatel" --json info "$work/seed.exe")
 grep -qF '"version": "StarEdit v9"' <<<"$out" || fail "the installed copy is not read: $out"
 as_user HOME="$home" XDG_DATA_HOME="$home/data" -- \
