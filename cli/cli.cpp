@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <new>
 
 #include "core/file_io.h"
 #include "core/table_location.h"
@@ -73,6 +74,42 @@ void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) {
     ctx.out << out.dump(2) << '\n';
 }
 
+namespace {
+
+// A value dumped as it stands at nesting depth `indent` spaces.
+std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
+    std::string text = value.dump(2);
+    const std::string pad = "\n" + std::string(indent, ' ');
+    // Strings are dumped with their line breaks escaped: every '\n' is layout.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + pad.size()))
+        text.replace(at, 1, pad);
+    return text;
+}
+
+}  // namespace
+
+JsonListPrinter::JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head,
+                                 std::string_view key)
+    : out_(ctx.out) {
+    // "schema" first, as PrintJson puts it.
+    out_ << "{\n  \"schema\": " << kJsonSchema << ",\n";
+    for (const auto& [name, value] : head.items())
+        out_ << "  " << nlohmann::ordered_json(name).dump() << ": " << Indented(value, 2) << ",\n";
+    out_ << "  " << nlohmann::ordered_json(std::string(key)).dump() << ": [";
+}
+
+void JsonListPrinter::add(const nlohmann::ordered_json& item) {
+    out_ << (any_ ? ",\n    " : "\n    ") << Indented(item, 4);
+    any_ = true;
+}
+
+void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
+
+int OutputFailed(Context& ctx) {
+    ctx.err << "corvatel: the output could not be written (standard output)\n";
+    return kFailed;
+}
+
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
 std::string FieldId(std::size_t box, const std::optional<VersionKind>& kind) {
@@ -103,7 +140,7 @@ nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
 nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k) {
     nlohmann::ordered_json positions = nlohmann::ordered_json::array();
     for (int slot = 1; slot < kEntrySlots; ++slot) {
-        const std::string& text = table.strings[static_cast<std::size_t>(k * kEntrySlots + slot)];
+        const std::string_view text = table[static_cast<std::size_t>(k * kEntrySlots + slot)];
         const bool none = text.size() == 1 && text[0] == '\0';
         positions.push_back(none ? nlohmann::ordered_json(nullptr)
                                  : nlohmann::ordered_json(EntryPos(table, k, slot)));
@@ -286,15 +323,25 @@ int Run(int argc, const char* const* argv, Context& ctx) {
         return kUsage;
     }
 
+    // No exception leaves a command: each ends it with a message.
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, ctx.out, ctx.err);
-        return code == 0 ? kOk : kUsage;
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            const int code = app.exit(e, ctx.out, ctx.err);
+            status = code == 0 ? kOk : kUsage;
+        }
+        // Output that did not reach its reader is a failure of the command.
+        if (ctx.out.good()) ctx.out.flush();
+        if (!ctx.out.good()) return OutputFailed(ctx);
     } catch (const TableMissing& e) {
         return Fail(ctx, e.path, e.cause);
+    } catch (const std::bad_alloc&) {
+        return Fail(ctx, "", "out of memory");
     } catch (const std::exception& e) {
         return Fail(ctx, "", e.what());
+    } catch (...) {
+        return Fail(ctx, "", "an unexpected error ended the command");
     }
     return status;
 }

@@ -140,7 +140,7 @@ TEST_F(UserTableTest, AFolderThatCannotBeMadeIsTheError) {
     auto added = AddVersion(session, exe_, VersionKind::Starcraft, "2");
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error().path, path("data/corvatel-edit"));
-    EXPECT_EQ(session.table.count, 0);
+    EXPECT_EQ(session.table.count(), 0);
     EXPECT_EQ(read("data"), "a file where the folder would go");
 }
 
