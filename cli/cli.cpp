@@ -35,7 +35,9 @@ struct TableMissing : std::exception {
 
 Session StartSession(Context& ctx, std::optional<Error>* tableError, TableUse use) {
     const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
-    if (use == TableUse::Read && table.named() && !io::exists(table.path))
+    // One that cannot be looked at is left to the start, which reports why.
+    const auto present = io::exists(table.path);
+    if (use == TableUse::Read && table.named() && present && !*present)
         throw TableMissing(table.path, std::string("no such version table (named by ") +
                                            (table.source == TableSource::Option ? "--table"
                                                                                 : "CORVATEL_TABLE") +
@@ -65,6 +67,15 @@ int Fail(Context& ctx, const std::string& path, const std::string& message) {
     if (!path.empty()) ctx.err << PathText(path) << ": ";
     ctx.err << Latin1ToUtf8(message) << '\n';
     return kFailed;
+}
+
+std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status) {
+    auto lock = io::WriteLock::acquire(file);
+    if (!lock) {
+        status = Fail(ctx, lock.error(), true);
+        return std::nullopt;
+    }
+    return std::move(*lock);
 }
 
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) {

@@ -80,7 +80,9 @@ int Table(Context& ctx) {
     if (tableError) return Fail(ctx, *tableError);
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
-    const std::string readFrom = session.tableFile();
+    // Looked at just now by the start, which would have failed the command.
+    const Result<std::string> file = session.tableFile();
+    const std::string readFrom = file ? *file : std::string();
     if (ctx.json) {
         JsonListPrinter list(
             ctx,

@@ -60,20 +60,31 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
     return ArchiveScan{*length, false};
 }
 
-std::string Session::tableFile() const {
-    if (io::exists(tablePath)) return tablePath;
-    if (!tableSeed.empty() && io::exists(tableSeed)) return tableSeed;
-    return {};
+Result<std::string> Session::tableFile() const {
+    auto present = io::exists(tablePath);
+    if (!present) return present.error();
+    if (*present) return tablePath;
+    if (tableSeed.empty()) return std::string();
+    auto seeded = io::exists(tableSeed);
+    if (!seeded) return seeded.error();
+    return *seeded ? tableSeed : std::string();
 }
 
 Status LoadVersionTable(Session& session) {
     session.tableUnreadable = false;
-    const std::string file = session.tableFile();
-    if (file.empty()) {
+    const Result<std::string> file = session.tableFile();
+    if (file && file->empty()) {
         session.table.clear();
         return {};
     }
-    if (auto st = ReadStringTable(file, session.table); !st) {
+    // A table that cannot even be looked at may well be there: it is not
+    // taken for absent.
+    if (!file) {
+        session.table.clear();
+        session.tableUnreadable = true;
+        return file.error();
+    }
+    if (auto st = ReadStringTable(*file, session.table); !st) {
         session.table.clear();
         session.tableUnreadable = true;
         return st;
@@ -93,8 +104,13 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     session.tableSeed = std::move(table->seed);
     session.tableSource = table->source;
     if (auto st = LoadVersionTable(session); !st) report.table = st.error();
-    if (!argument.empty() && io::exists(argument))
-        if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    if (!argument.empty()) {
+        auto present = io::exists(argument);
+        if (!present)
+            report.open = present.error();
+        else if (*present)
+            if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    }
     return report;
 }
 

@@ -82,8 +82,9 @@ struct Session {
     CurrentExe exe;
 
     // The file the version table is read from: tablePath when it exists,
-    // else the seed when it exists; empty when there is none.
-    std::string tableFile() const;
+    // else the seed when it exists; empty when there is none. An error when
+    // either cannot be looked at.
+    Result<std::string> tableFile() const;
 };
 
 struct ArchiveScan {

@@ -19,6 +19,11 @@ std::string Join(const std::string& folder, const std::string& name) {
     return (std::filesystem::path(folder) / name).lexically_normal().string();
 }
 
+bool Present(const std::string& path) {
+    auto present = io::exists(path);
+    return present && *present;
+}
+
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -31,7 +36,8 @@ TableLocation LocateTable(const TablePlaces& places) {
     if (!places.environment.empty()) return {places.environment, {}, TableSource::Environment};
 
     const std::string beside = Join(places.appDir, kTableName);
-    if (io::exists(beside) || io::writableFolder(places.appDir))
+    // A table that cannot be looked at is passed over like a missing one.
+    if (Present(beside) || io::writableFolder(places.appDir))
         return {beside, {}, TableSource::Program};
 
     std::string dataHome = places.dataHome;
@@ -42,7 +48,7 @@ TableLocation LocateTable(const TablePlaces& places) {
     TableLocation user{Join(Join(dataHome, "corvatel-edit"), kTableName), {}, TableSource::User};
     if (!places.installedDir.empty()) {
         const std::string installed = Join(places.installedDir, kTableName);
-        if (io::exists(installed)) user.seed = installed;
+        if (Present(installed)) user.seed = installed;
     }
     return user;
 }

@@ -85,7 +85,8 @@ TEST_F(UserTableTest, StartsFromTheInstalledCopyAndWritesOnlyItsOwn) {
     write("share/ExeData.tbl", installed);
     Session session;
     ASSERT_FALSE(Startup(session, path("bin"), "", user()).table);
-    EXPECT_EQ(session.tableFile(), path("share/ExeData.tbl"));
+    ASSERT_TRUE(session.tableFile().ok());
+    EXPECT_EQ(*session.tableFile(), path("share/ExeData.tbl"));
     EXPECT_EQ(EntryLabel(session.table, 0), "StarEdit v9");
 
     auto added = AddVersion(session, exe_, VersionKind::Starcraft, "2");
@@ -100,7 +101,8 @@ TEST_F(UserTableTest, StartsFromTheInstalledCopyAndWritesOnlyItsOwn) {
     // From now on the user's table is the one read.
     Session again;
     Startup(again, path("bin"), exe_, user());
-    EXPECT_EQ(again.tableFile(), path("data/corvatel-edit/ExeData.tbl"));
+    ASSERT_TRUE(again.tableFile().ok());
+    EXPECT_EQ(*again.tableFile(), path("data/corvatel-edit/ExeData.tbl"));
     EXPECT_EQ(again.exe.view.versionCaption, "Starcraft v2");
 }
 
