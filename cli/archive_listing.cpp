@@ -31,8 +31,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                              {"compressed", f.compressed},
                              {"encrypted", f.encrypted}});
     }
-    Json doc = {{"schema", 1},
-                {"file", PathText(file)},
+    Json doc = {{"file", PathText(file)},
                 {"start", r.start},
                 {"length", r.length},
                 {"format", OrNull(r.header.format)},

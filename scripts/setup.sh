@@ -12,6 +12,8 @@ corvatel_packages=(
   time                      # peak memory in bench/crafted_table.sh
   clang-format-14 clang-tidy-14  # scripts/check-style.sh
 )
+# What scripts/check-package.sh needs to build and check the .deb.
+corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)
 
 corvatel_install_missing() {
   local missing=()
