@@ -112,7 +112,7 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     added.index = EntryCount(next) - 1;
     // The user's own table is made with its folder at its first write.
     if (session.tableSource == TableSource::User)
-        CORVATEL_TRY(io::makeFolders(std::filesystem::path(tablePath).parent_path().string()));
+        CORVATEL_TRY(io::MakeFolders(std::filesystem::path(tablePath).parent_path().string()));
     CORVATEL_TRY(WriteStringTable(tablePath, next));
     session.table = std::move(next);
     session.tableUnreadable = false;

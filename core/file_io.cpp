@@ -303,13 +303,13 @@ Result<bool> Exists(const std::string& path) {
     return LastError(path);
 }
 
-bool writableFolder(const std::string& path) {
+bool WritableFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
-Status makeFolders(const std::string& path) {
+Status MakeFolders(const std::string& path) {
     std::string::size_type from = 1;
     while (from <= path.size()) {
         std::string::size_type end = path.find('/', from);

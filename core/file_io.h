@@ -86,10 +86,10 @@ private:
 // taken for absence.
 Result<bool> Exists(const std::string& path);
 // True when path is a folder this process may create files in.
-bool writableFolder(const std::string& path);
+bool WritableFolder(const std::string& path);
 // Creates the folder path and any missing folders above it (mode 0755 less
 // the umask); an existing folder is fine.
-Status makeFolders(const std::string& path);
+Status MakeFolders(const std::string& path);
 // True when both paths name one existing file (links and other spellings included).
 bool SameFile(const std::string& a, const std::string& b);
 Status Rename(const std::string& from, const std::string& to);

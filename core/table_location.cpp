@@ -37,7 +37,7 @@ TableLocation LocateTable(const TablePlaces& places) {
 
     const std::string beside = Join(places.appDir, kTableName);
     // A table that cannot be looked at is passed over like a missing one.
-    if (Present(beside) || io::writableFolder(places.appDir))
+    if (Present(beside) || io::WritableFolder(places.appDir))
         return {beside, {}, TableSource::Program};
 
     std::string dataHome = places.dataHome;
