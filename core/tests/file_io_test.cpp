@@ -206,7 +206,8 @@ TEST_F(FileLayer, ReplacementRefusesWhatIsNotARegularFile) {
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"folder", "pipe", "socket"}));
     // A device is looked at without being opened or changed.
-    struct stat before {}, after {};
+    struct stat before {};
+    struct stat after {};
     ASSERT_EQ(::stat("/dev/null", &before), 0);
     Status st = ReplaceWith("/dev/null", std::string("new"));
     ASSERT_FALSE(st.ok());
