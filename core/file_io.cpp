@@ -661,6 +661,8 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
         const std::uintptr_t page = addr & ~(g_pageSize - 1);
         // The faulting page's own address: the zeros go exactly there.
         // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        // The faulting page's own address: the zeros go exactly there.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;
