@@ -66,7 +66,7 @@ QIcon AppIcon() {
     QIcon icon;
     for (const IconPixels& image : kIconPixels) {
         const QImage pixels(reinterpret_cast<const uchar*>(image.argb), image.size, image.size,
-                            image.size * 4, QImage::Format_ARGB32);
+                            static_cast<qsizetype>(image.size) * 4, QImage::Format_ARGB32);
         icon.addPixmap(QPixmap::fromImage(pixels));
     }
     return icon;
