@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/paths.h"
+
 namespace corvatel {
 
 void CurrentExe::ResetFoundNames() {
@@ -68,8 +70,7 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     StartupReport report;
     session.exe.ResetFoundNames();
     session.builtin = InitBuiltinPositions();
-    if (appDir.empty() || appDir.back() != '/') appDir += '/';
-    session.AppDir = std::move(appDir);
+    session.AppDir = paths::WithSeparator(std::move(appDir));
     session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
     if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
     if (!argument.empty() && io::exists(argument))

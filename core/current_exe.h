@@ -58,7 +58,7 @@ struct CurrentExe {
 
 // The state of one run of the program.
 struct Session {
-    std::string AppDir;     // the program's folder, ending in '/'
+    std::string AppDir;     // the program's folder, ending in a separator
     std::string tablePath;  // the version table: ExeData.tbl in AppDir unless chosen
     BuiltinPositions builtin = InitBuiltinPositions();
     StringTable table;   // the version table most of the time

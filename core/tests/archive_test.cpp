@@ -120,7 +120,7 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
         ErrorKind kind;
     } cases[] = {
         {"DiskFullOnTheSecondPiece", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
-        {"DiskFullOnTheLastPiece", io::Op::Write, 3, EDQUOT, ErrorKind::DiskFull},
+        {"DiskFullOnTheLastPiece", io::Op::Write, 3, testing::kQuotaExceeded, ErrorKind::DiskFull},
         {"ReadErrorOfTheSourcePartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
         {"ExecutableInUse", io::Op::Open, 2, ETXTBSY, ErrorKind::Access},
         {"ExecutableReadOnly", io::Op::Write, 1, EACCES, ErrorKind::Access},
@@ -363,8 +363,7 @@ TEST_F(Archive, OffsetsPastFourGibibytesAreExact) {
     // A sparse executable of just over 4 GiB: the positions need 64 bits,
     // the file takes almost no room.
     constexpr std::uint64_t n = (std::uint64_t{4} << 30) + 1024;
-    const std::string exePath = write("big.exe", "MZ");
-    ASSERT_EQ(::truncate(exePath.c_str(), static_cast<off_t>(n)), 0);
+    const std::string exePath = sparse("big.exe", n, {{0, "MZ"}});
     const std::string archive = ArchiveBytes(CopyChunk + 77);
     CurrentExe exe = open(exePath);
     ASSERT_EQ(exe.ExeLength, n);

@@ -1,8 +1,6 @@
 #include "core/current_exe.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -68,12 +66,8 @@ TEST_F(ArchiveScanTest, ReadsInLargeBlocks) {
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
     // A sparse file: the signature sits past 4 GiB, the holes read as zeros.
     const std::uint64_t at = (std::uint64_t{4} << 30) + 512 * 3;
-    const std::string path = this->path("big.exe");
-    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, "MPQ\x1A\x20\0\0\0", 8, static_cast<off_t>(at)), 8);
-    ASSERT_EQ(::pwrite(fd, "tail", 4, static_cast<off_t>(at + 100)), 4);
-    ::close(fd);
+    const std::string path =
+        sparse("big.exe", at + 104, {{at, B("MPQ\x1A\x20\0\0\0")}, {at + 100, "tail"}});
     auto file = io::File::open(path, io::Mode::Read);
     ASSERT_TRUE(file.ok());
     auto s = GetExeLen(*file);

@@ -19,7 +19,7 @@ TEST_F(FileLayer, ErrorsAreClassifiedByKind) {
     } cases[] = {{EACCES, ErrorKind::Access}, {EPERM, ErrorKind::Access},
                  {EROFS, ErrorKind::Access},  {ETXTBSY, ErrorKind::Access},
                  {EBUSY, ErrorKind::Access},  {ENOSPC, ErrorKind::DiskFull},
-                 {EDQUOT, ErrorKind::DiskFull}, {EIO, ErrorKind::Other},
+                 {testing::kQuotaExceeded, ErrorKind::DiskFull}, {EIO, ErrorKind::Other},
                  {ENOENT, ErrorKind::Other}};
     const std::string file = write("f", "abc");
     for (const auto& c : cases) {
@@ -79,7 +79,7 @@ TEST_F(FileLayer, ReplacementKeepsTheModeAndCleansUpWhenDropped) {
 }
 
 TEST_F(FileLayer, ReplacementInAFolderWithoutWriteAccessNamesTheTarget) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    if (testing::MayWriteAnywhere()) GTEST_SKIP() << "root may write anywhere";
     std::filesystem::create_directories(dir_ / "ro");
     std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_exec);

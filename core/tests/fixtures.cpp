@@ -7,12 +7,36 @@
 
 #include "core/file_io.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace corvatel::testing {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out.push_back(static_cast<char>(v));
     return out;
+}
+
+std::filesystem::path FsPath(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+bool MayWriteAnywhere() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
 }
 
 void TempDir::SetUp() {
@@ -31,16 +55,40 @@ void TempDir::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string TempDir::path(std::string_view name) const { return (dir_ / name).string(); }
+std::string TempDir::path(std::string_view name) const { return Utf8(dir_ / FsPath(name)); }
 
 std::string TempDir::write(std::string_view name, const std::string& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(dir_ / FsPath(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path(name);
 }
 
+std::string TempDir::sparse(std::string_view name, std::uint64_t length,
+                            const std::vector<std::pair<std::uint64_t, std::string>>& parts) const {
+    const std::filesystem::path file = dir_ / FsPath(name);
+    { std::ofstream create(file, std::ios::binary | std::ios::trunc); }
+#ifdef _WIN32
+    // NTFS gives a file its room unless it is marked sparse first.
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        DWORD bytes = 0;
+        (void)::DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &bytes, nullptr);
+        ::CloseHandle(h);
+    }
+#endif
+    std::filesystem::resize_file(file, length);
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [offset, bytes] : parts) {
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_TRUE(out.good()) << "cannot write " << name;
+    return path(name);
+}
+
 std::string TempDir::read(std::string_view name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ifstream in(dir_ / FsPath(name), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -49,7 +97,7 @@ std::string TempDir::read(std::string_view name) const {
 std::vector<std::string> TempDir::listing() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
-        names.push_back(e.path().filename().string());
+        names.push_back(Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

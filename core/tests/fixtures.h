@@ -2,6 +2,7 @@
 // synthetic executables with words and fields at chosen positions.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -24,6 +25,22 @@ std::string B(const char (&s)[N]) {
 // Bytes from numbers: Bytes({0x03, 0x00, 0x61}).
 std::string Bytes(std::initializer_list<int> values);
 
+// The errno value of an exceeded disk quota. Windows has none; its full disk
+// stands in.
+#ifdef EDQUOT
+inline constexpr int kQuotaExceeded = EDQUOT;
+#else
+inline constexpr int kQuotaExceeded = ENOSPC;
+#endif
+
+// A UTF-8 path as the library's path and back: std::filesystem takes and
+// gives a plain string in the system's code page, which is not UTF-8 on Windows.
+std::filesystem::path FsPath(std::string_view utf8);
+std::string Utf8(const std::filesystem::path& path);
+
+// True when the tests may write where permission bits forbid it (root).
+bool MayWriteAnywhere();
+
 // A fresh folder removed at the end of the test, with the file layer's fault
 // plan cleared before and after.
 class TempDir : public ::testing::Test {
@@ -32,6 +49,10 @@ protected:
     void TearDown() override;
     std::string path(std::string_view name) const;
     std::string write(std::string_view name, const std::string& bytes) const;
+    // A file of length bytes that takes almost no room (sparse), with bytes
+    // at each offset given.
+    std::string sparse(std::string_view name, std::uint64_t length,
+                       const std::vector<std::pair<std::uint64_t, std::string>>& parts = {}) const;
     std::string read(std::string_view name) const;
     // Names of the files in the folder, sorted.
     std::vector<std::string> listing() const;

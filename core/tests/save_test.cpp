@@ -312,7 +312,7 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
             {io::Op::Read, 2, EIO, ErrorKind::Other, true},  // part way
             {io::Op::Write, 1, ENOSPC, ErrorKind::DiskFull, false},
             {io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull, false},  // part way
-            {io::Op::Sync, 1, EDQUOT, ErrorKind::DiskFull, false},
+            {io::Op::Sync, 1, testing::kQuotaExceeded, ErrorKind::DiskFull, false},
             {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's flush
             {io::Op::Rename, 1, EBUSY, ErrorKind::Access, false},
         };
