@@ -10,6 +10,7 @@ using corvatel::testing::BuiltinEditorExe;
 using corvatel::testing::BuiltinGameExe;
 using corvatel::testing::Entry;
 using corvatel::testing::ExeBuilder;
+using corvatel::testing::MissingFolderReason;
 using corvatel::testing::TableBytes;
 using nlohmann::json;
 
@@ -139,7 +140,7 @@ TEST_F(InfoCommands, ExitStatusAndErrorLines) {
         std::string errPart;
     } cases[] = {
         {"MissingFile", {"info", "/nonexistent/x.exe"}, 1,
-         "corvatel: /nonexistent/x.exe: No such file or directory"},
+         "corvatel: /nonexistent/x.exe: " + MissingFolderReason()},
         {"Folder", {"info", "/tmp"}, 1, "/tmp: Is a directory"},
         {"NoCommand", {}, 2, ""},
         {"UnknownCommand", {"frobnicate"}, 2, ""},

@@ -102,7 +102,7 @@ TEST_F(OpenTest, BeforeTheFirstOpenNothingIsShown) {
     auto report = start();
     EXPECT_FALSE(report.table);
     EXPECT_FALSE(report.open);
-    EXPECT_EQ(session.AppDir, path("app") + "/");
+    EXPECT_EQ(session.AppDir, path("app/"));
     EXPECT_EQ(session.table.count, 0);
     const CurrentExe& exe = session.exe;
     EXPECT_EQ(exe.file, "");
@@ -130,7 +130,7 @@ TEST_F(OpenTest, UnreadableTableWarnsAndLeavesBuiltinsOnly) {
     write("app/ExeData.tbl", testing::Bytes({5}));
     auto report = start();
     ASSERT_TRUE(report.table.has_value());
-    EXPECT_EQ(report.table->path, path("app") + "/ExeData.tbl");
+    EXPECT_EQ(report.table->path, path("app/ExeData.tbl"));
     EXPECT_TRUE(session.tableUnreadable);
     EXPECT_EQ(session.table, StringTable{});
 }

@@ -1,11 +1,13 @@
 #include "core/tests/fixtures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "core/file_io.h"
+#include "core/file_io_internal.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -31,6 +33,14 @@ std::string Utf8(const std::filesystem::path& path) {
     return std::string(s.begin(), s.end());
 }
 
+#ifdef _WIN32
+std::string MissingFileReason() { return io::detail::systemError(ERROR_FILE_NOT_FOUND, "").reason; }
+std::string MissingFolderReason() { return io::detail::systemError(ERROR_PATH_NOT_FOUND, "").reason; }
+#else
+std::string MissingFileReason() { return std::strerror(ENOENT); }
+std::string MissingFolderReason() { return std::strerror(ENOENT); }
+#endif
+
 bool MayWriteAnywhere() {
 #ifdef _WIN32
     return false;
@@ -55,7 +65,9 @@ void TempDir::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string TempDir::path(std::string_view name) const { return Utf8(dir_ / FsPath(name)); }
+std::string TempDir::path(std::string_view name) const {
+    return Utf8((dir_ / FsPath(name)).make_preferred());
+}
 
 std::string TempDir::write(std::string_view name, const std::string& bytes) const {
     std::ofstream out(dir_ / FsPath(name), std::ios::binary | std::ios::trunc);

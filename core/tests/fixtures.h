@@ -38,6 +38,10 @@ inline constexpr int kQuotaExceeded = ENOSPC;
 std::filesystem::path FsPath(std::string_view utf8);
 std::string Utf8(const std::filesystem::path& path);
 
+// The system's words for a missing file, and for a file in a missing folder.
+std::string MissingFileReason();
+std::string MissingFolderReason();
+
 // True when the tests may write where permission bits forbid it (root).
 bool MayWriteAnywhere();
 
@@ -47,6 +51,7 @@ class TempDir : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The path of name in the folder, '/' in name written as the system's separator.
     std::string path(std::string_view name) const;
     std::string write(std::string_view name, const std::string& bytes) const;
     // A file of length bytes that takes almost no room (sparse), with bytes
