@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs and is missing (Debian 12), then configures
-# and builds the default preset. Sourced by run.sh and test.sh.
+# Installs what the build needs and is missing (Debian 12). Sourced by run.sh,
+# test.sh and .ci/run; corvatel_build configures and builds a preset.
 set -euo pipefail
 
 corvatel_packages=(
@@ -8,6 +8,12 @@ corvatel_packages=(
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   smpq
+)
+
+# The windows preset: the cross compiler, GoogleTest's sources for it, and
+# wine to run its tests (64-bit only).
+corvatel_windows_packages=(
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 corvatel_install_missing() {
