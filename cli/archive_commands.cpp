@@ -1,5 +1,6 @@
 // corvatel import, extract and remove: the archive appended to an executable.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <ostream>
@@ -7,6 +8,8 @@
 #include "cli/cli.h"
 #include "cli/text.h"
 #include "core/archive.h"
+#include "core/archive_header.h"
+#include "core/file_io.h"
 
 namespace corvatel::cli {
 namespace {
@@ -27,15 +30,87 @@ int FailCopy(Context& ctx, const Error& error, const std::string& readOnlyFile) 
     return Fail(ctx, error, error.path != readOnlyFile);
 }
 
-int ImportCommand(Context& ctx, const std::string& file, const std::string& source) {
+void Warn(Context& ctx, const std::string& path, const std::string& message) {
+    ctx.err << "corvatel: warning: " << PathText(path) << ": " << message << '\n';
+}
+
+// Looks at the source's archive before it is copied: none (with a word on a
+// later-format header), or a header that declares more bytes than follow it,
+// which is copied all the same.
+int CheckSource(Context& ctx, const std::string& source) {
+    auto found = FindArchive(source);
+    if (!found) return Fail(ctx, found.error());
+    if (!found->hasArchive) return Fail(ctx, source, NoArchiveMessage(found->later));
+    auto file = io::File::open(source, io::Mode::Read);
+    if (!file) return Fail(ctx, file.error());
+    auto size = file->size();
+    if (!size) return Fail(ctx, size.error());
+    std::array<char, kArchiveHeaderSize> head{};
+    auto got = file->readAt(found->start, head);
+    if (!got) return Fail(ctx, got.error());
+    const ArchiveHeader header = ReadArchiveHeader(std::string_view(head.data(), *got));
+    const std::uint64_t present = *size - found->start;
+    if (header.declaredSize && *header.declaredSize > present)
+        Warn(ctx, source,
+             "the archive's header declares " + std::to_string(*header.declaredSize) +
+                 " bytes, but only " + std::to_string(present) +
+                 " follow its signature; the archive is imported as it is");
+    return kOk;
+}
+
+// Cuts the executable back to its length before the padding.
+void Unpad(const std::string& path, std::uint64_t length) {
+    auto file = io::File::open(path, io::Mode::ReadWrite);
+    if (!file) return;
+    (void)file->resize(length);
+    (void)file->close();
+}
+
+// An archive is found only at a multiple of 512. With align, pads the
+// executable with zero bytes to the next one first; without, warns.
+int CheckAlignment(Context& ctx, CurrentExe& exe, bool align) {
+    const std::uint64_t n = exe.ExeLength;
+    if (n % kArchiveAlign == 0) return kOk;
+    const std::uint64_t padded = n + (kArchiveAlign - n % kArchiveAlign);
+    if (!align) {
+        Warn(ctx, exe.file,
+             "the file is " + std::to_string(n) +
+                 " bytes, not a multiple of 512: the archive will not be found once the file is "
+                 "opened again (--align pads the file with zero bytes to " +
+                 std::to_string(padded) + " bytes first)");
+        return kOk;
+    }
+    auto file = io::File::open(exe.file, io::Mode::ReadWrite);
+    if (!file) return Fail(ctx, file.error(), true);
+    Status st = file->resize(padded);
+    if (st) st = file->close();
+    if (!st) {
+        Unpad(exe.file, n);
+        return Fail(ctx, st.error(), true);
+    }
+    exe.ExeLength = padded;
+    Warn(ctx, exe.file,
+         "padded with " + std::to_string(padded - n) + " zero bytes to " + std::to_string(padded) +
+             " bytes so that the archive is found; remove cuts the file back to " +
+             std::to_string(padded) + " bytes, not " + std::to_string(n));
+    return kOk;
+}
+
+int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
     int status = kOk;
     auto session = OpenExe(ctx, file, status);
     if (!session) return status;
     CurrentExe& exe = session->exe;
     if (exe.HasArchive) return Fail(ctx, file, std::string(kHasArchiveText));
+    if (int st = CheckSource(ctx, source); st != kOk) return st;
+    const std::uint64_t unpadded = exe.ExeLength;
+    if (int st = CheckAlignment(ctx, exe, align); st != kOk) return st;
     auto report = Import(exe, source);
-    if (!report) return FailCopy(ctx, report.error(), source);
-    if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
+    if (!report || !report->imported) {
+        if (exe.ExeLength != unpadded) Unpad(file, unpadded);
+        if (!report) return FailCopy(ctx, report.error(), source);
+        return Fail(ctx, source, std::string(kNoArchiveText));
+    }
     if (ctx.json) {
         PrintJson(ctx, {{"file", PathText(file)},
                         {"source", PathText(source)},
@@ -101,14 +176,18 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     struct Args {
         std::string file, other;
         bool yes = false;
+        bool align = false;
     };
     auto imp = std::make_shared<Args>();
-    auto* import = AddCommand(app, status, "import",
-                              "Append the archive found in SOURCE to FILE, which has none",
-                              [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other); });
+    auto* import = AddCommand(
+        app, status, "import", "Append the archive found in SOURCE to FILE, which has none",
+        [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
         ->required();
+    import->add_flag("--align", imp->align,
+                     "Pad FILE with zero bytes to a multiple of 512 first, so that the archive "
+                     "is found when FILE is opened again");
 
     auto ext = std::make_shared<Args>();
     auto* extract = AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",

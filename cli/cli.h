@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "core/archive_header.h"
 #include "core/current_exe.h"
 #include "core/error.h"
 
@@ -56,6 +57,25 @@ int Fail(Context& ctx, const std::string& path, const std::string& message);
 // Prints a JSON document on stdout.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 
+// Prints a JSON object laid out as PrintJson lays it out, its last member an
+// array given item by item: a long list is printed as it goes and never
+// stands in memory whole.
+class JsonListPrinter {
+public:
+    // Prints head's members, then opens the array named key.
+    JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
+    void add(const nlohmann::ordered_json& item);
+    // Closes the array and the object.
+    void finish();
+
+private:
+    std::ostream& out_;
+    bool any_ = false;
+};
+
+// Reports that stdout could not be written and returns kFailed.
+int OutputFailed(Context& ctx);
+
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);
 
@@ -69,6 +89,20 @@ nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k);
 // The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
 std::string EntryLine(const nlohmann::ordered_json& entry);
 
+// Where the core finds the archive of a file; when it finds none, the first
+// header of a later archive format the file holds, if any.
+struct FoundArchive {
+    bool hasArchive = false;
+    std::uint64_t start = 0;  // ExeLength
+    std::optional<LaterFormat> later;
+};
+Result<FoundArchive> FindArchive(const std::string& path);
+// "This file does not contain an mpq archive.", followed by a line about the
+// later-format header when there is one.
+std::string NoArchiveMessage(const std::optional<LaterFormat>& later);
+// The later-format header of a file the core found no archive in.
+Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe);
+
 // Adds a subcommand whose action returns the exit status.
 using Action = std::function<int()>;
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
@@ -80,5 +114,6 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status);
 void AddSaveCommands(CLI::App& app, Context& ctx, int& status);
 void AddVersionCommands(CLI::App& app, Context& ctx, int& status);
 void AddArchiveCommands(CLI::App& app, Context& ctx, int& status);
+void AddArchiveListing(CLI::App& app, Context& ctx, int& status);
 
 }  // namespace corvatel::cli

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -22,12 +24,21 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const corvatel::cli::ConsoleText console;
-    const std::vector<std::string> args = corvatel::cli::Arguments(argc, argv);
-    std::vector<const char*> words;
-    for (const auto& a : args) words.push_back(a.c_str());
-    StdTerminal terminal;
-    corvatel::cli::Context ctx{corvatel::cli::ProgramFolder(argv[0]), std::cout, std::cerr, terminal,
-                               {}, false};
-    return corvatel::cli::Run(static_cast<int>(words.size()), words.data(), ctx);
+    // Run() turns every exception of a command into a message; this catches
+    // what setting up its surroundings might throw.
+    try {
+        const corvatel::cli::ConsoleText console;
+        const std::vector<std::string> args = corvatel::cli::Arguments(argc, argv);
+        std::vector<const char*> words;
+        for (const auto& a : args) words.push_back(a.c_str());
+        StdTerminal terminal;
+        corvatel::cli::Context ctx{corvatel::cli::ProgramFolder(argv[0]), std::cout, std::cerr,
+                                   terminal, {}, false};
+        return corvatel::cli::Run(static_cast<int>(words.size()), words.data(), ctx);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvatel: %s\n", e.what());
+    } catch (...) {
+        std::fputs("corvatel: an unexpected error ended the command\n", stderr);
+    }
+    return 1;
 }

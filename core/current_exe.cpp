@@ -20,6 +20,17 @@ void CurrentExe::SetHasArchive(bool has) {
     view.removeEnabled = has;
 }
 
+bool Unchanged(const CurrentExe& exe) {
+    if (!exe.stamp) return false;
+    auto now = io::stamp(exe.file);
+    return now && *now == *exe.stamp;
+}
+
+void Restamp(CurrentExe& exe) {
+    auto now = io::stamp(exe.file);
+    exe.stamp = now ? std::optional<io::FileStamp>(*now) : std::nullopt;
+}
+
 Result<ArchiveScan> GetExeLen(const io::File& file) {
     auto length = file.size();
     if (!length) return length.error();
@@ -107,6 +118,10 @@ Status GetEXEInfo(Session& session, const std::string& path) {
 
     // Everything is prepared on a copy and taken over at the end.
     CurrentExe next = session.exe;
+    // Taken before reading: a change made while we read shows later.
+    auto stamp = io::stamp(path);
+    if (!stamp) return stamp.error();
+    next.stamp = *stamp;
     auto found = FindVersion(*file, session.table, session.builtin);
     if (!found) return found.error();
     next.VersionIndex = found->index;
@@ -132,12 +147,14 @@ Status GetEXEInfo(Session& session, const std::string& path) {
             layouts = (*builtin)->fields(session.builtin);
         } else {
             next.kind = EntryKind(session.table, found->index);
-            view.versionCaption = EntryLabel(session.table, found->index);
+            view.versionCaption = std::string(EntryLabel(session.table, found->index));
             layouts = EntryFields(session.table, found->index);
         }
     }
     if (layouts && next.kind) {
-        CORVATEL_TRY(ReadFields(*file, *next.kind, *layouts, view));
+        auto length = file->size();
+        if (!length) return length.error();
+        CORVATEL_TRY(ReadFields(*file, *next.kind, FieldsInFile(*layouts, *length), view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
         view.versionCaption = "unknown exe file";

@@ -49,12 +49,24 @@ struct CurrentExe {
     std::vector<std::string> FoundNames{std::string()};
     std::vector<FilePos> FoundOffsets{0};
     FieldView view;
+    // The file as this program last left it: taken as it was opened and after
+    // each of the program's own writes to it. ExeLength and HasArchive hold
+    // only while the file still matches it.
+    std::optional<io::FileStamp> stamp;
 
     // One free slot: an empty name at offset 0.
     void ResetFoundNames();
     // Sets HasArchive and the enabling of Import, Extract and Remove with it.
     void SetHasArchive(bool has);
 };
+
+// True when the current file is still the one that was opened, as this
+// program last left it: same device, inode, length and modification time.
+// A file whose stamp cannot be taken counts as changed.
+bool Unchanged(const CurrentExe& exe);
+// Takes the current file's stamp again after one of the program's own
+// commands wrote to it, whether or not all of its writes succeeded.
+void Restamp(CurrentExe& exe);
 
 // The state of one run of the program.
 struct Session {

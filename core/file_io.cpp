@@ -285,4 +285,16 @@ std::uint64_t FaultInjector::calls(Op op) { return faults().calls[static_cast<st
 
 void FaultInjector::reset() { faults() = Faults{}; }
 
+// --- File stamps ------------------------------------------------------------
+
+Result<FileStamp> stamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return lastError(path);
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNsPerSecond +
+                         static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 }  // namespace corvatel::io

@@ -110,4 +110,22 @@ public:
     static void reset();
 };
 
+// --- File stamps ------------------------------------------------------------
+
+// A file's identity and state on the disk. Another program that replaces the
+// file, or lengthens, cuts or rewrites it, changes at least one of these
+// (a rewrite of the same length within one tick of the file system's clock
+// excepted).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;  // last modification, nanoseconds since 1970
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file at path, links followed.
+Result<FileStamp> stamp(const std::string& path);
+
 }  // namespace corvatel::io

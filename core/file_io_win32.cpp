@@ -394,4 +394,28 @@ Status Replacement::commit() {
     return {};
 }
 
+// --- File stamps ------------------------------------------------------------
+
+Result<FileStamp> stamp(const std::string& path) {
+    auto native = nativePath(path);
+    if (!native) return badName(path);
+    HANDLE h = ::CreateFileW(native->c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return lastError(path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool got = ::GetFileInformationByHandle(h, &info);
+    const DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    if (!got) return systemError(err, path);
+    // FILETIME counts 100 ns from 1601; 11,644,473,600 seconds lie before 1970.
+    constexpr std::int64_t kTicksTo1970 = 116'444'736'000'000'000;
+    const auto ticks = static_cast<std::int64_t>((ULONGLONG{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                                 info.ftLastWriteTime.dwLowDateTime);
+    return FileStamp{info.dwVolumeSerialNumber,
+                     (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                     (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                     (ticks - kTicksTo1970) * 100};
+}
+
 }  // namespace corvatel::io

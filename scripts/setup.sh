@@ -7,7 +7,9 @@ corvatel_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  smpq
+  smpq libstorm-dev
+  clang libclang-rt-14-dev  # the fuzz preset: clang++ with libFuzzer
+  time                      # peak memory in bench/crafted_table.sh
 )
 
 # The windows preset: the cross compiler, GoogleTest's sources for it, and

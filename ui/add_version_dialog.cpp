@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/add_version.h"
+#include "ui/guard.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/text.h"
@@ -43,10 +44,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
                       VersionKind::StarEditBW})
         ExeType->addItem(QString::fromLatin1(KindName(kind)));
     ExeType->setCurrentIndex(-1);
-    QPalette list = ExeType->palette();
-    list.setColor(QPalette::Button, Qt::black);
-    list.setColor(QPalette::ButtonText, Qt::white);
-    ExeType->setPalette(list);
+    PaintDropDown(ExeType);
 
     SVer->setMaxLength(4);
 
@@ -55,7 +53,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
     setTabOrder(ExeType, SVer);
 
     connect(cCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cAdd, &QPushButton::clicked, this, &AddVer::add);
+    connect(cAdd, &QPushButton::clicked, this, Guarded(this, questions_, &AddVer::add));
 }
 
 void AddVer::showEvent(QShowEvent* event) {

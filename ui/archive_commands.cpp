@@ -28,6 +28,12 @@ QString ProposedArchiveName(const QString& exePath) {
     return name + QStringLiteral("mpq");
 }
 
+bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions, QWidget* parent) {
+    if (Unchanged(exe)) return true;
+    questions.queryMessage(parent, messages::FileChanged(PathFromCore(exe.file)));
+    return false;
+}
+
 void ArchiveCommands::report(const Error& error, const QString& failed) {
     if (auto m = messages::ForError(error)) {
         questions_.queryMessage(parent_, *m);
@@ -46,8 +52,10 @@ void ArchiveCommands::importCommand() {
     CD.Filter = kImportFilter;
     if (!questions_.queryOpenFile(parent_, CD)) return;
     const QString source = CD.FileName;
+    if (!CheckUnchanged(exe, questions_, parent_)) return;
 
     auto imported = Import(exe, PathToCore(source));
+    Restamp(exe);
     if (!imported) {
         report(imported.error(), QStringLiteral("imported"));
         return;
@@ -68,6 +76,7 @@ void ArchiveCommands::extractCommand() {
     CD.DefaultExt = kArchiveDefaultExt;
     CD.FileName = ProposedArchiveName(PathFromCore(exe.file));
     if (!questions_.querySaveFile(parent_, CD) || CD.FileName.isEmpty()) return;
+    if (!CheckUnchanged(exe, questions_, parent_)) return;
 
     // No message on success.
     if (auto written = Extract(exe, PathToCore(CD.FileName)); !written)
@@ -78,8 +87,11 @@ void ArchiveCommands::removeCommand() {
     CurrentExe& exe = session_.exe;
     if (exe.file.empty() || !exe.HasArchive) return;
     if (questions_.queryMessage(parent_, messages::ConfirmRemove()) != Answer::Yes) return;
+    if (!CheckUnchanged(exe, questions_, parent_)) return;
+    const Status removed = Remove(exe);
+    Restamp(exe);
     // Only an access error is told; the archive then stays, and so do the buttons.
-    if (auto st = Remove(exe); !st && st.error().kind == ErrorKind::Access)
+    if (!removed && removed.error().kind == ErrorKind::Access)
         questions_.queryMessage(parent_, messages::AccessError());
 }
 

@@ -24,6 +24,11 @@ inline const QString kArchiveDefaultExt = QStringLiteral("*.mpq");
 // last three characters.
 QString ProposedArchiveName(const QString& exePath);
 
+// True when the current file is still as this program left it (Unchanged);
+// otherwise tells the user that another program changed it. A command that
+// writes, or reads the archive at ExeLength, runs only on true.
+bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions, QWidget* parent);
+
 class ArchiveCommands {
 public:
     ArchiveCommands(Session& session, FileDialog& dialog, UserQuestions& questions,

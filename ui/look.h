@@ -2,7 +2,9 @@
 // colours of windows, labels, text boxes and lists.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QColor>
 #include <QFont>
 #include <QLineEdit>
@@ -14,9 +16,10 @@
 
 namespace corvatel::ui {
 
-// Layouts are given in twips: 15 twips a pixel at 96 dpi. Qt scales the
-// pixels on high-dpi screens.
-constexpr int Twips(int twips) { return twips / 15; }
+// Layouts are given in twips: 15 twips a pixel at 96 dpi, to the nearest
+// pixel (the layouts hold no negative values). Qt scales the pixels on
+// high-dpi screens.
+constexpr int Twips(int twips) { return (twips + 7) / 15; }
 inline QRect TwipsRect(int x, int y, int width, int height) {
     return QRect(Twips(x), Twips(y), Twips(width), Twips(height));
 }
@@ -53,14 +56,37 @@ inline void SystemColours(QWidget* widget) {
     widget->setPalette(p);
 }
 
-// A text box white on black. Its frame is drawn from the window colour: the
-// system's keeps it visible around the black box.
+// A text box or a list, white on black. Its frame is drawn from the window
+// colour: the system's keeps it visible around the black box, empty or not.
+// Disabled, it is dark grey with grey text, so that it does not look like an
+// empty box that takes typing.
 inline void PaintTextBox(QWidget* box) {
     PaintBlack(box);
     QPalette framed = box->palette();
     framed.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    framed.setColor(QPalette::Disabled, QPalette::Base, QColor(64, 64, 64));
+    framed.setColor(QPalette::Disabled, QPalette::Text, QColor(160, 160, 160));
     box->setPalette(framed);
     box->setAutoFillBackground(false);
+}
+
+// A drop-down list white on black, closed and open: the open list is a
+// window of its own, which takes no colours from the box.
+inline void PaintDropDown(QComboBox* box) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Button, Qt::black);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::Text, Qt::white);
+    box->setPalette(p);
+    QAbstractItemView* list = box->view();
+    QPalette l = list->palette();
+    l.setColor(QPalette::Base, Qt::black);
+    l.setColor(QPalette::Window, Qt::black);
+    l.setColor(QPalette::Text, Qt::white);
+    l.setColor(QPalette::WindowText, Qt::white);
+    list->setPalette(l);
+    if (QWidget* popup = list->window(); popup != box->window()) popup->setPalette(l);
 }
 
 // Lets only characters 0 to 255 into a text box: each is one byte of the file.
@@ -74,14 +100,15 @@ public:
     }
 };
 
-// A push button in the system's colours, named and placed; Enter does not
-// press it unless it is made the default.
+// A push button in the system's colours, named and placed. Enter presses it
+// while it has the focus, as Space does; in a dialog the default button takes
+// Enter back when the focus moves on to a control that is not a button.
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
                                QRect rect) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(rect);
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     SystemColours(b);
     return b;
 }

@@ -3,20 +3,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "core/file_io.h"
 #include "core/save.h"
 #include "ui/add_version_dialog.h"
+#include "ui/archive_summary.h"
+#include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -33,6 +40,16 @@ const QString kExeDefaultExt = QStringLiteral("*.exe");
 void AutoSize(QLabel* label) { label->resize(label->sizeHint()); }
 
 QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
+
+// The file a drag carries when it carries exactly one local file that is not
+// a folder; empty otherwise.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    const QString file = urls.front().toLocalFile();
+    return QFileInfo(file).isDir() ? QString() : file;
+}
 
 }  // namespace
 
@@ -53,22 +70,27 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
     buildMenus();
     connectButtons();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAcceptDrops(true);
     move(Twips(2010), Twips(2475));
     applyView(true);
 }
 
 void EXEEdit::connectButtons() {
     // Edit mpq filenames: the name editor, modal.
-    connect(commands_[0], &QPushButton::clicked, this, [this] {
+    connect(commands_[0], &QPushButton::clicked, this, guarded([this] {
         Mpq editor(session_, questions_, this);
         editor.exec();
-    });
+    }));
     connect(commands_[1], &QPushButton::clicked, this,
-            [this] { archiveCommand(&ArchiveCommands::importCommand); });
+            guarded([this] { archiveCommand(&ArchiveCommands::importCommand); }));
     connect(commands_[2], &QPushButton::clicked, this,
-            [this] { archiveCommand(&ArchiveCommands::extractCommand); });
+            guarded([this] { archiveCommand(&ArchiveCommands::extractCommand); }));
     connect(commands_[3], &QPushButton::clicked, this,
-            [this] { archiveCommand(&ArchiveCommands::removeCommand); });
+            guarded([this] { archiveCommand(&ArchiveCommands::removeCommand); }));
+}
+
+std::function<void()> EXEEdit::guarded(std::function<void()> command) {
+    return [this, command = std::move(command)] { RunGuarded(this, questions_, command); };
 }
 
 void EXEEdit::archiveCommand(void (ArchiveCommands::*command)()) {
@@ -78,7 +100,10 @@ void EXEEdit::archiveCommand(void (ArchiveCommands::*command)()) {
     commands_[1]->setEnabled(v.importEnabled);
     commands_[2]->setEnabled(v.extractEnabled);
     commands_[3]->setEnabled(v.removeEnabled);
+    describeArchive();
 }
+
+void EXEEdit::describeArchive() { Label8->setToolTip(ArchiveSummary(session_.exe)); }
 
 void EXEEdit::buildControls() {
     auto* client = new QWidget(this);
@@ -101,6 +126,9 @@ void EXEEdit::buildControls() {
     auto text = [client](const char* name, QRect rect) {
         QLineEdit* t = MakeTextBox(client, name, rect);
         t->setMaxLength(16);
+        // A file dropped on a box opens, as anywhere on the window; the box
+        // does not take its name as text.
+        t->setAcceptDrops(false);
         return t;
     };
     auto button = [client](const char* name, const QString& caption, QRect rect) {
@@ -152,10 +180,16 @@ void EXEEdit::buildMenus() {
     mnuFOpen = item("mnuFOpen", QStringLiteral("&Open..."));
     mnuFSave = item("mnuFSave", QStringLiteral("&Save"));
     mnuFSaveAs = item("mnuFSaveAs", QStringLiteral("Save &As..."));
+    // The desktop's usual keys beside the access keys, the same everywhere
+    // (the platform's own may have none for Save As and Exit).
+    mnuFOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep1"));
     mnuFAdd = item("mnuFAdd", QStringLiteral("&Add EXE Data..."));
     mnuFile->addSeparator()->setObjectName(QStringLiteral("mnuFSep2"));
     mnuFExit = item("mnuFExit", QStringLiteral("E&xit"));
+    mnuFExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     mnuRun = menuBar()->addAction(QStringLiteral("&Run EXE"));
     mnuRun->setObjectName(QStringLiteral("mnuRun"));
     mnuRun->setEnabled(false);
@@ -163,23 +197,26 @@ void EXEEdit::buildMenus() {
     mnuFSaveAs->setEnabled(false);
 
     connect(mnuFile, &QMenu::aboutToShow, this, &EXEEdit::updateFileMenu);
-    connect(mnuFOpen, &QAction::triggered, this, &EXEEdit::openCommand);
-    connect(mnuFSave, &QAction::triggered, this, &EXEEdit::saveCommand);
-    connect(mnuFSaveAs, &QAction::triggered, this, &EXEEdit::saveAsCommand);
+    connect(mnuFOpen, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::openCommand));
+    connect(mnuFSave, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::saveCommand));
+    connect(mnuFSaveAs, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::saveAsCommand));
     connect(mnuFExit, &QAction::triggered, this, &QWidget::close);
-    connect(mnuRun, &QAction::triggered, this, &EXEEdit::runCommand);
+    connect(mnuRun, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::runCommand));
     connect(mnuFAdd, &QAction::triggered, this,
-            [this] { AddExeData(this, session_, CD, questions_); });
+            guarded([this] { AddExeData(this, session_, CD, questions_); }));
 }
 
 void EXEEdit::applyView(bool focusFields) {
     const FieldView& v = session_.exe.view;
     SVersion->setText(FromBytes(v.versionCaption));
+    // Which file is open: the title stays the program's name.
+    SVersion->setToolTip(PathFromCore(session_.exe.file));
     for (std::size_t i = 0; i < v.boxes.size(); ++i) {
         const FieldBox& box = v.boxes[i];
         // The length first: a text longer than the old length would be cut.
         texts_[i]->setMaxLength(i == 3 ? box.width : 16);
         texts_[i]->setText(FromBytes(box.text));
+        texts_[i]->setCursorPosition(0);  // a text longer than its box shows its start
         if (i == 3 && !box.label.empty()) {
             labels_[i]->setText(FromBytes(box.label));
             AutoSize(labels_[i]);
@@ -192,12 +229,15 @@ void EXEEdit::applyView(bool focusFields) {
     }
     commands_[0]->setVisible(v.editNamesVisible);
     Label8->setVisible(v.archiveVisible);
+    describeArchive();
     for (QPushButton* b : {commands_[1], commands_[2], commands_[3]}) b->setVisible(v.archiveVisible);
     commands_[1]->setEnabled(v.importEnabled);
     commands_[2]->setEnabled(v.extractEnabled);
     commands_[3]->setEnabled(v.removeEnabled);
     // Once enabled by an open, Run EXE stays enabled.
     if (v.runEnabled) mnuRun->setEnabled(true);
+    // Their shortcuts work without the menu being opened first.
+    updateFileMenu();
 
     if (focusFields && v.boxes[0].visible && texts_[0]->isEnabled()) {
         if (isVisible())
@@ -238,16 +278,35 @@ void EXEEdit::openCommand() {
     CD.Filter = kExeFilter;
     CD.DefaultExt = kExeDefaultExt;
     CD.Flags = FileDialog::kStandardFlags;
-    if (!questions_.queryOpenFile(this, CD)) {
-        CD.FileName = previous;
-        return;
-    }
+    const bool chosen = questions_.queryOpenFile(this, CD);
+    const QString file = CD.FileName;
+    CD.FileName = previous;
+    if (chosen) openChosen(file);
+}
+
+void EXEEdit::openChosen(const QString& file) {
+    const QString previous = CD.FileName;
+    CD.Filter = kExeFilter;
+    CD.DefaultExt = kExeDefaultExt;
+    CD.Flags = FileDialog::kStandardFlags;
+    CD.FileName = file;
     // A failed open ends silently; the previous file stays shown and current.
-    if (!OpenFile(session_, PathToCore(CD.FileName))) {
+    if (!OpenFile(session_, PathToCore(file))) {
         CD.FileName = previous;
         return;
     }
     applyView(true);
+}
+
+void EXEEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void EXEEdit::dropEvent(QDropEvent* event) {
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty()) return;
+    event->acceptProposedAction();
+    RunGuarded(this, questions_, [this, &file] { openChosen(file); });
 }
 
 void EXEEdit::reportWriteError(const Error& error) {
@@ -263,7 +322,10 @@ void EXEEdit::reportWriteError(const Error& error) {
 void EXEEdit::saveCommand() {
     if (CD.FileName.isEmpty()) return;
     storeTexts();
-    if (auto st = Save(session_); !st) reportWriteError(st.error());
+    if (!CheckUnchanged(session_.exe, questions_, this)) return;
+    const Status saved = Save(session_);
+    Restamp(session_.exe);
+    if (!saved) reportWriteError(saved.error());
 }
 
 void EXEEdit::saveAsCommand() {
@@ -277,12 +339,18 @@ void EXEEdit::saveAsCommand() {
         return;
     }
     storeTexts();
+    // The copy is made from the file as it was opened, up to its ExeLength.
+    if (!CheckUnchanged(session_.exe, questions_, this)) {
+        CD.FileName = source;
+        return;
+    }
     auto ask = [this] {
         return questions_.queryMessage(this, messages::SaveArchiveIntoNewExe()) == Answer::Yes
                    ? ArchiveAnswer::Keep
                    : ArchiveAnswer::Drop;
     };
     SaveAsResult r = SaveAs(session_, PathToCore(CD.FileName), ask);
+    Restamp(session_.exe);  // the new file, or the old one when the copy failed
     if (r.refused || !r.copy) {
         CD.FileName = source;
         if (!r.refused) reportWriteError(r.copy.error());

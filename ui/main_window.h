@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 
 #include "core/current_exe.h"
 #include "ui/archive_commands.h"
@@ -52,6 +53,9 @@ public:
 
     // The commands of the menus.
     void openCommand();
+    // Opens file as Open does once its dialog has chosen it: a file dropped
+    // on the window.
+    void openChosen(const QString& file);
     void saveCommand();
     void saveAsCommand();
     void runCommand();
@@ -60,13 +64,20 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // One local file that is not a folder may be dropped; it is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
     void connectButtons();
+    // A slot that runs command guarded: no exception leaves it.
+    std::function<void()> guarded(std::function<void()> command);
     // Runs an archive command, then shows the enabling of its three buttons.
     void archiveCommand(void (ArchiveCommands::*command)());
+    // The archive's summary as the tooltip of Label8.
+    void describeArchive();
     // Shows the message for a failed write: the shared ones for an access
     // error and a full disk, otherwise one naming the file and the cause.
     void reportWriteError(const Error& error);

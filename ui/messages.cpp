@@ -68,6 +68,13 @@ Message CannotRead(const QString& file, const QString& reason) {
             Icon::Exclamation};
 }
 
+Message FileChanged(const QString& file) {
+    return {QStringLiteral("\"%1\" has been changed by another program since it was opened "
+                           "here.\r\nNothing was written. Open the file again to go on.")
+                .arg(file),
+            Buttons::Ok, Icon::Exclamation};
+}
+
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason) {
     return {QStringLiteral("The archive could not be %1.\r\n\"%2\": %3").arg(failed, file, reason),
             Buttons::Ok, Icon::Exclamation};
@@ -80,6 +87,15 @@ std::optional<Message> ForError(const Error& error) {
         case ErrorKind::Other: return std::nullopt;
     }
     return std::nullopt;
+}
+
+}  // namespace corvatel::ui::messages
+
+namespace corvatel::ui::messages {
+
+Message CommandStopped(const QString& reason) {
+    return {QStringLiteral("The command was stopped and nothing more was done.\r\n%1").arg(reason),
+            Buttons::Ok, Icon::Exclamation};
 }
 
 }  // namespace corvatel::ui::messages

@@ -31,11 +31,20 @@ Message CannotOpen(const QString& file, const QString& reason);  // the file nam
 Message TableUnreadable(const QString& file, const QString& reason);
 Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
 Message CannotRead(const QString& file, const QString& reason);  // the name editor's file
+// The current file is no longer as this program left it: nothing was written.
+Message FileChanged(const QString& file);
 // An archive command that failed for a cause other than access or a full
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);
 
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);
+
+}  // namespace corvatel::ui::messages
+
+namespace corvatel::ui::messages {
+
+// A command stopped by an error nobody expected (out of memory, ...): the cause.
+Message CommandStopped(const QString& reason);
 
 }  // namespace corvatel::ui::messages

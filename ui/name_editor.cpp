@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/guard.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/text.h"
@@ -67,10 +68,15 @@ void Mpq::buildControls() {
     MpqList->setGeometry(TwipsRect(0, 840, 3015, 2010));
     MpqList->setSortingEnabled(false);
     MpqList->setSelectionMode(QAbstractItemView::SingleSelection);
-    PaintBlack(MpqList);
+    PaintTextBox(MpqList);
     NameText = text("NameText", TwipsRect(3120, 840, 2895, 285));
     Command2 = button("Command2", QStringLiteral("Load List"), TwipsRect(3120, 1200, 1215, 375));
     Command3 = button("Command3", QStringLiteral("Save List"), TwipsRect(3120, 1680, 1215, 375));
+
+    // Add is the default button: Enter in the search box runs it. A focused
+    // button takes Enter itself; in the list and the rename box Enter does
+    // nothing (see keyPressEvent).
+    Command1->setDefault(true);
 
     setTabOrder(AddText, Command1);
     setTabOrder(Command1, MpqList);
@@ -78,10 +84,12 @@ void Mpq::buildControls() {
     setTabOrder(NameText, Command2);
     setTabOrder(Command2, Command3);
 
-    connect(Command1, &QPushButton::clicked, this, &Mpq::addCommand);
-    connect(Command2, &QPushButton::clicked, this, &Mpq::loadListCommand);
-    connect(Command3, &QPushButton::clicked, this, &Mpq::saveListCommand);
-    connect(MpqList, &QListWidget::currentRowChanged, this, &Mpq::selectItem);
+    connect(Command1, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::addCommand));
+    connect(Command2, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::loadListCommand));
+    connect(Command3, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::saveListCommand));
+    // The rename box follows the selection, not the current row: Tab onto the
+    // list makes a row current without selecting it.
+    connect(MpqList, &QListWidget::itemSelectionChanged, this, [this] { selectItem(selectedRow()); });
     connect(NameText, &QLineEdit::textChanged, this, &Mpq::nameTyped);
 }
 
@@ -114,8 +122,10 @@ void Mpq::showEvent(QShowEvent* event) {
 }
 
 void Mpq::keyPressEvent(QKeyEvent* event) {
-    // The window has no cancel button: Escape does not close it.
-    if (event->key() == Qt::Key_Escape) {
+    // Only the search box hands Enter to the default button; the buttons
+    // never pass it on.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() != AddText) {
         event->accept();
         return;
     }
@@ -146,9 +156,14 @@ void Mpq::selectItem(int row) {
     selecting_ = false;
 }
 
+int Mpq::selectedRow() const {
+    const QList<QListWidgetItem*> selected = MpqList->selectedItems();
+    return selected.isEmpty() ? -1 : MpqList->row(selected.front());
+}
+
 void Mpq::nameTyped(const QString& text) {
     if (!editor_ || selecting_) return;
-    const int row = MpqList->currentRow();
+    const int row = selectedRow();
     if (row < 0) return;  // nothing selected: the change goes nowhere
     if (editor_->SetItemText(static_cast<std::size_t>(row), ToBytes(text)))
         MpqList->item(row)->setText(text);

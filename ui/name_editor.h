@@ -29,8 +29,9 @@ public:
     // Shows the window modally. When the current file could not be read, says
     // so and returns at once: nothing found so far is touched.
     int exec() override;
-    // Closing: the renamed names go into the found names, padded to their old
-    // length, and the version table is read again.
+    // Closing, by the close button or Esc: the renamed names go into the
+    // found names, padded to their old length, and the version table is read
+    // again.
     void done(int result) override;
 
     // The file could be read: the window can work.
@@ -59,6 +60,8 @@ private:
     void buildControls();
     void fillList();
     void selectItem(int row);
+    // The selected item, -1 when none is.
+    int selectedRow() const;
     void nameTyped(const QString& text);
 
     Session& session_;

@@ -165,6 +165,153 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
     }
 }
 
+TEST_F(ArchiveCommands, ImportWarnsOfACutArchiveAndOfAnUnalignedExecutable) {
+    const std::string odd = ExeBuilder(1000).bytes();
+    const std::string zeros(24, '\0');
+    struct Case {
+        const char* name;
+        std::string exe, source;
+        bool align;
+        std::string result;                 // the executable afterwards
+        std::vector<std::string> warnings;  // in the one line on stderr; none: silent
+        bool foundAgain;
+    } cases[] = {
+        {"Complete", head, archive, false, head + archive, {}, true},
+        {"CutShort",
+         head,
+         archive.substr(0, 1000),
+         false,
+         head + archive.substr(0, 1000),
+         {"maps.mpq: the archive's header declares 3008 bytes, but only 1000 follow"},
+         true},
+        {"Unaligned",
+         odd,
+         archive,
+         false,
+         odd + archive,
+         {"game.exe: the file is 1000 bytes, not a multiple of 512: the archive will not be "
+          "found once the file is opened again",
+          "--align", "1024 bytes"},
+         false},
+        {"UnalignedPadded",
+         odd,
+         archive,
+         true,
+         odd + zeros + archive,
+         {"game.exe: padded with 24 zero bytes to 1024 bytes",
+          "remove cuts the file back to 1024 bytes"},
+         true},
+        {"AlignedAlready", head, archive, true, head + archive, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", c.exe);
+        std::vector<std::string> args{"import", exe, write("maps.mpq", c.source)};
+        if (c.align) args.push_back("--align");
+        auto o = run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), c.result);
+        if (c.warnings.empty()) {
+            EXPECT_EQ(o.err, "");
+        } else {
+            EXPECT_THAT(o.err, ::testing::StartsWith("corvatel: warning: "));
+            for (const auto& w : c.warnings) EXPECT_THAT(o.err, HasSubstr(w));
+        }
+
+        const auto doc = run({"--json", "info", exe}).json();
+        EXPECT_EQ(doc["hasArchive"], c.foundAgain);
+        if (!c.foundAgain) continue;
+        EXPECT_EQ(doc["exeLength"], c.result.size() - c.source.size());
+        ASSERT_EQ(run({"remove", "--yes", exe}).status, 0);
+        EXPECT_EQ(read("game.exe"), c.result.substr(0, c.result.size() - c.source.size()));
+    }
+}
+
+TEST_F(ArchiveCommands, AFailedImportTakesThePaddingOffAgain) {
+    const std::string odd = ExeBuilder(1000).bytes();
+    const std::string exe = write("game.exe", odd);
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    auto o = run({"import", "--align", exe, write("maps.mpq", archive)});
+    io::FaultInjector::reset();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_THAT(o.err, HasSubstr("Disk full."));
+    EXPECT_EQ(read("game.exe"), odd);
+}
+
+TEST_F(ArchiveCommands, ALaterFormatIsNamedWhereNoArchiveIsFound) {
+    // "MPQ" 1A with a header size of 208 and format version 3.
+    const std::string laterHeader("MPQ\x1A\xD0\0\0\0\x10\0\0\0\x03\0", 14);
+    const std::string later =
+        write("later.exe", ExeBuilder(0).put(1025, laterHeader).put(3000, "x").bytes());
+    const std::string plain = write("plain.exe", head);
+    const std::string noArchive = "This file does not contain an mpq archive.";
+    const std::string line =
+        "It holds an archive of a later format (format version 3, header size 208) at offset "
+        "1024; only archives whose header size is 32 are recognised.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"ImportFrom",
+         {"import", plain, later},
+         "corvatel: " + later + ": " + noArchive + "\n" + line + "\n"},
+        {"Archive",
+         {"archive", later},
+         "corvatel: " + later + ": " + noArchive + "\n" + line + "\n"},
+        {"ArchiveWithoutLaterHeader",
+         {"archive", plain},
+         "corvatel: " + plain + ": " + noArchive + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = run(c.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(read("plain.exe"), head);
+    }
+
+    auto o = run({"info", later});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_THAT(o.out, HasSubstr("\n          " + noArchive + "\n          " + line + "\n"));
+    EXPECT_EQ(run({"--json", "info", later}).json()["laterFormatAt"], 1024);
+    EXPECT_EQ(run({"--json", "info", plain}).json()["laterFormatAt"], nullptr);
+    // An archive found: the later header before it is not the case named.
+    const std::string both =
+        write("both.exe", read("later.exe") + std::string(3072 - 3000, 'x') + archive);
+    auto doc = run({"--json", "info", both}).json();
+    EXPECT_EQ(doc["hasArchive"], true);
+    EXPECT_EQ(doc["laterFormatAt"], nullptr);
+}
+
+TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
+    // The synthetic archive is a signature and bytes without any tables.
+    const std::string exe = write("game.exe", head + archive.substr(0, 500));
+    const auto format =
+        static_cast<unsigned char>(archive[12]) | static_cast<unsigned char>(archive[13]) << 8;
+    auto o = run({"archive", exe});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out,
+              "File:     " + exe + "\nArchive:  from offset 2048, 500 bytes\n" +
+                  "Header:   format version " + std::to_string(format) +
+                  ", header size 32, declared size 3008 (larger than the 500 bytes present)\n");
+    EXPECT_THAT(o.err,
+                HasSubstr("corvatel: " + exe + ": the archive library cannot open the archive: "));
+
+    o = run({"--json", "archive", exe});
+    EXPECT_EQ(o.status, 1);
+    const auto doc = o.json();
+    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["start"], 2048);
+    EXPECT_EQ(doc["length"], 500);
+    EXPECT_EQ(doc["headerSize"], 32);
+    EXPECT_EQ(doc["declaredSize"], 3008);
+    EXPECT_EQ(doc["complete"], false);
+    EXPECT_EQ(doc["files"], nullptr);
+    EXPECT_THAT(doc["error"].get<std::string>(), HasSubstr("StormLib error"));
+}
+
 TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {
     write("plain.exe", head);
     const std::string source = write("a.mpq", archive);

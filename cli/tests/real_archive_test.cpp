@@ -1,83 +1,59 @@
 // The archive commands on real archives, made and read by StormLib's smpq.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <random>
+#include <algorithm>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
 #include "core/copy.h"
+#include "mpq/tests/smpq.h"
 
 namespace corvatel::cli {
 namespace {
 
 using corvatel::testing::ExeBuilder;
-
-struct Shell {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a shell command line, stdout captured, stderr passed through.
-Shell RunShell(const std::string& command) {
-    Shell r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(gen());
-    return s;
-}
+using corvatel::testing::Listed;
+using corvatel::testing::Quoted;
+using corvatel::testing::RandomBytes;
+using corvatel::testing::RunShell;
 
 class RealArchive : public testing::CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        if (RunShell("command -v smpq >/dev/null 2>&1").status != 0)
+        if (!corvatel::testing::HaveSmpq())
             GTEST_SKIP() << "smpq is not installed (scripts/setup.sh installs it)";
-    }
-
-    // smpq ACTION ARGS... run in the temporary folder, so the files inside
-    // the archive have plain names.
-    Shell smpq(const std::string& args) {
-        return RunShell("cd " + Quoted(dir_.string()) + " && smpq " + args);
+        smpq_ = std::make_unique<corvatel::testing::Smpq>(dir_);
     }
 
     // An archive of format version 1 (header of 32 bytes, up to 4 GiB) with
     // the given files.
     std::string makeArchive(const std::string& name, const std::vector<std::string>& files,
                             const std::string& options = "") {
-        Shell made = smpq("-c -q -M 1 " + options + " " + Quoted(name) + " " + join(files));
-        EXPECT_EQ(made.status, 0);
-        return path(name);
+        const std::string made = smpq_->make(name, files, options);
+        EXPECT_FALSE(made.empty()) << "smpq could not make " << name;
+        return made;
     }
 
-    std::vector<std::string> list(const std::string& archive) {
-        Shell listed = smpq("-l -q " + Quoted(archive));
-        EXPECT_EQ(listed.status, 0) << archive << " does not open as an archive";
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        for (std::size_t nl; (nl = listed.out.find('\n', at)) != std::string::npos; at = nl + 1)
-            lines.push_back(listed.out.substr(at, nl - at));
-        return lines;
+    std::vector<Listed> list(const std::string& archive) {
+        std::vector<Listed> files = smpq_->list(archive);
+        EXPECT_FALSE(files.empty()) << archive << " does not open as an archive";
+        return files;
     }
 
-    static std::string join(const std::vector<std::string>& files) {
-        std::string s;
-        for (const auto& f : files) s += Quoted(f) + " ";
-        return s;
+    // The files of `corvatel archive`, as smpq -l shows them: the folder
+    // separator the archive stores ('\') shown as '/'.
+    static std::vector<Listed> listed(const nlohmann::json& doc) {
+        std::vector<Listed> files;
+        for (const auto& f : doc["files"]) {
+            std::string name = f["name"].get<std::string>();
+            std::replace(name.begin(), name.end(), '\\', '/');
+            files.push_back({f["size"].get<std::uint64_t>(), name});
+        }
+        return files;
     }
+
+    std::unique_ptr<corvatel::testing::Smpq> smpq_;
 };
 
 TEST_F(RealArchive, ImportedArchiveIsReadInTheExecutable) {
@@ -85,13 +61,14 @@ TEST_F(RealArchive, ImportedArchiveIsReadInTheExecutable) {
     write("units.dat", RandomBytes(300'000, 1));
     write("sound.wav", RandomBytes(70'000, 2));
     const std::string mpq = makeArchive("maps.mpq", {"readme.txt", "units.dat", "sound.wav"});
-    const std::vector<std::string> files = list(mpq);
+    const std::vector<Listed> files = list(mpq);
     ASSERT_EQ(files.size(), 3u);
 
     const std::string head = ExeBuilder(64 * 1024).bytes();
     const std::string exe = write("game.exe", head);
     auto o = run({"import", exe, mpq});
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
     EXPECT_EQ(list(exe), files);
     EXPECT_EQ(run({"--json", "info", exe}).json()["exeLength"], head.size());
 
@@ -107,6 +84,94 @@ TEST_F(RealArchive, ImportedArchiveIsReadInTheExecutable) {
     EXPECT_EQ(read("extracted.mpq"), read("maps.mpq"));
 }
 
+TEST_F(RealArchive, ArchiveListsWhatSmpqLists) {
+    write("readme.txt", "the files of a map\n");
+    write("units.dat", RandomBytes(100'000, 5));
+    std::filesystem::create_directory(path("sound"));
+    write("sound/zerg unit.wav", RandomBytes(20'000, 6));
+    write("(notes).txt", "a name in brackets\n");
+    const std::vector<std::string> files{"readme.txt", "units.dat", "sound/zerg unit.wav",
+                                         "(notes).txt"};
+    struct Case {
+        const char* name;
+        std::string options;
+        std::size_t head;
+    } cases[] = {
+        {"Compressed", "", 64 * 1024},
+        {"Stored", "-C none", 1536},
+        {"Encrypted", "-E", 64 * 1024},
+        {"PlainArchiveFile", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mpq = makeArchive(std::string(c.name) + ".mpq", files, c.options);
+        std::string exe = mpq;
+        if (c.head > 0) {
+            exe = write("game.exe", ExeBuilder(c.head).bytes());
+            ASSERT_EQ(run({"import", exe, mpq}).status, 0);
+        }
+        auto o = run({"--json", "archive", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        const auto doc = o.json();
+        EXPECT_EQ(listed(doc), list(mpq));
+        EXPECT_EQ(listed(doc), list(exe));
+        EXPECT_EQ(doc["start"], c.head);
+        EXPECT_EQ(doc["length"], std::filesystem::file_size(mpq));
+        EXPECT_EQ(doc["declaredSize"], std::filesystem::file_size(mpq));
+        EXPECT_EQ(doc["format"], 0);
+        EXPECT_EQ(doc["complete"], true);
+        for (const auto& f : doc["files"]) {
+            EXPECT_EQ(f["encrypted"], c.options == "-E");
+            EXPECT_EQ(f["compressed"], c.options != "-C none");
+        }
+
+        // The text shows the same files, one line each in the same order.
+        o = run({"archive", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::istringstream lines(o.out);
+        std::string line;
+        while (std::getline(lines, line) && line.find("stored as") == std::string::npos) {
+        }
+        for (const auto& f : doc["files"]) {
+            ASSERT_TRUE(std::getline(lines, line));
+            std::istringstream fields(line);
+            std::uint64_t size = 0, compressed = 0;
+            fields >> size >> compressed;
+            EXPECT_EQ(size, f["size"].get<std::uint64_t>());
+            EXPECT_EQ(compressed, f["compressedSize"].get<std::uint64_t>());
+            const std::string name = f["name"].get<std::string>();
+            EXPECT_EQ(line.substr(line.size() - std::min(line.size(), name.size())), name);
+        }
+        EXPECT_FALSE(std::getline(lines, line)) << line;
+    }
+}
+
+TEST_F(RealArchive, ArchiveBehindALaterFormatArchiveIsTheOneImported) {
+    write("other.txt", "the later archive's file\n");
+    const std::string later = makeArchive("later.mpq", {"other.txt"}, "-M 4");
+    write("readme.txt", "the imported archive's file\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+
+    // The executable carries the later archive at a multiple of 512; the
+    // core passes over it and finds no archive.
+    std::string head = ExeBuilder(4096).bytes() + read("later.mpq");
+    head.resize((head.size() + 511) / 512 * 512, '\x90');
+    const std::string exe = write("game.exe", head);
+    auto o = run({"archive", exe});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("at offset 4096; only archives whose header size is 32"),
+              std::string::npos)
+        << o.err;
+
+    ASSERT_EQ(run({"import", exe, mpq}).status, 0);
+    o = run({"--json", "archive", exe});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.json()["start"], head.size());
+    EXPECT_EQ(listed(o.json()), list(mpq));
+    // Left to itself, the library takes the later archive.
+    EXPECT_EQ(list(exe), list(later));
+}
+
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));
@@ -117,8 +182,7 @@ TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
 
     ASSERT_EQ(run({"extract", exe, path("taken.mpq")}).status, 0);
     ASSERT_EQ(run({"remove", "--yes", exe}).status, 0);
-    EXPECT_NE(smpq("-l -q " + Quoted(exe) + " >/dev/null 2>&1").status, 0)
-        << "the executable still holds an archive";
+    EXPECT_TRUE(smpq_->list(exe).empty()) << "the executable still holds an archive";
     ASSERT_EQ(run({"import", exe, path("taken.mpq")}).status, 0);
     EXPECT_EQ(read("game.exe"), before);
     EXPECT_EQ(list(exe), list(mpq));

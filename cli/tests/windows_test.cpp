@@ -199,6 +199,17 @@ TEST_F(WindowsCommands, BytesThatTextModeWouldChange) {
     EXPECT_TRUE(read("text.exe") == head + body);
 }
 
+TEST_F(WindowsCommands, ArchiveShowsTheHeaderWithoutTheLibrary) {
+    const std::string exe = write("game.exe", game);
+    auto o = run({"--json", "archive", exe});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.json()["start"], kArchiveAt);
+    EXPECT_EQ(o.json()["length"], archive.size());
+    EXPECT_EQ(o.json()["headerSize"], 32);
+    EXPECT_TRUE(o.json()["files"].is_null());
+    EXPECT_THAT(o.err, HasSubstr("no archive library"));
+}
+
 // --- the program's surroundings ----------------------------------------------
 
 TEST(WindowsCommandLine, WordsArriveAsUtf8) {

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <winioctl.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -40,6 +41,25 @@ std::string MissingFolderReason() { return io::detail::systemError(ERROR_PATH_NO
 std::string MissingFileReason() { return std::strerror(ENOENT); }
 std::string MissingFolderReason() { return std::strerror(ENOENT); }
 #endif
+
+ZeroPages::ZeroPages(std::size_t size) : size_(size) {
+#ifdef _WIN32
+    data_ = static_cast<char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+#else
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    data_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+#endif
+}
+
+ZeroPages::~ZeroPages() {
+    if (!data_) return;
+#ifdef _WIN32
+    ::VirtualFree(data_, 0, MEM_RELEASE);
+#else
+    ::munmap(data_, size_);
+#endif
+}
 
 bool MayWriteAnywhere() {
 #ifdef _WIN32
@@ -130,7 +150,10 @@ ExeBuilder& ExeBuilder::field(FilePos pos, int width, std::string_view text) {
 ExeBuilder& ExeBuilder::archiveAt(std::size_t offset, std::size_t bodyLength) {
     bytes_.resize(offset, '\x90');
     bytes_.append("MPQ\x1A\x20\0\0\0", 8);
-    for (std::size_t i = 0; i < bodyLength; ++i) bytes_.push_back(static_cast<char>(i * 7 + 3));
+    // The header's declared size, as far as the body reaches: the whole archive.
+    const std::size_t size = 8 + bodyLength;
+    for (std::size_t i = 0; i < bodyLength; ++i)
+        bytes_.push_back(static_cast<char>(i < 4 ? (size >> (8 * i)) & 0xFF : i * 7 + 3));
     return *this;
 }
 
@@ -170,6 +193,12 @@ std::vector<std::string> Entry(std::string label, std::vector<std::string> posit
     for (auto& p : positions) e.push_back(std::move(p));
     e.resize(kEntrySlots, std::string(1, '\0'));
     return e;
+}
+
+std::vector<std::string> Strings(const StringTable& table) {
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < table.size(); ++i) list.emplace_back(table[i]);
+    return list;
 }
 
 std::string TableBytes(const std::vector<std::string>& strings) {

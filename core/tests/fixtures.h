@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/string_table.h"
 #include "core/versions.h"
 
 namespace corvatel::testing {
@@ -41,6 +42,21 @@ std::string Utf8(const std::filesystem::path& path);
 // The system's words for a missing file, and for a file in a missing folder.
 std::string MissingFileReason();
 std::string MissingFolderReason();
+
+// size bytes of zero pages that take memory only where they are written;
+// data() is null when the system would not give them.
+class ZeroPages {
+public:
+    explicit ZeroPages(std::size_t size);
+    ~ZeroPages();
+    ZeroPages(const ZeroPages&) = delete;
+    ZeroPages& operator=(const ZeroPages&) = delete;
+    char* data() const { return data_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // True when the tests may write where permission bits forbid it (root).
 bool MayWriteAnywhere();
@@ -71,7 +87,8 @@ public:
     ExeBuilder& put(FilePos pos, std::string_view bytes);
     // A field: text then zero bytes up to width.
     ExeBuilder& field(FilePos pos, int width, std::string_view text);
-    // An archive appended at offset: the signature then body bytes.
+    // An archive appended at offset: the signature then body bytes, the first
+    // four of them the archive's size as its header declares it.
     ExeBuilder& archiveAt(std::size_t offset, std::size_t bodyLength);
     const std::string& bytes() const { return bytes_; }
 
@@ -85,6 +102,8 @@ std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts =
 
 // A version-table entry of seven strings.
 std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
+// The list of a table as owned strings, the placeholder of an empty one included.
+std::vector<std::string> Strings(const StringTable& table);
 // The table file bytes for strings, written as the format lays them out.
 std::string TableBytes(const std::vector<std::string>& strings);
 

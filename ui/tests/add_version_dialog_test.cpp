@@ -1,4 +1,6 @@
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <QAction>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/tests/fixtures.h"
@@ -76,9 +79,11 @@ private slots:
         QVERIFY(!d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(d.size(), QSize(185, 81));
         QCOMPARE(d.pos(), QPoint(208, 195));
-        QCOMPARE(d.cAdd->geometry(), QRect(96, 8, 80, 24));
-        QCOMPARE(d.ExeType->geometry(), QRect(8, 56, 112, 19));
-        QCOMPARE(d.SVer->geometry(), QRect(128, 56, 48, 19));
+        // 1212 x 372 twips are 80.8 x 24.8 pixels: rounded, not cut.
+        QCOMPARE(d.cCancel->geometry(), QRect(8, 8, 81, 25));
+        QCOMPARE(d.cAdd->geometry(), QRect(96, 8, 81, 25));
+        QCOMPARE(d.ExeType->geometry(), QRect(8, 56, 113, 19));
+        QCOMPARE(d.SVer->geometry(), QRect(128, 56, 49, 19));
         QCOMPARE(d.cAdd->text(), QStringLiteral("&Add"));
         QCOMPARE(d.cCancel->text(), QStringLiteral("&Cancel"));
         QCOMPARE(d.Label1->text(), QStringLiteral("Exe Type"));
@@ -105,6 +110,67 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), next);
         }
         d.reject();
+    }
+
+    // Keys from the focus the dialog opens with: each Tab moves it one control
+    // on (cAdd, cCancel, ExeType, SVer). A kind is chosen, so Add writes.
+    void keys_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("Enter on Add") << 0 << int(Qt::Key_Return) << "added";
+        QTest::newRow("Space on Add") << 0 << int(Qt::Key_Space) << "added";
+        QTest::newRow("Enter on Cancel") << 1 << int(Qt::Key_Return) << "cancelled";
+        QTest::newRow("keypad Enter on Cancel") << 1 << int(Qt::Key_Enter) << "cancelled";
+        QTest::newRow("Space on Cancel") << 1 << int(Qt::Key_Space) << "cancelled";
+        QTest::newRow("Enter on the kind list") << 2 << int(Qt::Key_Return) << "added";
+        QTest::newRow("Enter on the version box") << 3 << int(Qt::Key_Return) << "added";
+        QTest::newRow("Esc on Add") << 0 << int(Qt::Key_Escape) << "cancelled";
+        QTest::newRow("Esc on the version box") << 3 << int(Qt::Key_Escape) << "cancelled";
+        // Back on Add after passing Cancel: Enter adds again.
+        QTest::newRow("Enter on Add after Cancel") << 4 << int(Qt::Key_Return) << "added";
+    }
+    void keys() {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(QString, result);
+        AddVer d(session, *questions, fresh);
+        d.ExeType->setCurrentIndex(0);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        const QString happened = d.isVisible()                         ? "still open"
+                                 : d.result() == QDialog::Accepted && QFile::exists(table) ? "added"
+                                 : d.result() == QDialog::Rejected && !QFile::exists(table)
+                                     ? "cancelled"
+                                     : "closed with a wrong result";
+        QCOMPARE(happened, result);
+        QVERIFY(questions->messages.empty());
+    }
+
+    // The list of kinds is black with white text when it is open too.
+    void theOpenKindListIsBlack() {
+        AddVer d(session, *questions, fresh);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.ExeType->showPopup();
+        QAbstractItemView* view = d.ExeType->view();
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(view->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(view->palette().color(QPalette::Text), QColor(Qt::white));
+        // Drawn so: the right end of the last row, where no text reaches, and
+        // white pixels of its text.
+        const QImage rows = view->viewport()->grab().toImage();
+        const QRect last = view->visualRect(d.ExeType->model()->index(3, 0));
+        const int right = std::min(last.right(), rows.width() - 1);
+        QCOMPARE(QColor(rows.pixel(right - 2, last.center().y())), QColor(Qt::black));
+        bool white = false;
+        for (int x = last.left(); x < right && !white; ++x)
+            for (int y = last.top(); y <= last.bottom() && !white; ++y)
+                white = qGray(rows.pixel(x, y)) > 200;
+        QVERIFY(white);
+        d.ExeType->hidePopup();
     }
 
     void addWithoutAKindKeepsTheDialogOpen() {
@@ -184,7 +250,7 @@ private slots:
         QVERIFY(questions->messages[0].text.startsWith(
             QStringLiteral("The version table \"") + at("no/such/folder/ExeData.tbl") +
             QStringLiteral("\" could not be written.\r\n")));
-        QCOMPARE(session.table.count, 0);
+        QCOMPARE(session.table.count(), 0);
     }
 
     // Through the window's menu: the dialog runs modally, the window keeps
@@ -207,8 +273,8 @@ private slots:
         window.addExeDataAction()->trigger();
         QVERIFY(driven);
         QCOMPARE(window.fileDialog().FileName, current);
-        QCOMPARE(session.table.count, 7);
-        QCOMPARE(QString::fromStdString(EntryLabel(session.table, 0)), QStringLiteral("StarEdit (BW) v2.0"));
+        QCOMPARE(session.table.count(), 7);
+        QCOMPARE(QString::fromStdString(std::string(EntryLabel(session.table, 0))), QStringLiteral("StarEdit (BW) v2.0"));
         QCOMPARE(window.versionLabel()->text(), QStringLiteral("Starcraft (BW) v1.04"));
         QCOMPARE(session.exe.file, PathToCore(current));
     }

@@ -7,17 +7,23 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/file_io.h"
 #include "core/tests/fixtures.h"
+#include "mpq/tests/smpq.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
+#include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/text.h"
 
@@ -119,6 +125,27 @@ class MainWindowTest : public QObject {
         window->reportStartup(report);
     }
 
+    // What a key or a drop did, from the questions asked since `asked` dialogs
+    // and `told` messages: the first thing the user would have seen.
+    QString outcome(std::size_t asked, std::size_t told, bool editorOpened) const {
+        if (editorOpened) return "name editor";
+        if (!window->isVisible()) return "closed";
+        if (questions->dialogs.size() > asked)
+            return questions->dialogs[asked].save ? "save dialog" : "open dialog";
+        if (questions->messages.size() > told) return questions->messages[told].text;
+        return "nothing";
+    }
+    // Scripts the answer the expected outcome asks for: a cancelled dialog or
+    // No, so that nothing is written whatever runs.
+    void scriptFor(const QString& expected) {
+        if (expected.endsWith("dialog")) questions->chooseFile(std::nullopt);
+        if (expected == messages::ConfirmRemove().text) questions->answer(Answer::No);
+    }
+    void activate() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
 private slots:
     void init() {
         io::FaultInjector::reset();
@@ -205,6 +232,44 @@ private slots:
         QCOMPARE(order.mid(0, 7), (QList<QWidget*>{text(1), text(2), text(3), text(4), text(5),
                                                    button(1), button(2)}));
         QCOMPARE(order.at(7), text(1));
+    }
+
+    void archiveLabelSummarisesTheArchive() {
+        if (!corvatel::testing::HaveSmpq())
+            QSKIP("smpq is not installed (scripts/setup.sh installs it)");
+        const corvatel::testing::Smpq smpq(PathToCore(dir->path()));
+        write("a.txt", "alpha\n");
+        write("b.bin", corvatel::testing::RandomBytes(5000, 1));
+        QVERIFY(!smpq.make("maps.mpq", {"a.txt", "b.bin"}).empty());
+        const std::string archive = read("maps.mpq");
+        std::string game = BuiltinGameExe(1);
+        game.resize(kArchiveAt, '\x90');
+        write("game.exe", game + archive);
+        write("junk.exe", GameWithArchive());
+        write("plain.exe", BuiltinGameExe(1));
+        const QString summary = QString("2 files, %1 bytes, format 0").arg(archive.size());
+
+        open(path("game.exe"));
+        QCOMPARE(label("Label8")->toolTip(), summary);
+        open(path("junk.exe"));
+        const QString unreadable = label("Label8")->toolTip();
+        QVERIFY2(unreadable.startsWith("The archive could not be read: the archive library "
+                                       "cannot open the archive: "),
+                 qPrintable(unreadable));
+        open(path("plain.exe"));
+        QCOMPARE(label("Label8")->toolTip(), QString());
+
+        // Removing the archive takes its summary away.
+        open(path("game.exe"));
+        questions->answer(Answer::Yes);
+        button(4)->click();
+        QCOMPARE(read("game.exe"), game);
+        QCOMPARE(label("Label8")->toolTip(), QString());
+
+        // A file opened at start has its summary too.
+        write("game.exe", game + archive);
+        start(path("game.exe"));
+        QCOMPARE(label("Label8")->toolTip(), summary);
     }
 
     void opensAnIdentifiedGameFile() {
@@ -428,6 +493,289 @@ private slots:
         QVERIFY(window->fileDialog().FileName.isEmpty());
         QCOMPARE(shownBoxes(), QString("00000"));
         QVERIFY(!child<QAction>("mnuRun")->isEnabled());
+    }
+
+    // Keys on the focused control of the window; the open file has an archive
+    // or not, so that the button is enabled.
+    void keysOnTheControls_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("result");
+        const QString remove = messages::ConfirmRemove().text;
+        QTest::newRow("Enter on Edit mpq filenames") << "Command1" << int(Qt::Key_Return) << true << "name editor";
+        QTest::newRow("keypad Enter on Edit mpq filenames") << "Command1" << int(Qt::Key_Enter) << true << "name editor";
+        QTest::newRow("Enter on Import") << "Command2" << int(Qt::Key_Return) << false << "open dialog";
+        QTest::newRow("Enter on Extract") << "Command3" << int(Qt::Key_Return) << true << "save dialog";
+        QTest::newRow("Enter on Remove") << "Command4" << int(Qt::Key_Return) << true << remove;
+        QTest::newRow("Space on Remove") << "Command4" << int(Qt::Key_Space) << true << remove;
+        QTest::newRow("Enter in a text box") << "Text1" << int(Qt::Key_Return) << true << "nothing";
+    }
+    void keysOnTheControls() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(bool, archive);
+        QFETCH(QString, result);
+        const std::string bytes = archive ? GameWithArchive() : BuiltinGameExe(1);
+        write("game.exe", bytes);
+        open(path("game.exe"));
+        activate();
+        QWidget* focused = child<QWidget>(qPrintable(control));
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        scriptFor(result);
+        const std::size_t asked = questions->dialogs.size(), told = questions->messages.size();
+        bool editor = false;
+        QTimer closeEditor;  // the name editor is modal: closed as soon as it runs
+        closeEditor.setSingleShot(true);
+        connect(&closeEditor, &QTimer::timeout, [&] {
+            if (auto* m = qobject_cast<Mpq*>(QApplication::activeModalWidget())) {
+                editor = true;
+                m->close();
+            }
+        });
+        closeEditor.start(0);
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(outcome(asked, told, editor), result);
+        QVERIFY(read("game.exe") == bytes);
+    }
+
+    // The standard shortcuts of the File menu, shown beside its items, work
+    // without the menu having been opened.
+    void shortcuts_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("Open") << "mnuFOpen" << QKeySequence("Ctrl+O") << "open dialog";
+        QTest::newRow("Save") << "mnuFSave" << QKeySequence("Ctrl+S") << "saved";
+        QTest::newRow("Save As") << "mnuFSaveAs" << QKeySequence("Ctrl+Shift+S") << "save dialog";
+        QTest::newRow("Exit") << "mnuFExit" << QKeySequence("Ctrl+Q") << "closed";
+    }
+    void shortcuts() {
+        QFETCH(QString, item);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, result);
+        QCOMPARE(child<QAction>(qPrintable(item))->shortcut(), keys);
+        write("game.exe", BuiltinGameExe(1));
+        open(path("game.exe"));
+        text(2)->setText("\\k.mpq");
+        activate();
+        scriptFor(result);
+        const std::size_t asked = questions->dialogs.size(), told = questions->messages.size();
+        QTest::keySequence(window.get(), keys);
+        const bool saved = read("game.exe") == BuiltinGameExe(1, {"\\patch_rt.mpq", "\\k.mpq"});
+        QCOMPARE(saved ? QString("saved") : outcome(asked, told, false), result);
+    }
+
+    // A file dropped anywhere on the window, over a text box too, opens as
+    // File > Open would open it; anything else dropped is refused.
+    void drops_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("one file") << QStringList{"drop.exe"} << true;
+        QTest::newRow("two files") << QStringList{"drop.exe", "game.exe"} << false;
+        QTest::newRow("a folder") << QStringList{"folder"} << false;
+        QTest::newRow("a remote file") << QStringList{"https://example.org/drop.exe"} << false;
+    }
+    void drops() {
+        QFETCH(QStringList, dropped);
+        QFETCH(bool, opens);
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        write("drop.exe", BuiltinEditorExe(1));
+        QDir().mkpath(path("folder"));
+        QList<QUrl> urls;
+        for (const QString& name : dropped)
+            urls << (name.contains(':') ? QUrl(name) : QUrl::fromLocalFile(path(name)));
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = text(1)->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text(1), &enter);
+        QCOMPARE(enter.isAccepted(), opens);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text(1), &drop);
+
+        const QString current = opens ? path("drop.exe") : path("game.exe");
+        QCOMPARE(window->fileDialog().FileName, current);
+        QCOMPARE(session->exe.file, PathToCore(current));
+        QCOMPARE(label("SVersion")->text(),
+                 QString(opens ? "StarEdit (BW) v1.05" : "Starcraft (BW) v1.04"));
+        QCOMPARE(window->fileDialog().Filter,
+                 QString("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"));
+        QCOMPARE(window->fileDialog().Flags, 4102);
+        // The text box took nothing; no dialog was shown for the drop.
+        QCOMPARE(text(1)->text(), FromBytes(session->exe.view.boxes[0].text));
+        QCOMPARE(questions->dialogs.size(), std::size_t{1});
+        QVERIFY(questions->messages.empty());
+    }
+
+    // The caption's tooltip names the current file; the title stays the program's.
+    void theVersionCaptionNamesTheFile() {
+        QCOMPARE(label("SVersion")->toolTip(), QString());
+        write("game.exe", BuiltinGameExe(0));
+        open(path("game.exe"));
+        QCOMPARE(label("SVersion")->toolTip(), path("game.exe"));
+        questions->chooseFile(path("copy.exe"));
+        choose("mnuFSaveAs");
+        QCOMPARE(label("SVersion")->toolTip(), path("copy.exe"));
+        QCOMPARE(window->windowTitle(), QString("Corvatel Edit"));
+    }
+
+    // A text longer than its box is shown from its first character.
+    void longFieldsShowTheirStart() {
+        write("StarEdit.exe", BuiltinEditorExe(0));
+        open(path("StarEdit.exe"));
+        QLineEdit* box = text(4);
+        QCOMPARE(box->text(), QString("staredit\\scenario.chk"));
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) > box->width(),
+                 "the text must be longer than its box");
+        QCOMPARE(box->cursorPosition(), 0);
+        // Drawn so: the first character sits at the box's left edge.
+        QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < box->width() / 4);
+    }
+
+    // A box whose field has no position looks disabled, unlike an empty box
+    // that takes typing; both show their frame.
+    void aDisabledBoxLooksDisabled() {
+        std::vector<std::string> entry =
+            corvatel::testing::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"});
+        write("app/ExeData.tbl", corvatel::testing::TableBytes(entry));
+        start();
+        write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "").bytes());
+        open(path("old.exe"));
+        QVERIFY(text(1)->isEnabled() && text(1)->text().isEmpty());
+        QVERIFY(!text(2)->isEnabled());
+        const QImage shot = window->centralWidget()->grab().toImage();
+        auto inside = [&](QLineEdit* box) {
+            const QRect r = box->geometry();
+            return QColor(shot.pixel(r.center()));
+        };
+        auto edge = [&](QLineEdit* box) {
+            const QRect r = box->geometry();
+            return QColor(shot.pixel(r.left() + 1, r.center().y()));
+        };
+        QCOMPARE(inside(text(1)), QColor(Qt::black));
+        QVERIFY(inside(text(2)) != QColor(Qt::black));
+        QVERIFY(edge(text(1)) != QColor(Qt::black));
+    }
+
+    // Another program changes the open file before a command of this window
+    // acts on it: nothing is written, and the user is told to open it again.
+    void aFileChangedByAnotherProgramIsLeftAlone_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("archive");  // the file has one when opened
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Import after an archive was appended") << "Import" << false << "archive appended";
+        QTest::newRow("Import after a rewrite") << "Import" << false << "rewritten in place";
+        QTest::newRow("Extract after a replacement") << "Extract" << true << "replaced by a longer file";
+        QTest::newRow("Remove after a replacement") << "Remove" << true << "replaced by a longer file";
+        QTest::newRow("Remove after more was appended") << "Remove" << true << "archive appended";
+        QTest::newRow("Save after a rewrite") << "Save" << false << "rewritten in place";
+        QTest::newRow("Save after a replacement of the same length and time")
+            << "Save" << true << "replaced, same length and time";
+        QTest::newRow("Save As after an archive was appended") << "Save As" << false << "archive appended";
+        QTest::newRow("Save after the file was removed") << "Save" << false << "removed";
+    }
+    void aFileChangedByAnotherProgramIsLeftAlone() {
+        QFETCH(QString, command);
+        QFETCH(bool, archive);
+        QFETCH(QString, change);
+        namespace fs = std::filesystem;
+        const std::string opened = archive ? GameWithArchive() : BuiltinGameExe(1);
+        const QString exe = write("game.exe", opened);
+        write("maps.mpq", ExeBuilder(0).archiveAt(0, 3000).bytes());
+        open(exe);
+        text(1)->setText("\\mine.mpq");
+
+        const fs::path file = PathToCore(exe);
+        const auto time = fs::last_write_time(file);
+        std::string changed = opened;
+        if (change == "archive appended") {
+            changed += ExeBuilder(0).archiveAt(0, 3000).bytes();
+            write("game.exe", changed);
+        } else if (change == "rewritten in place") {
+            changed[0] = 'X';
+            write("game.exe", changed);
+            fs::last_write_time(file, time + std::chrono::seconds(1));
+        } else if (change == "replaced by a longer file") {
+            changed = ExeBuilder(opened.size() + 999'552).bytes();
+            fs::rename(PathToCore(write("new.exe", changed)), file);
+        } else if (change == "replaced, same length and time") {
+            const fs::path other = PathToCore(write("new.exe", changed));
+            fs::last_write_time(other, time);
+            fs::rename(other, file);
+        } else if (change == "removed") {
+            fs::remove(file);
+        }
+
+        const QString said = messages::FileChanged(exe).text;
+        if (command == "Import") {
+            questions->chooseFile(path("maps.mpq"));
+            QTest::mouseClick(button(2), Qt::LeftButton);
+        } else if (command == "Extract") {
+            questions->chooseFile(path("out.mpq"));
+            QTest::mouseClick(button(3), Qt::LeftButton);
+        } else if (command == "Remove") {
+            questions->answer(Answer::Yes);
+            QTest::mouseClick(button(4), Qt::LeftButton);
+        } else if (command == "Save") {
+            choose("mnuFSave");
+        } else {
+            questions->chooseFile(path("copy.exe"));
+            choose("mnuFSaveAs");
+        }
+        QVERIFY(!questions->messages.empty());
+        QCOMPARE(questions->texts().back(), said);
+        QVERIFY(said.startsWith("\"" + exe + "\" has been changed by another program"));
+        if (change == "removed")
+            QVERIFY(!QFile::exists(exe));
+        else
+            QVERIFY(read("game.exe") == changed);
+        QVERIFY(!QFile::exists(path("out.mpq")));
+        QVERIFY(!QFile::exists(path("copy.exe")));
+        QCOMPARE(window->fileDialog().FileName, exe);
+        QCOMPARE(button(2)->isEnabled(), !archive);
+
+        // Opened again, the file is the program's to change once more.
+        if (change == "removed") return;
+        open(exe);
+        const std::size_t told = questions->messages.size();
+        choose("mnuFSave");
+        QCOMPARE(questions->messages.size(), told);
+    }
+
+    // The program's own writes, failed ones included, are no change by
+    // another program: each command takes the file's stamp again.
+    void theProgramsOwnWritesAreNoChange() {
+        const std::string plain = BuiltinGameExe(1);
+        const QString exe = write("game.exe", plain);
+        const std::string maps = ExeBuilder(0).archiveAt(0, 3 * 1024 * 1024).bytes();
+        write("maps.mpq", maps);
+        open(exe);
+
+        // Disk full part way through the copy: cut back to exactly the file it was.
+        questions->chooseFile(path("maps.mpq"));
+        io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC);
+        QTest::mouseClick(button(2), Qt::LeftButton);
+        io::FaultInjector::reset();
+        QCOMPARE(questions->texts().back(), QString("Disk full."));
+        QVERIFY(read("game.exe") == plain);
+
+        questions->chooseFile(path("maps.mpq"));
+        QTest::mouseClick(button(2), Qt::LeftButton);
+        QVERIFY(read("game.exe") == plain + maps);
+        text(1)->setText("\\a.mpq");
+        choose("mnuFSave");
+        questions->answer(Answer::Yes);
+        QTest::mouseClick(button(4), Qt::LeftButton);
+        QVERIFY(read("game.exe") == BuiltinGameExe(1, {"\\a.mpq"}));
+        questions->chooseFile(path("copy.exe"));
+        choose("mnuFSaveAs");
+        text(2)->setText("\\b.mpq");
+        choose("mnuFSave");
+        QVERIFY(read("copy.exe") == BuiltinGameExe(1, {"\\a.mpq", "\\b.mpq"}));
+        for (const QString& t : questions->texts()) QVERIFY2(!t.contains("changed"), qPrintable(t));
     }
 
     void exitClosesTheWindow() {

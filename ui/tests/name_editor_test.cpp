@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QLineEdit>
@@ -6,7 +7,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/tests/fixtures.h"
@@ -145,11 +148,101 @@ private slots:
         const std::vector<QWidget*> expected{w.addText(), w.addButton(), w.list(),
                                              w.nameText(), w.loadButton(), w.saveButton()};
         QVERIFY(order == expected);
-        // No cancel button: Escape leaves the window open.
-        QTest::keyClick(w.addText(), Qt::Key_Escape);
-        QVERIFY(w.isVisible());
         w.close();
         QVERIFY(!w.isVisible());
+    }
+
+    // The list shows a frame like the text boxes', empty as well: the frame
+    // is not black, the inside is.
+    void theListAndTheBoxesShowTheirFrames() {
+        Mpq w(session, questions);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage shot = w.grab().toImage();
+        for (QWidget* c : {static_cast<QWidget*>(w.list()), static_cast<QWidget*>(w.addText()),
+                           static_cast<QWidget*>(w.nameText())}) {
+            const QRect r = c->geometry();
+            bool framed = false;
+            for (int x = r.left(); x < r.left() + 2; ++x)
+                framed = framed || QColor(shot.pixel(x, r.center().y())) != QColor(Qt::black);
+            QVERIFY2(framed, qPrintable(c->objectName()));
+            QCOMPARE(QColor(shot.pixel(r.center())), QColor(Qt::black));
+        }
+        w.close();
+    }
+
+    // Keys from the search box, holding "broodat.mpq", with two names found
+    // and nothing selected. Words are key names; anything else is typed. The
+    // result: the items, the rename box, whether the window is open, the
+    // dialog asked for, and the found names once closed (~ for a zero byte).
+    void keys_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("result");
+        const QString found = "Stardat.mpq,dat.mpq";
+        QTest::newRow("Enter in the search box") << "Return" << found + ",Broodat.mpq | name: | open";
+        QTest::newRow("keypad Enter in the search box") << "Enter" << found + ",Broodat.mpq | name: | open";
+        QTest::newRow("Enter on Add") << "Tab Return" << found + ",Broodat.mpq | name: | open";
+        QTest::newRow("Space on Add") << "Tab Space" << found + ",Broodat.mpq | name: | open";
+        // Add is the default button for the search box only.
+        QTest::newRow("Enter in the list") << "Tab Tab Return" << found + " | name: | open";
+        QTest::newRow("Enter in the rename box")
+            << "Tab Tab Space Tab Return" << found + " | name:Stardat.mpq | open";
+        QTest::newRow("Tab onto the list selects nothing") << "Tab Tab Tab x" << found + " | name:x | open";
+        QTest::newRow("Space in the list selects its row")
+            << "Tab Tab Space Tab End Backspace" << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
+        QTest::newRow("Down in the list selects the next row")
+            << "Tab Tab Down Tab End Backspace" << "Stardat.mpq,dat.mp | name:dat.mp | open";
+        QTest::newRow("Enter on Load List") << "Tab Tab Tab Tab Return" << found + " | name: | open | open dialog";
+        QTest::newRow("Enter on Save List") << "Tab Tab Tab Tab Tab Return" << found + " | name: | open | save dialog";
+        QTest::newRow("Esc in the search box") << "Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+        QTest::newRow("Esc on Add") << "Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+        QTest::newRow("Esc in the list after a rename")
+            << "Tab Tab Space Tab End Backspace Backtab Escape"
+            << "Stardat.mp,dat.mpq | name:Stardat.mp | closed | Stardat.mp~,dat.mpq";
+        QTest::newRow("Esc in the rename box") << "Tab Tab Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+    }
+    void keys() {
+        QFETCH(QString, keys);
+        QFETCH(QString, result);
+        Mpq w(session, questions);
+        for (const char* search : {"stardat.mpq", "dat.mpq"}) {
+            w.addText()->setText(QLatin1String(search));
+            w.addCommand();
+        }
+        w.addText()->setText("broodat.mpq");
+        if (result.endsWith("dialog")) questions.chooseFile(std::nullopt);
+        session.table.clear();  // borrowed by list commands; closing reads it again
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.addText()));
+        const std::map<QString, Qt::Key> named{
+            {"Tab", Qt::Key_Tab},         {"Backtab", Qt::Key_Backtab}, {"Space", Qt::Key_Space},
+            {"Return", Qt::Key_Return},   {"Enter", Qt::Key_Enter},     {"Escape", Qt::Key_Escape},
+            {"Down", Qt::Key_Down},       {"End", Qt::Key_End},         {"Backspace", Qt::Key_Backspace}};
+        for (const QString& k : keys.split(' ')) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused && w.isVisible(), "a key after the window closed");
+            if (auto it = named.find(k); it != named.end())
+                QTest::keyClick(focused, it->second);
+            else
+                QTest::keyClicks(focused, k);
+        }
+        const std::vector<QString> items = Items(w.list());
+        QString state = QStringList(items.begin(), items.end()).join(',') +
+                        " | name:" + w.nameText()->text() + (w.isVisible() ? " | open" : " | closed");
+        for (const auto& d : questions.dialogs) state += d.save ? " | save dialog" : " | open dialog";
+        if (!w.isVisible()) {
+            QStringList names;
+            for (std::string name : session.exe.FoundNames) {
+                std::replace(name.begin(), name.end(), '\0', '~');
+                names << Q(name);
+            }
+            state += " | " + names.join(',');
+            StringTable table;
+            QVERIFY(ReadStringTable(path("ExeData.tbl"), table).ok());
+            QVERIFY(session.table == table);
+        }
+        QCOMPARE(state, result);
     }
 
     void addListsNamesInSlotOrderAndReportsAbsentOnes() {

@@ -1,0 +1,50 @@
+// The header at the start of an appended archive, read from its bytes, and
+// the headers of the later archive formats, which the archive scan passes over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/file_io.h"
+
+namespace corvatel {
+
+// The archive scan's step: an archive starts at a multiple of this.
+inline constexpr std::uint64_t kArchiveAlign = 512;
+// The size of the header of the recognised archive format.
+inline constexpr std::uint32_t kArchiveHeaderSize = 32;
+
+// The fields of the header that follow the signature. Each is there only when
+// the bytes present reach it.
+struct ArchiveHeader {
+    std::optional<std::uint32_t> headerSize;    // bytes 4 to 7
+    std::optional<std::uint32_t> declaredSize;  // bytes 8 to 11: the archive's size
+    std::optional<std::uint16_t> format;        // bytes 12 and 13: the format version
+};
+
+// Reads the header from the bytes at the archive's start (the signature first).
+ArchiveHeader ReadArchiveHeader(std::string_view bytes);
+
+// Whether the header's declared size fits in the bytes present from the
+// signature on.
+bool DeclaredSizeFits(const ArchiveHeader& header, std::uint64_t present);
+
+// A header of a later format: "MPQ" 1A followed by a header size other than 32.
+struct LaterFormat {
+    std::uint64_t offset = 0;
+    std::uint32_t headerSize = 0;
+    std::uint16_t format = 0;
+};
+
+// The first later-format header at an offset below end that is a multiple of
+// 512, if any.
+Result<std::optional<LaterFormat>> FindLaterFormat(const io::File& file, std::uint64_t end);
+
+// The line that follows "This file does not contain an mpq archive." when the
+// file holds a later-format header.
+std::string LaterFormatText(const LaterFormat& later);
+
+}  // namespace corvatel

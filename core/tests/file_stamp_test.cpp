@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "core/current_exe.h"
+#include "core/file_io.h"
+#include "core/tests/fixtures.h"
+
+namespace corvatel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+class FileStampTest : public TempDir {};
+
+TEST_F(FileStampTest, NamesTheFileAndItsState) {
+    const std::string file = write("a.exe", "12345");
+    auto s = io::stamp(file);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s->size, 5u);
+    // Reading and the same file under another name change nothing.
+    EXPECT_TRUE(io::readAll(file).ok());
+    fs::create_hard_link(file, path("link.exe"));
+    auto again = io::stamp(file);
+    auto linked = io::stamp(path("link.exe"));
+    ASSERT_TRUE(again.ok() && linked.ok());
+    EXPECT_EQ(*again, *s);
+    EXPECT_EQ(linked->inode, s->inode);
+    EXPECT_EQ(linked->device, s->device);
+
+    auto missing = io::stamp(path("none.exe"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().path, path("none.exe"));
+}
+
+// Each way another program may change a file changes its stamp.
+TEST_F(FileStampTest, EveryKindOfChangeShows) {
+    struct Change {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Change changes[] = {
+        {"lengthened", [&](const std::string&) { write("a.exe", "12345678"); }},
+        {"cut", [&](const std::string& f) { fs::resize_file(f, 2); }},
+        {"rewritten, other time",
+         [&](const std::string& f) {
+             const auto t = fs::last_write_time(f);
+             write("a.exe", "54321");
+             fs::last_write_time(f, t + std::chrono::nanoseconds(1));
+         }},
+        {"replaced, same length and time",
+         [&](const std::string& f) {
+             const std::string other = write("b.exe", "12345");
+             fs::last_write_time(other, fs::last_write_time(f));
+             fs::rename(other, f);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write("a.exe", "12345");
+        auto before = io::stamp(file);
+        ASSERT_TRUE(before.ok());
+        c.make(file);
+        auto after = io::stamp(file);
+        ASSERT_TRUE(after.ok());
+        EXPECT_NE(*after, *before);
+    }
+}
+
+// The open takes the stamp; the program's own writes take it again.
+TEST_F(FileStampTest, TheCurrentFileIsUnchangedUntilAnotherWriterComes) {
+    Session session;
+    const std::string file = write("a.exe", std::string(1024, 'x'));
+    ASSERT_TRUE(OpenFile(session, file).ok());
+    EXPECT_TRUE(Unchanged(session.exe));
+
+    write("a.exe", std::string(2048, 'x'));
+    EXPECT_FALSE(Unchanged(session.exe));
+    Restamp(session.exe);
+    EXPECT_TRUE(Unchanged(session.exe));
+
+    fs::remove(file);
+    EXPECT_FALSE(Unchanged(session.exe));
+    Restamp(session.exe);  // nothing to take: the file still counts as changed
+    write("a.exe", std::string(2048, 'x'));
+    EXPECT_FALSE(Unchanged(session.exe));
+
+    EXPECT_FALSE(Unchanged(CurrentExe{}));  // never opened
+}
+
+}  // namespace
+}  // namespace corvatel

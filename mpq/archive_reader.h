@@ -1,0 +1,40 @@
+// What an appended archive holds, read with the archive library. The archive
+// read is always the one the core found: the library is never left to pick
+// another one elsewhere in the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/archive_header.h"
+#include "core/error.h"
+
+namespace corvatel::mpq {
+
+struct ArchiveFile {
+    std::string name;  // as the archive stores it
+    std::uint64_t size = 0;
+    std::uint64_t compressedSize = 0;
+    bool compressed = false;
+    bool encrypted = false;
+};
+
+struct ArchiveReport {
+    std::uint64_t start = 0;   // where the archive starts in the file
+    std::uint64_t length = 0;  // the bytes from there to the end of the file
+    ArchiveHeader header;
+    bool complete = false;  // the header's declared size fits in length
+    // The files sorted by name, without the archive's own bookkeeping files
+    // ("(listfile)", "(attributes)", "(signature)", "(patch_metadata)"). None
+    // when the library cannot open the archive; failure then says why.
+    std::optional<std::vector<ArchiveFile>> files;
+    std::string failure;
+};
+
+// Reads the archive that starts at offset start of the file at path (the
+// core's ExeLength). An error only when the file itself cannot be read.
+Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start);
+
+}  // namespace corvatel::mpq

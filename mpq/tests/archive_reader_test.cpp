@@ -1,0 +1,205 @@
+#include "mpq/archive_reader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/current_exe.h"
+#include "core/tests/fixtures.h"
+#include "mpq/tests/smpq.h"
+
+namespace corvatel::mpq {
+namespace {
+
+using corvatel::testing::ExeBuilder;
+using corvatel::testing::Listed;
+using corvatel::testing::RandomBytes;
+
+// The files as smpq -l shows them: sizes and names, with the folder
+// separator that archives store ('\\') shown as '/'.
+std::vector<Listed> Names(const ArchiveReport& report) {
+    std::vector<Listed> names;
+    for (const auto& f : *report.files) {
+        std::string name = f.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        names.push_back({f.size, name});
+    }
+    return names;
+}
+
+std::string PadTo512(std::string bytes) {
+    bytes.resize((bytes.size() + 511) / 512 * 512, '\x90');
+    return bytes;
+}
+
+// A user-data header ("MPQ" 1B) that sends the library on to an archive
+// header offset bytes further on.
+std::string UserDataHeader(std::uint32_t offset) {
+    std::string h = "MPQ\x1B";
+    for (std::uint32_t v : {16u, offset, 16u})
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return h;
+}
+
+class ArchiveReader : public corvatel::testing::TempDir {
+protected:
+    void SetUp() override {
+        TempDir::SetUp();
+        if (!corvatel::testing::HaveSmpq())
+            GTEST_SKIP() << "smpq is not installed (scripts/setup.sh installs it)";
+        smpq = std::make_unique<corvatel::testing::Smpq>(dir_);
+        write("readme.txt", "the files of a map\n");
+        write("units.dat", RandomBytes(70'000, 1));
+        std::filesystem::create_directory(path("sound"));
+        write("sound/a b.wav", RandomBytes(9'000, 2));
+        archive = smpq->make("maps.mpq", {"readme.txt", "units.dat", "sound/a b.wav"});
+        ASSERT_FALSE(archive.empty());
+    }
+
+    // Where the core finds the archive of file.
+    std::uint64_t coreStart(const std::string& file) {
+        auto f = io::File::open(file, io::Mode::Read);
+        EXPECT_TRUE(f);
+        auto scan = GetExeLen(*f);
+        EXPECT_TRUE(scan && scan->hasArchive);
+        return scan ? scan->exeLength : 0;
+    }
+
+    ArchiveReport readAt(const std::string& file, std::uint64_t start) {
+        auto report = ReadArchive(file, start);
+        EXPECT_TRUE(report) << report.error().describe();
+        return report ? *report : ArchiveReport{};
+    }
+
+    std::unique_ptr<corvatel::testing::Smpq> smpq;
+    std::string archive;
+};
+
+TEST_F(ArchiveReader, ListsWhatSmpqListsWithTheHeaderFields) {
+    write("big.bin", RandomBytes(200'000, 3));
+    struct Case {
+        const char* name;
+        std::string options;
+        bool compressed, encrypted;
+    } cases[] = {
+        {"Compressed", "", true, false},
+        {"Stored", "-C none", false, false},
+        {"Encrypted", "-E", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mpq = smpq->make(std::string(c.name) + ".mpq",
+                                           {"readme.txt", "big.bin", "sound/a b.wav"}, c.options);
+        ASSERT_FALSE(mpq.empty());
+        const std::string bytes = read(std::string(c.name) + ".mpq");
+        for (std::size_t head : {std::size_t{0}, std::size_t{65536}}) {
+            SCOPED_TRACE(head);
+            const std::string exe = write("game.exe", ExeBuilder(head).bytes() + bytes);
+            ArchiveReport r = readAt(exe, coreStart(exe));
+            EXPECT_EQ(r.start, head);
+            EXPECT_EQ(r.length, bytes.size());
+            EXPECT_EQ(r.header.headerSize, 32u);
+            EXPECT_EQ(r.header.format, 0);
+            EXPECT_EQ(r.header.declaredSize, bytes.size());
+            EXPECT_TRUE(r.complete);
+            ASSERT_TRUE(r.files) << r.failure;
+            EXPECT_EQ(Names(r), smpq->list(mpq));
+            EXPECT_EQ(Names(r), smpq->list(exe));
+            for (const auto& f : *r.files) {
+                SCOPED_TRACE(f.name);
+                EXPECT_EQ(f.compressed, c.compressed);
+                EXPECT_EQ(f.encrypted, c.encrypted);
+                if (!c.compressed) {
+                    EXPECT_EQ(f.compressedSize, f.size);
+                } else if (f.name == "readme.txt") {
+                    EXPECT_NE(f.compressedSize, f.size);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ArchiveReader, ReadsTheCoresArchiveWhereTheLibraryWouldTakeAnother) {
+    // An archive of a later format, which the core passes over and the
+    // library opens when left to search by itself.
+    write("other.txt", "another archive's file\n");
+    ASSERT_FALSE(smpq->make("later.mpq", {"other.txt"}, "-M 4").empty());
+    const std::string later = read("later.mpq");
+    ASSERT_EQ(later.substr(0, 4), "MPQ\x1A");
+    ASSERT_NE(later[4], '\x20');
+    const std::string head = ExeBuilder(4096).bytes();
+    struct Case {
+        const char* name;
+        std::string before;  // placed at 4096, ahead of the core's archive
+    } cases[] = {
+        {"LaterFormatHeader", PadTo512(later)},
+        {"UserDataHeader", PadTo512(UserDataHeader(512)) + PadTo512(later)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", head + c.before + read("maps.mpq"));
+        const std::uint64_t start = coreStart(exe);
+        ASSERT_EQ(start, head.size() + c.before.size());
+        EXPECT_NE(smpq->list(exe), smpq->list(archive))
+            << "the library alone finds the same archive";
+        ArchiveReport r = readAt(exe, start);
+        ASSERT_TRUE(r.files) << r.failure;
+        EXPECT_EQ(Names(r), smpq->list(archive));
+    }
+}
+
+TEST_F(ArchiveReader, ReadsAnArchiveBeyondTheLibrarysSearch) {
+    // The executable's own bytes are a hole, so the file takes little room.
+    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    {
+        std::ofstream out(path("game.exe"), std::ios::binary);
+        out << "MZ";
+    }
+    std::filesystem::resize_file(path("game.exe"), start);
+    {
+        std::ofstream out(path("game.exe"), std::ios::binary | std::ios::app);
+        out << read("maps.mpq");
+    }
+    ASSERT_EQ(coreStart(path("game.exe")), start);
+    EXPECT_TRUE(smpq->list(path("game.exe")).empty());
+    ArchiveReport r = readAt(path("game.exe"), start);
+    ASSERT_TRUE(r.files) << r.failure;
+    EXPECT_EQ(Names(r), smpq->list(archive));
+}
+
+TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
+    const std::string whole = read("maps.mpq");
+    const std::string head = ExeBuilder(1024).bytes();
+    const std::string signature("MPQ\x1A\x20\0\0\0", 8);
+    struct Case {
+        const char* name;
+        std::string archive;
+        std::optional<std::uint32_t> declared;
+        bool complete;
+    } cases[] = {
+        {"CutShort", whole.substr(0, 100), static_cast<std::uint32_t>(whole.size()), false},
+        {"SignatureThenJunk", signature + std::string(300, '\x07'), 0x07070707u, false},
+        {"SignatureOnly", signature, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& before : {std::string(), head}) {
+            const std::string exe = write("game.exe", before + c.archive);
+            ArchiveReport r = readAt(exe, before.size());
+            EXPECT_FALSE(r.files);
+            EXPECT_NE(r.failure.find("the archive library cannot open the archive: "),
+                      std::string::npos)
+                << r.failure;
+            EXPECT_EQ(r.length, c.archive.size());
+            EXPECT_EQ(r.header.headerSize, 32u);
+            EXPECT_EQ(r.header.declaredSize, c.declared);
+            EXPECT_EQ(r.complete, c.complete);
+        }
+    }
+    EXPECT_FALSE(ReadArchive(path("missing.exe"), 0));
+}
+
+}  // namespace
+}  // namespace corvatel::mpq

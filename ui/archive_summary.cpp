@@ -1,0 +1,25 @@
+#include "ui/archive_summary.h"
+
+#include "mpq/archive_reader.h"
+#include "ui/text.h"
+
+namespace corvatel::ui {
+
+QString ArchiveSummary(const CurrentExe& exe) {
+    if (!exe.HasArchive) return {};
+    auto report = mpq::ReadArchive(exe.file, exe.ExeLength);
+    if (!report)
+        return QStringLiteral("The archive could not be read: %1")
+            .arg(QString::fromLocal8Bit(report.error().reason));
+    if (!report->files)
+        return QStringLiteral("The archive could not be read: %1")
+            .arg(QString::fromLocal8Bit(report->failure));
+    const auto files = report->files->size();
+    return QStringLiteral("%1 %2, %3 bytes, format %4")
+        .arg(files)
+        .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+        .arg(report->length)
+        .arg(report->header.format.value_or(0));
+}
+
+}  // namespace corvatel::ui
