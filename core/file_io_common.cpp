@@ -3,15 +3,15 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "core/file_io.h"
 #include "core/file_io_internal.h"
-#include "core/paths.h"
 
 namespace corvatel::io {
 namespace {
 
-constexpr std::size_t kOps = 9;
+constexpr std::size_t kOps = 13;
 
 struct Faults {
     std::array<std::uint64_t, kOps> calls{};
@@ -41,11 +41,14 @@ int injected(Op op) {
     return f.armedErr;
 }
 
-std::string tempNameFor(const std::string& target, unsigned long process, unsigned serial) {
-    const std::string_view folder = paths::FolderPart(target);
-    const std::string_view name = paths::NamePart(target);
-    return std::string(folder) + "." + std::string(name) + ".tmp-" + std::to_string(process) +
-           "-" + std::to_string(serial);
+std::string randomSuffix() {
+    static std::random_device device;
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned v = device();
+        for (int k = 0; k < 4; ++k) s += "0123456789abcdef"[(v >> (4 * k)) & 0xF];
+    }
+    return s;
 }
 
 }  // namespace detail

@@ -11,9 +11,8 @@ namespace corvatel::io::detail {
 // in errno), or 0 when it is to go ahead.
 int injected(Op op);
 
-// The name of the temporary file that replaces target: beside it, hidden,
-// and unique to this process and serial.
-std::string tempNameFor(const std::string& target, unsigned long process, unsigned serial);
+// Eight random bytes as hex: a file name part nobody can guess beforehand.
+std::string randomSuffix();
 
 #ifdef _WIN32
 // An error from a Win32 error code (a DWORD), classified as Error::fromErrno

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/file_io_internal.h"
+#include "core/paths.h"
 #include "core/wide.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
@@ -100,6 +102,14 @@ std::optional<std::wstring> nativePath(const std::string& path) {
 
 Error badName(const std::string& path) { return systemError(ERROR_NO_UNICODE_TRANSLATION, path); }
 
+// The refusal of something that is not a file on a disk, by what it is.
+Error notRegular(const std::string& path, DWORD type) {
+    const char* what = type == FILE_TYPE_PIPE ? "a named pipe" : type == FILE_TYPE_CHAR ? "a device"
+                                                                                        : "not a file";
+    return Error::other(path, std::string("not a regular file but ") + what +
+                                  ": it is neither read nor written");
+}
+
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
 OVERLAPPED at(std::uint64_t offset) {
@@ -175,6 +185,13 @@ Result<File> File::open(const std::string& path, Mode mode) {
             return Error::fromErrno(EISDIR, path);
         return systemError(code, path);
     }
+    // Nothing but a file on a disk is read or written: not a device (NUL,
+    // CON, COM1), not a pipe.
+    const DWORD type = ::GetFileType(h);
+    if (type != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return notRegular(path, type);
+    }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h),
                                      _O_BINARY | (mode == Mode::Read ? _O_RDONLY : _O_RDWR));
     if (fd < 0) {
@@ -190,22 +207,47 @@ Result<std::uint64_t> File::size() const {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (int err = injected(Op::Read)) return Error::fromErrno(err, path_);
+namespace {
+
+// Reads up to buf.size() bytes of h at offset: fewer only at the end.
+Result<std::size_t> readRaw(int fd, const std::string& path, std::uint64_t offset,
+                            std::span<char> buf) {
     if (offset > kMaxOffset - buf.size()) return std::size_t{0};
     std::size_t got = 0;
     while (got < buf.size()) {
         const auto want = static_cast<DWORD>(std::min(buf.size() - got, kMaxTransfer));
         OVERLAPPED ov = at(offset + got);
         DWORD n = 0;
-        if (!::ReadFile(handleOf(fd_), buf.data() + got, want, &n, &ov)) {
+        if (!::ReadFile(handleOf(fd), buf.data() + got, want, &n, &ov)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            return lastError(path_);
+            return lastError(path);
         }
         if (n == 0) break;
         got += n;
     }
     return got;
+}
+
+Status writeRaw(int fd, const std::string& path, std::uint64_t offset,
+                std::span<const char> data) {
+    if (offset > kMaxOffset - data.size()) return Error::fromErrno(EFBIG, path);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
+        OVERLAPPED ov = at(offset + done);
+        DWORD n = 0;
+        if (!::WriteFile(handleOf(fd), data.data() + done, want, &n, &ov)) return lastError(path);
+        if (n == 0) return systemError(ERROR_DISK_FULL, path);
+        done += n;
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
+    if (int err = injected(Op::Read)) return Error::fromErrno(err, path_);
+    return readRaw(fd_, path_, offset, buf);
 }
 
 Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
@@ -228,17 +270,32 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
 
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
     if (int err = injected(Op::Write)) return Error::fromErrno(err, path_);
-    if (offset > kMaxOffset - data.size()) return Error::fromErrno(EFBIG, path_);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
-        OVERLAPPED ov = at(offset + done);
-        DWORD n = 0;
-        if (!::WriteFile(handleOf(fd_), data.data() + done, want, &n, &ov)) return lastError(path_);
-        if (n == 0) return systemError(ERROR_DISK_FULL, path_);
-        done += n;
+    return writeRaw(fd_, path_, offset, data);
+}
+
+Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t from,
+                                              std::uint64_t to, std::uint64_t length) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 20));
+    std::vector<char> buf(size);
+    std::uint64_t done = 0;
+    while (done < length) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - done));
+        auto got = readRaw(source.fd_, source.path_, from + done, std::span<char>(buf.data(), piece));
+        if (!got) return got.error();
+        if (*got == 0) break;  // the source ended
+        CORVATEL_TRY(writeRaw(fd_, path_, to + done, std::span<const char>(buf.data(), *got)));
+        done += *got;
     }
-    return {};
+    return done;
+}
+
+// Windows copies whole files in the kernel, never a range of one into
+// another at an offset: the bytes pass through a buffer.
+Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
+                                     std::uint64_t length) {
+    if (int err = injected(Op::Read)) return Error::fromErrno(err, source.path_);
+    if (int err = injected(Op::Write)) return Error::fromErrno(err, path_);
+    return copyThroughBuffer(source, from, to, length);
 }
 
 Status File::resize(std::uint64_t length) {
@@ -271,9 +328,16 @@ Status File::close() {
 
 // --- whole-file operations --------------------------------------------------------
 
-bool exists(const std::string& path) {
-    const DWORD attrs = attributesOf(path);
-    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+Result<bool> exists(const std::string& path) {
+    if (int err = injected(Op::Stat)) return Error::fromErrno(err, path);
+    auto native = nativePath(path);
+    if (!native) return badName(path);
+    if (::GetFileAttributesW(native->c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+        code == ERROR_BAD_NETPATH || code == ERROR_DIRECTORY)
+        return false;
+    return systemError(code, path);
 }
 
 namespace {
@@ -286,13 +350,7 @@ struct Identity {
     FILE_ID_128 id{};
 };
 
-std::optional<Identity> identityOf(const std::string& path) {
-    auto native = nativePath(path);
-    if (!native) return std::nullopt;
-    HANDLE h = ::CreateFileW(native->c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+std::optional<Identity> identityOfHandle(HANDLE h) {
     std::optional<Identity> result;
     FILE_ID_INFO idInfo{};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -306,6 +364,17 @@ std::optional<Identity> identityOf(const std::string& path) {
         std::memcpy(ident.id.Identifier, &index, sizeof index);
         result = ident;
     }
+    return result;
+}
+
+std::optional<Identity> identityOf(const std::string& path) {
+    auto native = nativePath(path);
+    if (!native) return std::nullopt;
+    HANDLE h = ::CreateFileW(native->c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    auto result = identityOfHandle(h);
     ::CloseHandle(h);
     return result;
 }
@@ -339,6 +408,115 @@ Status remove(const std::string& path) {
     return {};
 }
 
+// --- WriteLock ------------------------------------------------------------------
+
+namespace {
+
+// The locks this process holds, one per locked file, shared by every
+// WriteLock on it. The lock is a named mutex of the file's identity, not a
+// lock on the file itself: a handle kept open on the file would stop the
+// rename that replaces it, and a locked range would stop the writes.
+struct HeldLock {
+    HANDLE mutex = nullptr;  // null: a free slot
+    Identity id;
+    int users = 0;
+};
+
+std::vector<HeldLock>& heldLocks() {
+    static std::vector<HeldLock> held;
+    return held;
+}
+
+bool operator==(const Identity& a, const Identity& b) {
+    return a.volume == b.volume && std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) == 0;
+}
+
+// The mutex's name: the same in every process of the user's session.
+std::wstring lockName(const Identity& id) {
+    std::wstring name = L"Local\\corvatel-write-";
+    auto hex = [&](const unsigned char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            name += L"0123456789abcdef"[bytes[i] >> 4];
+            name += L"0123456789abcdef"[bytes[i] & 0xF];
+        }
+    };
+    hex(reinterpret_cast<const unsigned char*>(&id.volume), sizeof id.volume);
+    name += L'-';
+    hex(id.id.Identifier, sizeof id.id.Identifier);
+    return name;
+}
+
+}  // namespace
+
+Result<WriteLock> WriteLock::acquire(const std::string& path) {
+    // The file at path may be replaced between the open and the lock; a lock
+    // on the file no longer at path protects nothing, so look again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::optional<Identity> id;
+        {
+            auto file = File::open(path, Mode::Read);
+            if (!file) return file.error();
+            id = identityOfHandle(handleOf(file->fd_));
+            if (!id) return lastError(path);
+        }
+        auto& held = heldLocks();
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (held[i].mutex && held[i].id == *id) {
+                ++held[i].users;
+                return WriteLock(static_cast<int>(i));
+            }
+        if (int err = injected(Op::Lock)) return Error::fromErrno(err, path);
+        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, lockName(*id).c_str());
+        if (!mutex) return lastError(path);
+        const DWORD waited = ::WaitForSingleObject(mutex, 0);
+        if (waited == WAIT_TIMEOUT) {
+            ::CloseHandle(mutex);
+            return Error{ErrorKind::Access, path, kLockedText};
+        }
+        if (waited == WAIT_FAILED) {
+            const DWORD code = ::GetLastError();
+            ::CloseHandle(mutex);
+            return systemError(code, path);
+        }
+        // Ours (WAIT_ABANDONED: its last holder ended without letting go).
+        const auto now = identityOf(path);
+        if (!now || !(*now == *id)) {
+            ::ReleaseMutex(mutex);
+            ::CloseHandle(mutex);
+            continue;
+        }
+        std::size_t slot = 0;
+        while (slot < held.size() && held[slot].mutex) ++slot;
+        if (slot == held.size()) held.emplace_back();
+        held[slot] = HeldLock{mutex, *id, 1};
+        return WriteLock(static_cast<int>(slot));
+    }
+    return Error{ErrorKind::Access, path, kLockedText};
+}
+
+WriteLock::WriteLock(WriteLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
+
+void WriteLock::release() {
+    if (slot_ < 0) return;
+    HeldLock& h = heldLocks()[static_cast<std::size_t>(slot_)];
+    slot_ = -1;
+    if (--h.users > 0) return;
+    ::ReleaseMutex(h.mutex);
+    ::CloseHandle(h.mutex);
+    h = HeldLock{};
+}
+
 // --- Replacement --------------------------------------------------------------
 
 namespace {
@@ -347,38 +525,110 @@ namespace {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// The file a symbolic link or junction at path leads to, as a full path.
+Result<std::string> finalTarget(const std::string& path, const std::wstring& native) {
+    HANDLE h = ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return lastError(path);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), 0);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), 0);
+    }
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(h);
+    if (n == 0 || n >= full.size()) return systemError(code, path);
+    full.resize(n);
+    return wide::ToUtf8(full);
+}
+
+// Forces the entries of the folder of path (a rename into it) to the disk.
+Status syncFolder(const std::string& path, const std::string& shown) {
+    Error e;
+    if (int err = injected(Op::Sync)) {
+        e = Error::fromErrno(err, shown);
+    } else {
+        std::string folder(paths::FolderPart(path));
+        if (folder.empty()) folder = ".";
+        auto native = nativePath(folder);
+        if (!native) return badName(shown);
+        HANDLE h = ::CreateFileW(native->c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const bool flushed = h != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h);
+        const DWORD code = ::GetLastError();
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+        // A file system that flushes no folders, or no right to ask it:
+        // MOVEFILE_WRITE_THROUGH has already waited for the rename.
+        if (flushed || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION) return {};
+        e = systemError(code, shown);
+    }
+    e.reason += " (the new file is in place, but its folder could not be forced to the disk)";
+    return e;
+}
+
 }  // namespace
 
 Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = detail::tempNameFor(target, ::GetCurrentProcessId(), ++serial);
+    Replacement r;
+    r.shown_ = target;
+    // Errors name the file the user chose, not the temporary one.
+    auto named = [&](const Error& e) { return Error{e.kind, target, e.reason}; };
+    if (int err = injected(Op::Stat)) return Error::fromErrno(err, target);
+    auto native = nativePath(target);
+    if (!native) return badName(target);
+    const DWORD attrs = ::GetFileAttributesW(native->c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES) {
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Error::fromErrno(EISDIR, target);
+        if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+            auto real = finalTarget(target, *native);
+            if (!real) return real.error();
+            r.target_ = std::move(*real);
+        } else {
+            r.target_ = target;
+        }
+        // Taking the lock opens the file, which refuses a device or a pipe.
+        auto lock = WriteLock::acquire(r.target_);
+        if (!lock) return named(lock.error());
+        r.lock_ = std::move(*lock);
+        r.mode_ = attrs & kKeptAttributes;
+    } else {
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+            return systemError(code, target);
+        r.target_ = target;
+        const DWORD source = modeOf.empty() ? INVALID_FILE_ATTRIBUTES : attributesOf(modeOf);
+        r.mode_ = source == INVALID_FILE_ATTRIBUTES ? 0 : source & kKeptAttributes;
+    }
+
+    // Windows has no unnamed files: a hidden name nobody can guess, never an
+    // existing file's.
+    const std::string folder(paths::FolderPart(r.target_));
+    const std::string name(paths::NamePart(r.target_));
+    for (int attempt = 0;; ++attempt) {
+        std::string temp = folder + "." + name + "." + detail::randomSuffix();
         errno = 0;
         auto file = File::open(temp, Mode::Create);
         if (!file) {
-            if (errno == EEXIST || attributesOf(temp) != INVALID_FILE_ATTRIBUTES) continue;
-            // The error names the file the user chose, not our temporary name.
-            return Error{file.error().kind, target, file.error().reason};
+            if ((errno == EEXIST || attributesOf(temp) != INVALID_FILE_ATTRIBUTES) && attempt < 100)
+                continue;
+            return named(file.error());
         }
-        DWORD attrs = attributesOf(target);
-        if (attrs == INVALID_FILE_ATTRIBUTES && !modeOf.empty()) attrs = attributesOf(modeOf);
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & kKeptAttributes)) {
-            FILE_BASIC_INFO basic{};  // times of zero stay as they are
-            basic.FileAttributes = attrs & kKeptAttributes;
-            (void)::SetFileInformationByHandle(handleOf(file->fd_), FileBasicInfo, &basic,
-                                               sizeof basic);
-        }
-        // Errors while writing name the file the user chose.
-        file->path_ = target;
-        file->earlyWriteback_ = true;
-        return Replacement(std::move(*file), std::move(temp), target);
+        r.temp_ = std::move(temp);
+        r.file_ = std::move(*file);
+        r.file_.path_ = target;
+        break;
     }
-    return Error::fromErrno(EEXIST, target);
+    r.file_.earlyWriteback_ = true;
+    return r;
 }
 
 Replacement::~Replacement() {
-    if (done_ || temp_.empty()) return;
+    if (done_) return;
     (void)file_.close();
+    if (temp_.empty()) return;
     if (auto native = nativePath(temp_)) {
         // A read-only file cannot be deleted.
         ::SetFileAttributesW(native->c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -388,10 +638,18 @@ Replacement::~Replacement() {
 
 Status Replacement::commit() {
     CORVATEL_TRY(file_.sync());
+    if (int err = injected(Op::Attributes)) return Error::fromErrno(err, shown_);
+    if (mode_ != 0) {
+        FILE_BASIC_INFO basic{};  // times of zero stay as they are
+        basic.FileAttributes = static_cast<DWORD>(mode_);
+        if (!::SetFileInformationByHandle(handleOf(file_.fd_), FileBasicInfo, &basic, sizeof basic))
+            return lastError(shown_);
+    }
     CORVATEL_TRY(file_.close());
-    CORVATEL_TRY(rename(temp_, target_));
+    if (Status moved = rename(temp_, target_); !moved)
+        return Error{moved.error().kind, shown_, moved.error().reason};
     done_ = true;
-    return {};
+    return syncFolder(target_, shown_);
 }
 
 // --- File stamps ------------------------------------------------------------

@@ -247,7 +247,7 @@ TEST(WindowsConsole, CharactersCutByAFlushArriveWhole) {
 
 TEST(WindowsProgram, FolderIsTheModulesOwn) {
     const std::string folder = ProgramFolder("nowhere");
-    EXPECT_TRUE(io::exists(folder + "\\cli_tests.exe")) << folder;
+    EXPECT_TRUE(io::exists(folder + "\\cli_tests.exe").value()) << folder;
 }
 
 struct Ran {

@@ -189,12 +189,12 @@ TEST_F(Win32Files, LongPathsPastTheOldLimit) {
     const std::string file = path(folder + "\\game.exe");
     ASSERT_GT(file.size(), std::size_t{MAX_PATH});
     ASSERT_TRUE(replaceWith(file, std::string("MZ long")).ok());
-    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(exists(file).value());
     auto all = readAll(file);
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(*all, "MZ long");
     ASSERT_TRUE(rename(file, path(folder + "\\moved.exe")).ok());
-    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(file).value());
     EXPECT_TRUE(remove(path(folder + "\\moved.exe")).ok());
 }
 
