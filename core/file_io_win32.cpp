@@ -413,12 +413,15 @@ Status remove(const std::string& path) {
 namespace {
 
 // The locks this process holds, one per locked file, shared by every
-// WriteLock on it. The lock is a named mutex of the file's identity, not a
-// lock on the file itself: a handle kept open on the file would stop the
-// rename that replaces it, and a locked range would stop the writes.
+// WriteLock on it. The lock is a named mutex, not a lock on the file itself:
+// a handle kept open on the file would stop the rename that replaces it, and
+// a locked range would stop the writes. The mutex is named after the file's
+// full path as the system resolves it (links, short names and case undone):
+// a number of the file itself can be taken by a new file once the old one is
+// replaced, while its lock is still held.
 struct HeldLock {
     HANDLE mutex = nullptr;  // null: a free slot
-    Identity id;
+    std::wstring name;
     int users = 0;
 };
 
@@ -427,71 +430,66 @@ std::vector<HeldLock>& heldLocks() {
     return held;
 }
 
-bool operator==(const Identity& a, const Identity& b) {
-    return a.volume == b.volume && std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id.Identifier) == 0;
-}
-
-// The mutex's name: the same in every process of the user's session.
-std::wstring lockName(const Identity& id) {
-    std::wstring name = L"Local\\corvatel-write-";
-    auto hex = [&](const unsigned char* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            name += L"0123456789abcdef"[bytes[i] >> 4];
-            name += L"0123456789abcdef"[bytes[i] & 0xF];
+// The mutex's name for the open file h: the same in every process of the
+// user's session. Object names are short, so the path is hashed (FNV-1a).
+std::optional<std::wstring> lockName(HANDLE h) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (DWORD volume : {DWORD{VOLUME_NAME_GUID}, DWORD{VOLUME_NAME_DOS}}) {
+        DWORD n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), volume);
+        if (n >= full.size()) {
+            full.resize(n);
+            n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), volume);
         }
-    };
-    hex(reinterpret_cast<const unsigned char*>(&id.volume), sizeof id.volume);
-    name += L'-';
-    hex(id.id.Identifier, sizeof id.id.Identifier);
-    return name;
+        if (n == 0 || n >= full.size()) continue;
+        full.resize(n);
+        ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+        std::uint64_t hash = 14695981039346656037u;
+        for (wchar_t c : full) {
+            hash ^= static_cast<std::uint16_t>(c);
+            hash *= 1099511628211u;
+        }
+        std::wstring name = L"Local\\corvatel-write-";
+        for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+        return name;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 Result<WriteLock> WriteLock::acquire(const std::string& path) {
-    // The file at path may be replaced between the open and the lock; a lock
-    // on the file no longer at path protects nothing, so look again.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::optional<Identity> id;
-        {
-            auto file = File::open(path, Mode::Read);
-            if (!file) return file.error();
-            id = identityOfHandle(handleOf(file->fd_));
-            if (!id) return lastError(path);
-        }
-        auto& held = heldLocks();
-        for (std::size_t i = 0; i < held.size(); ++i)
-            if (held[i].mutex && held[i].id == *id) {
-                ++held[i].users;
-                return WriteLock(static_cast<int>(i));
-            }
-        if (int err = injected(Op::Lock)) return Error::fromErrno(err, path);
-        HANDLE mutex = ::CreateMutexW(nullptr, FALSE, lockName(*id).c_str());
-        if (!mutex) return lastError(path);
-        const DWORD waited = ::WaitForSingleObject(mutex, 0);
-        if (waited == WAIT_TIMEOUT) {
-            ::CloseHandle(mutex);
-            return Error{ErrorKind::Access, path, kLockedText};
-        }
-        if (waited == WAIT_FAILED) {
-            const DWORD code = ::GetLastError();
-            ::CloseHandle(mutex);
-            return systemError(code, path);
-        }
-        // Ours (WAIT_ABANDONED: its last holder ended without letting go).
-        const auto now = identityOf(path);
-        if (!now || !(*now == *id)) {
-            ::ReleaseMutex(mutex);
-            ::CloseHandle(mutex);
-            continue;
-        }
-        std::size_t slot = 0;
-        while (slot < held.size() && held[slot].mutex) ++slot;
-        if (slot == held.size()) held.emplace_back();
-        held[slot] = HeldLock{mutex, *id, 1};
-        return WriteLock(static_cast<int>(slot));
+    std::optional<std::wstring> name;
+    {
+        auto file = File::open(path, Mode::Read);
+        if (!file) return file.error();
+        name = lockName(handleOf(file->fd_));
+        if (!name) return lastError(path);
     }
-    return Error{ErrorKind::Access, path, kLockedText};
+    auto& held = heldLocks();
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i].mutex && held[i].name == *name) {
+            ++held[i].users;
+            return WriteLock(static_cast<int>(i));
+        }
+    if (int err = injected(Op::Lock)) return Error::fromErrno(err, path);
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name->c_str());
+    if (!mutex) return lastError(path);
+    const DWORD waited = ::WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_TIMEOUT) {
+        ::CloseHandle(mutex);
+        return Error{ErrorKind::Access, path, kLockedText};
+    }
+    if (waited == WAIT_FAILED) {
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(mutex);
+        return systemError(code, path);
+    }
+    // Ours (WAIT_ABANDONED: its last holder ended without letting go).
+    std::size_t slot = 0;
+    while (slot < held.size() && held[slot].mutex) ++slot;
+    if (slot == held.size()) held.emplace_back();
+    held[slot] = HeldLock{mutex, std::move(*name), 1};
+    return WriteLock(static_cast<int>(slot));
 }
 
 WriteLock::WriteLock(WriteLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }

@@ -182,6 +182,40 @@ TEST_F(Win32Files, AFileHeldByAnotherProgramIsAnAccessError) {
     EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
 }
 
+TEST_F(Win32Files, OneWriterAtATime) {
+    const std::string table = write("ExeData.tbl", "old");
+    {
+        HeldOpen other(table, HeldOpen::How::WriteLock);
+        ASSERT_TRUE(other.holding());
+        auto lock = WriteLock::acquire(table);
+        ASSERT_FALSE(lock.ok());
+        EXPECT_EQ(lock.error().kind, ErrorKind::Access);
+        EXPECT_EQ(lock.error().reason, kLockedText);
+        const Status replaced = replaceWith(table, std::string("new"));
+        ASSERT_FALSE(replaced.ok());
+        EXPECT_EQ(replaced.error().reason, kLockedText);
+        EXPECT_EQ(read("ExeData.tbl"), "old");
+        EXPECT_EQ(listing(), std::vector<std::string>{"ExeData.tbl"});
+    }
+    // Once the other writer is done the file is this one's; a second lock
+    // in the same process shares the first.
+    auto first = WriteLock::acquire(table);
+    ASSERT_TRUE(first.ok()) << first.error().describe();
+    auto second = WriteLock::acquire(table);
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(replaceWith(table, std::string("new")).ok());
+    EXPECT_EQ(read("ExeData.tbl"), "new");
+    // Held until the last lock on it goes; then another writer may take it.
+    *first = WriteLock();
+    {
+        HeldOpen blocked(table, HeldOpen::How::WriteLock);
+        EXPECT_FALSE(blocked.holding());
+    }
+    *second = WriteLock();
+    HeldOpen later(table, HeldOpen::How::WriteLock);
+    EXPECT_TRUE(later.holding());
+}
+
 TEST_F(Win32Files, LongPathsPastTheOldLimit) {
     std::string folder = "f";
     while (path(folder).size() < 300) folder += "\\" + std::string(40, 'd');

@@ -1,11 +1,10 @@
 #include "core/tests/held_open.h"
 
-#include "core/tests/fixtures.h"
 #include "core/wide.h"
 
 namespace corvatel::testing {
 
-HeldOpen::HeldOpen(const std::string& path) {
+HeldOpen::HeldOpen(const std::string& path, How how) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE childIn = nullptr, childOut = nullptr, output = nullptr;
     if (!::CreatePipe(&childIn, &input_, &inherit, 0)) return;
@@ -19,7 +18,8 @@ HeldOpen::HeldOpen(const std::string& path) {
     si.hStdInput = childIn;
     si.hStdOutput = childOut;
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = L"\"" CORVATEL_HOLD_OPEN L"\" \"" + wide::FromUtf8(path).value_or(L"") + L"\"";
+    std::wstring line = L"\"" CORVATEL_HOLD_OPEN L"\" " + std::wstring(how == How::WriteLock ? L"--lock " : L"") +
+                        L"\"" + wide::FromUtf8(path).value_or(L"") + L"\"";
     const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           nullptr, &si, &process_);
     ::CloseHandle(childIn);
@@ -31,7 +31,6 @@ HeldOpen::HeldOpen(const std::string& path) {
         holding_ = std::string(word, got) == "held";
     }
     ::CloseHandle(output);
-    EXPECT_TRUE(holding_) << "the holder could not open " << path;
 }
 
 HeldOpen::~HeldOpen() {

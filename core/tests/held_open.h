@@ -1,5 +1,6 @@
-// A file held open by another process, as a running game holds its program:
-// reading shared, writing and deleting not.
+// A file held by another process: open as a running game holds its program
+// (reading shared, writing and deleting not), or under the write lock of
+// this program's file layer, as a second corvatel writing it holds it.
 #pragma once
 #ifdef _WIN32
 
@@ -11,13 +12,14 @@ namespace corvatel::testing {
 
 class HeldOpen {
 public:
-    // Starts the holder on path and waits until it has the file open.
-    explicit HeldOpen(const std::string& path);
+    enum class How { Open, WriteLock };
+    // Starts the holder on path and waits until it holds the file.
+    explicit HeldOpen(const std::string& path, How how = How::Open);
     ~HeldOpen();  // lets the file go and waits for the holder to end
     HeldOpen(const HeldOpen&) = delete;
     HeldOpen& operator=(const HeldOpen&) = delete;
 
-    // True once the holder has the file open.
+    // True once the holder holds the file; false when it could not.
     bool holding() const { return holding_; }
 
 private:
