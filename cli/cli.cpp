@@ -1,9 +1,17 @@
 #include "cli/cli.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <iostream>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <new>
 
+#include "core/file_io.h"
+#include "core/table_location.h"
 #include "cli/text.h"
 #include "core/archive.h"
 
@@ -12,10 +20,30 @@
 #endif
 
 namespace corvatel::cli {
+namespace {
 
-Session StartSession(Context& ctx, std::optional<Error>* tableError) {
+// A version table named on the command line or in the environment that does
+// not exist: the command ends with status 1 (thrown out of its action, which
+// runs inside the parse).
+struct TableMissing : std::exception {
+    std::string path, cause;
+    TableMissing(std::string p, std::string c) : path(std::move(p)), cause(std::move(c)) {}
+    const char* what() const noexcept override { return cause.c_str(); }
+};
+
+}  // namespace
+
+Session StartSession(Context& ctx, std::optional<Error>* tableError, TableUse use) {
+    const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
+    // One that cannot be looked at is left to the start, which reports why.
+    const auto present = io::exists(table.path);
+    if (use == TableUse::Read && table.named() && present && !*present)
+        throw TableMissing(table.path, std::string("no such version table (named by ") +
+                                           (table.source == TableSource::Option ? "--table"
+                                                                                : "CORVATEL_TABLE") +
+                                           "; add-version creates it)");
     Session session;
-    StartupReport report = Startup(session, ctx.appDir, "", ctx.tablePath);
+    StartupReport report = Startup(session, ctx.appDir, "", table);
     if (tableError)
         *tableError = report.table;
     else if (report.table)
@@ -50,7 +78,12 @@ std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& fil
     return std::move(*lock);
 }
 
-void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) { ctx.out << doc.dump(2) << '\n'; }
+void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) {
+    // Every document says which layout of docs/json.md it follows.
+    nlohmann::ordered_json out = {{"schema", kJsonSchema}};
+    for (const auto& [key, value] : doc.items()) out[key] = value;
+    ctx.out << out.dump(2) << '\n';
+}
 
 namespace {
 
@@ -69,7 +102,8 @@ std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
 JsonListPrinter::JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head,
                                  std::string_view key)
     : out_(ctx.out) {
-    out_ << "{\n";
+    // "schema" first, as PrintJson puts it.
+    out_ << "{\n  \"schema\": " << kJsonSchema << ",\n";
     for (const auto& [name, value] : head.items())
         out_ << "  " << nlohmann::ordered_json(name).dump() << ": " << Indented(value, 2) << ",\n";
     out_ << "  " << nlohmann::ordered_json(std::string(key)).dump() << ": [";
@@ -89,12 +123,19 @@ int OutputFailed(Context& ctx) {
 
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
-nlohmann::ordered_json FieldsJson(const FieldView& view) {
+std::string FieldId(std::size_t box, const std::optional<VersionKind>& kind) {
+    constexpr std::array<const char*, kBoxCount> kIds{"mpq1", "mpq2", "mpq3", "install", "editor"};
+    if (box == 3 && kind && IsEditorKind(*kind)) return "chk";
+    return box < kIds.size() ? kIds[box] : "";
+}
+
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (std::size_t box = 0; box < view.boxes.size(); ++box) {
         const FieldBox& b = view.boxes[box];
         if (!b.visible) continue;
-        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
+        fields.push_back({{"id", FieldId(box, kind)},
+                          {"box", "Text" + std::to_string(box + 1)},
                           {"label", b.label},
                           {"text", JsonText(b.text)},
                           {"pos", b.pos},
@@ -129,18 +170,99 @@ std::string EntryLine(const nlohmann::ordered_json& e) {
     return line;
 }
 
+namespace {
+
+// The examples that end each command's --help.
+const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
+    {"info", {"corvatel info StarCraft.exe", "corvatel --json info StarCraft.exe"}},
+    {"set", {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk"}},
+    {"save-as", {"corvatel save-as StarCraft.exe Copy.exe --without-archive"}},
+    {"import", {"corvatel import StarCraft.exe campaign.mpq", "corvatel import --align Game.exe maps.mpq"}},
+    {"archive", {"corvatel archive StarCraft.exe", "corvatel --json archive campaign.mpq"}},
+    {"extract", {"corvatel extract StarCraft.exe out.mpq", "corvatel extract StarCraft.exe - | sha256sum"}},
+    {"remove", {"corvatel remove StarCraft.exe", "corvatel remove --yes StarCraft.exe"}},
+    {"find", {"corvatel find StarCraft.exe stardat.mpq patch_rt"}},
+    {"rename", {"corvatel rename StarCraft.exe stardat.mpq mydat.mpq"}},
+    {"list-save", {"corvatel list-save StarCraft.exe names.tbl stardat.mpq broodat.mpq"}},
+    {"list-load", {"corvatel list-load StarCraft.exe names.tbl"}},
+    {"add-version", {"corvatel add-version New.exe --kind \"Starcraft (BW)\" --version 1.17"}},
+    {"strings", {"corvatel strings names.tbl"}},
+    {"table", {"corvatel table", "corvatel --json --table mine.tbl table"}},
+};
+
+const char* const kCommonOptions =
+    "Common options (before or after the command):\n"
+    "  --table PATH   Version table to use (else CORVATEL_TABLE, ExeData.tbl beside the\n"
+    "                 program, or the user's own; see 'corvatel table')\n"
+    "  --json         Print one JSON document on stdout\n"
+    "  --help         Show this help\n"
+    "  --version      Show the version\n";
+
+// Levenshtein distance between two short names.
+std::size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command meant by a mistyped name: one that starts with it, or the
+// nearest within two edits; none when nothing is that close.
+std::optional<std::string> NearestCommand(std::string_view name, const std::vector<std::string>& commands) {
+    std::optional<std::string> best;
+    std::size_t bestDistance = 3;
+    for (const std::string& c : commands) {
+        const std::size_t d = c.starts_with(name) ? 1 : Distance(name, c);
+        if (d < bestDistance && d < std::max<std::size_t>(name.size(), 2)) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The command word of argv: the first argument that is neither an option nor
+// the value of --table; empty when there is none.
+std::string CommandWord(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--table") {
+            ++i;
+            continue;
+        }
+        if (a == "--") return i + 1 < argc ? argv[i + 1] : "";
+        if (!a.starts_with("-")) return std::string(a);
+    }
+    return {};
+}
+
+// "corvatel: CAUSE" for every malformed command line, naming the command.
+std::string UsageMessage(const CLI::App* app, const CLI::Error& e) {
+    std::string command;
+    for (const CLI::App* sub : app->get_subcommands()) command = sub->get_name();
+    std::string message = "corvatel: ";
+    if (!command.empty()) message += command + ": ";
+    message += e.what();
+    message += " (see 'corvatel " + (command.empty() ? std::string() : command + " ") + "--help')\n";
+    return message;
+}
+
+}  // namespace
+
 Result<FoundArchive> FindArchive(const std::string& path) {
     auto file = io::File::open(path, io::Mode::Read);
     if (!file) return file.error();
     auto scan = GetExeLen(*file);
     if (!scan) return scan.error();
-    FoundArchive found{scan->hasArchive, scan->exeLength, std::nullopt};
-    if (!found.hasArchive) {
-        auto later = FindLaterFormat(*file, scan->exeLength);
-        if (!later) return later.error();
-        found.later = *later;
-    }
-    return found;
+    return FoundArchive{scan->hasArchive, scan->exeLength, scan->later};
 }
 
 std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
@@ -150,10 +272,9 @@ std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
 }
 
 Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe) {
+    // Noted by the open's own scan: the file is not read again.
     if (exe.HasArchive) return std::optional<LaterFormat>();
-    auto file = io::File::open(exe.file, io::Mode::Read);
-    if (!file) return file.error();
-    return FindLaterFormat(*file, exe.ExeLength);
+    return exe.laterFormat;
 }
 
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
@@ -172,7 +293,9 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", "corvatel " CORVATEL_VERSION);
     app.add_option("--table", ctx.tablePath,
-                   "Version table to use instead of ExeData.tbl beside the program");
+                   "Version table to use instead of CORVATEL_TABLE, ExeData.tbl beside the "
+                   "program or the user's own (see 'corvatel table')")
+        ->type_name("PATH");
     app.add_flag("--json", ctx.json, "Print one JSON document on stdout");
     app.require_subcommand(1, 1);
 
@@ -183,6 +306,28 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     AddVersionCommands(app, ctx, status);
     AddArchiveCommands(app, ctx, status);
     AddArchiveListing(app, ctx, status);
+
+    std::vector<std::string> commands;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        commands.push_back(sub->get_name());
+        std::string footer = kCommonOptions;
+        if (auto ex = kExamples.find(sub->get_name()); ex != kExamples.end()) {
+            footer += "\nExamples:\n";
+            for (const std::string& line : ex->second) footer += "  " + line + "\n";
+        }
+        sub->footer(footer);
+    }
+    app.failure_message(UsageMessage);
+
+    const std::string word = CommandWord(argc, argv);
+    if (!word.empty() && std::find(commands.begin(), commands.end(), word) == commands.end()) {
+        ctx.err << "corvatel: unknown command '" << PathText(word) << "'";
+        if (auto near = NearestCommand(word, commands))
+            ctx.err << "; did you mean '" << *near << "'?\n";
+        else
+            ctx.err << "; see 'corvatel --help'\n";
+        return kUsage;
+    }
 
     // No exception leaves a command: each ends it with a message.
     try {
@@ -195,6 +340,8 @@ int Run(int argc, const char* const* argv, Context& ctx) {
         // Output that did not reach its reader is a failure of the command.
         if (ctx.out.good()) ctx.out.flush();
         if (!ctx.out.good()) return OutputFailed(ctx);
+    } catch (const TableMissing& e) {
+        return Fail(ctx, e.path, e.cause);
     } catch (const std::bad_alloc&) {
         return Fail(ctx, "", "out of memory");
     } catch (const std::exception& e) {

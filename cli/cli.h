@@ -44,11 +44,17 @@ int Run(int argc, const char* const* argv, Context& ctx);
 
 // --- helpers for the commands ---------------------------------------------
 
+// Whether a command only reads the version table or may create it.
+enum class TableUse { Read, Create };
+
 // Starts a session as the main window would, with the version table of
-// --table or beside the program. An unreadable table is a warning on stderr;
+// --table or LocateVersionTable. An unreadable table is a warning on stderr;
 // the session then knows the built-in versions only. With tableError given,
-// the table's error is stored there instead of printed.
-Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr);
+// the table's error is stored there instead of printed. A table named by
+// --table or CORVATEL_TABLE that does not exist ends a command that only
+// reads it with status 1.
+Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr,
+                     TableUse use = TableUse::Read);
 
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
 // an access error and a full disk use the tool's own message texts.
@@ -61,7 +67,10 @@ int Fail(Context& ctx, const std::string& path, const std::string& message);
 // opened): the failure is printed and status set.
 std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status);
 
-// Prints a JSON document on stdout.
+// The layout of the JSON documents (docs/json.md).
+inline constexpr int kJsonSchema = 1;
+
+// Prints a JSON document on stdout, "schema" first.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 
 // Prints a JSON object laid out as PrintJson lays it out, its last member an
@@ -69,7 +78,7 @@ void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 // stands in memory whole.
 class JsonListPrinter {
 public:
-    // Prints head's members, then opens the array named key.
+    // Prints "schema" and head's members, then opens the array named key.
     JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
     void add(const nlohmann::ordered_json& item);
     // Closes the array and the object.
@@ -86,8 +95,9 @@ int OutputFailed(Context& ctx);
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);
 
-// The shown fields in box order: [{"box", "label", "text", "pos", "width"}].
-nlohmann::ordered_json FieldsJson(const FieldView& view);
+// The shown fields in box order: [{"id", "box", "label", "text", "pos",
+// "width"}], the id being the option of set that names the field.
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind);
 // A kind as JSON: its name, or null.
 nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
 // Entry k of the version table: {"index", "label", "kind", "positions"}, a

@@ -28,7 +28,7 @@ int Info(Context& ctx, const std::string& file) {
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
                         {"laterFormatAt", *later ? json((*later)->offset) : json(nullptr)},
-                        {"fields", FieldsJson(exe.view)}});
+                        {"fields", FieldsJson(exe.view, exe.kind)}});
         return kOk;
     }
     std::ostream& out = ctx.out;
@@ -80,14 +80,26 @@ int Table(Context& ctx) {
     if (tableError) return Fail(ctx, *tableError);
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
+    // Looked at just now by the start, which would have failed the command.
+    const Result<std::string> file = session.tableFile();
+    const std::string readFrom = file ? *file : std::string();
     if (ctx.json) {
-        JsonListPrinter list(ctx, json::object(), "entries");
+        JsonListPrinter list(
+            ctx,
+            {{"path", PathText(session.tablePath)},
+             {"readFrom", readFrom.empty() ? json(nullptr) : json(PathText(readFrom))}},
+            "entries");
         for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(table, k));
         list.finish();
         return kOk;
     }
     ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries
-            << (entries == 1 ? " entry\n" : " entries\n");
+            << (entries == 1 ? " entry" : " entries");
+    if (readFrom.empty())
+        ctx.out << " (no file yet)";
+    else if (readFrom != session.tablePath)
+        ctx.out << ", read from " << PathText(readFrom) << " until a version is added";
+    ctx.out << '\n';
     for (std::int32_t k = 0; k < entries && ctx.out; ++k)
         ctx.out << "  " << EntryLine(EntryJson(table, k)) << '\n';
     return kOk;

@@ -69,7 +69,7 @@ int Set(Context& ctx, const SetArgs& args) {
         box.text = text;
     }
     if (!any) {
-        ctx.err << "corvatel set: name at least one field (--mpq1, --mpq2, --mpq3, --install, "
+        ctx.err << "corvatel: set: name at least one field (--mpq1, --mpq2, --mpq3, --install, "
                    "--chk, --editor)\n";
         return kUsage;
     }
@@ -77,7 +77,7 @@ int Set(Context& ctx, const SetArgs& args) {
     if (ctx.json)
         PrintJson(ctx, {{"file", PathText(exe.file)},
                         {"version", JsonText(exe.view.versionCaption)},
-                        {"fields", FieldsJson(exe.view)}});
+                        {"fields", FieldsJson(exe.view, exe.kind)}});
     else
         ctx.out << "Saved " << PathText(exe.file) << '\n';
     return kOk;

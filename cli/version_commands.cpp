@@ -24,7 +24,7 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
                                  std::to_string(kMaxVersionText) + " characters");
     const VersionKind kind = *KindFromName(args.kind);
 
-    Session session = StartSession(ctx);
+    Session session = StartSession(ctx, nullptr, TableUse::Create);
     auto known = FindVersion(args.file, session.table, session.builtin);
     if (!known) return Fail(ctx, known.error());
     if (known->found) return Fail(ctx, args.file, "This version is already in the version list.");

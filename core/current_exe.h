@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_header.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/string_table.h"
+#include "core/table_location.h"
 #include "core/versions.h"
 
 namespace corvatel {
@@ -44,6 +46,7 @@ struct CurrentExe {
     std::int16_t VersionIndex = -1;     // the table entry that identified the file
     std::uint64_t ExeLength = 0;        // where the appended archive starts, or the length
     bool HasArchive = false;
+    std::optional<LaterFormat> laterFormat;  // the scan's later-format header, if any
     std::optional<VersionKind> kind;    // the identified kind, none when unrecognised
     bool builtin = false;               // identified by a built-in version
     std::vector<std::string> FoundNames{std::string()};
@@ -72,35 +75,49 @@ void Restamp(CurrentExe& exe);
 struct Session {
     std::string AppDir;     // the program's folder, ending in a separator
     std::string tablePath;  // the version table: ExeData.tbl in AppDir unless chosen
+    std::string tableSeed;  // read while tablePath does not exist; never written
+    TableSource tableSource = TableSource::Program;
     BuiltinPositions builtin = InitBuiltinPositions();
     StringTable table;   // the version table most of the time
     // ExeData.tbl existed at start but could not be read; the table is empty.
     bool tableUnreadable = false;
     CurrentExe exe;
+
+    // The file the version table is read from: tablePath when it exists,
+    // else the seed when it exists; empty when there is none. An error when
+    // either cannot be looked at.
+    Result<std::string> tableFile() const;
 };
 
 struct ArchiveScan {
     std::uint64_t exeLength = 0;
     bool hasArchive = false;
+    // The first later-format header the scan passed before exeLength: with
+    // no archive, the one the messages mention.
+    std::optional<LaterFormat> later;
 };
 // Looks for the signature at every offset that is a multiple of 512 (0
-// included); the first one found starts the archive.
+// included); the first one found starts the archive. Scans through a
+// read-only mapping of the file, or by reading where it cannot be mapped.
 Result<ArchiveScan> GetExeLen(const io::File& file);
+// The same scan over a mapping of file already made. Fails when the file
+// was shortened during the scan.
+Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map);
 
-// Loads the version table at tablePath into session.table: empty when the
-// file does not exist, empty with tableUnreadable set (and the error returned)
-// when it exists but cannot be read.
-Status LoadVersionTable(Session& session, const std::string& tablePath);
+// Loads the version table (session.tableFile()) into session.table: empty
+// when there is no file, empty with tableUnreadable set (and the error
+// returned) when it exists but cannot be read.
+Status LoadVersionTable(Session& session);
 
 struct StartupReport {
     std::optional<Error> table;  // ExeData.tbl could not be read; built-in versions only
     std::optional<Error> open;   // the file named on the command line could not be opened
 };
 // The start of the program: found names reset, built-in positions, the
-// version table (tablePath, or ExeData.tbl in appDir when empty), and the file
-// named by argument when it exists.
+// version table (at table, or ExeData.tbl in appDir when none is given), and
+// the file named by argument when it exists.
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
-                      std::string tablePath = {});
+                      std::optional<TableLocation> table = std::nullopt);
 
 // The open sequence: identifies path, finds its archive and reads its fields.
 // The new state is taken over only when the whole open succeeded; on failure

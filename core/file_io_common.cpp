@@ -11,7 +11,7 @@
 namespace corvatel::io {
 namespace {
 
-constexpr std::size_t kOps = 13;
+constexpr std::size_t kOps = static_cast<std::size_t>(Op::Map) + 1;  // every kind of call
 
 struct Faults {
     std::array<std::uint64_t, kOps> calls{};

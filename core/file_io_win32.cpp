@@ -674,4 +674,109 @@ Result<FileStamp> stamp(const std::string& path) {
                      (ticks - kTicksTo1970) * 100};
 }
 
+// --- folders ----------------------------------------------------------------
+
+bool writableFolder(const std::string& path) {
+    const DWORD attrs = attributesOf(path);
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // The folder's access list decides: try it with a file that goes again at once.
+    const std::string probe = paths::WithSeparator(path) + "." + detail::randomSuffix();
+    auto native = nativePath(probe);
+    if (!native) return false;
+    HANDLE h = ::CreateFileW(native->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(h);
+    return true;
+}
+
+Status makeFolders(const std::string& path) {
+    // Past a drive ("C:\") or a share ("\\server\share\"), each folder in turn.
+    std::size_t from = 0;
+    if (path.size() >= 2 && path[1] == ':') from = 2;
+    if (path.starts_with("\\\\") || path.starts_with("//")) {
+        const std::size_t server = path.find_first_of("\\/", 2);
+        const std::size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+        from = share == std::string::npos ? path.size() : share;
+    }
+    while (from < path.size()) {
+        std::size_t end = from + 1;
+        while (end < path.size() && !paths::IsSeparator(path[end])) ++end;
+        const std::string part = path.substr(0, end);
+        from = end;
+        if (paths::IsSeparator(part.back())) continue;
+        auto native = nativePath(part);
+        if (!native) return badName(part);
+        if (::CreateDirectoryW(native->c_str(), nullptr)) continue;
+        const DWORD code = ::GetLastError();
+        const DWORD attrs = ::GetFileAttributesW(native->c_str());
+        // Something there already: a file in the way fails the next part.
+        if (code == ERROR_ALREADY_EXISTS) continue;
+        if (code == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES &&
+            (attrs & FILE_ATTRIBUTE_DIRECTORY))
+            continue;  // a drive's root or a share says so of itself
+        return systemError(code, part);
+    }
+    return {};
+}
+
+// --- read-only mappings ------------------------------------------------------
+//
+// Windows does not let another program shorten a file while it is mapped
+// (ERROR_USER_MAPPED_FILE), so a mapping keeps all its bytes: it stays intact.
+
+Result<Mapping> Mapping::map(const File& file) {
+    if (int err = injected(Op::Map)) return Error::fromErrno(err, file.path_);
+    auto length = file.size();
+    if (!length) return length.error();
+    if (*length > std::numeric_limits<std::size_t>::max() / 2)
+        return Error::fromErrno(EFBIG, file.path_);
+    Mapping m;
+    m.path_ = file.path_;
+    if (*length == 0) return m;
+    HANDLE section = ::CreateFileMappingW(handleOf(file.fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!section) return lastError(file.path_);
+    const auto size = static_cast<std::size_t>(*length);
+    void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
+    const DWORD code = ::GetLastError();
+    ::CloseHandle(section);  // the view keeps what it needs
+    if (!view) return systemError(code, file.path_);
+    m.data_ = static_cast<const char*>(view);
+    m.size_ = size;
+    return m;
+}
+
+Mapping::Mapping(Mapping&& other) noexcept
+    : data_(other.data_), size_(other.size_), slot_(other.slot_), path_(std::move(other.path_)) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.slot_ = -1;
+}
+
+Mapping& Mapping::operator=(Mapping&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = other.data_;
+        size_ = other.size_;
+        slot_ = other.slot_;
+        path_ = std::move(other.path_);
+        other.data_ = nullptr;
+        other.size_ = 0;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+Mapping::~Mapping() { release(); }
+
+void Mapping::release() {
+    if (data_) ::UnmapViewOfFile(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+bool Mapping::intact() const { return true; }
+
+Status Mapping::check() const { return {}; }
+
 }  // namespace corvatel::io

@@ -29,6 +29,11 @@ TEST(Paths, FolderAndNameParts) {
         EXPECT_EQ(FolderPart(c.path), folder);
         EXPECT_EQ(std::string(FolderPart(c.path)) + std::string(NamePart(c.path)), c.path);
     }
+    EXPECT_TRUE(IsAbsolute("/opt/x"));
+    EXPECT_FALSE(IsAbsolute("opt/x"));
+    EXPECT_EQ(IsAbsolute("C:\\x"), kWindowsPaths);
+    EXPECT_EQ(IsAbsolute("\\\\server\\share"), kWindowsPaths);
+    EXPECT_FALSE(IsAbsolute("C:x"));
 }
 
 TEST(Paths, WithSeparatorAddsOneOnlyWhenMissing) {
@@ -37,6 +42,13 @@ TEST(Paths, WithSeparatorAddsOneOnlyWhenMissing) {
     EXPECT_EQ(WithSeparator("/opt/app/"), "/opt/app/");
     EXPECT_EQ(WithSeparator(""), sep);
     EXPECT_EQ(WithSeparator("C:\\app\\"), kWindowsPaths ? "C:\\app\\" : "C:\\app\\/");
+}
+
+TEST(Paths, JoinKeepsNamesBeyondTheCodePage) {
+    const std::string folder = kWindowsPaths ? "C:\\Spiele \u00fc\\\u661f\\bin\\.." : "/opt/Spiele \u00fc/\u661f/bin/..";
+    const std::string expected =
+        kWindowsPaths ? "C:\\Spiele \u00fc\\\u661f\\ExeData.tbl" : "/opt/Spiele \u00fc/\u661f/ExeData.tbl";
+    EXPECT_EQ(Join(folder, "ExeData.tbl"), expected);
 }
 
 }  // namespace
