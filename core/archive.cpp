@@ -45,6 +45,8 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     if (*currentLength != n) return Changed(exePath);
     CORVATEL_TRY(CopyRange(*current, 0, out->file(), 0, n));
     CORVATEL_TRY(CopyRange(*src, start, out->file(), n, size));
+    // Windows replaces no file that is open.
+    CORVATEL_TRY(current->close());
     Status committed = out->commit();
     if (out->committed()) {
         exe.ExeLength = n;

@@ -8,45 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
+
+#include "core/file_io_internal.h"
 
 namespace corvatel::io {
 namespace {
 
-// --- fault injection -------------------------------------------------------
-
-constexpr std::size_t kOps = 14;
-
-struct Faults {
-    std::array<std::uint64_t, kOps> calls{};
-    Op armedOp = Op::Any;
-    std::uint64_t armedAt = 0;  // 0: nothing armed
-    int armedErr = 0;
-};
-
-Faults& CurrentFaults() {
-    static Faults f;
-    return f;
-}
-
 // Counts one call of kind op; true (with errno set) when it is to fail.
-bool Injected(Op op) {
-    Faults& f = CurrentFaults();
-    ++f.calls[static_cast<std::size_t>(Op::Any)];
-    ++f.calls[static_cast<std::size_t>(op)];
-    if (f.armedAt == 0) return false;
-    if (f.armedOp != Op::Any && f.armedOp != op) return false;
-    if (f.calls[static_cast<std::size_t>(f.armedOp)] != f.armedAt) return false;
-    f.armedAt = 0;
-    errno = f.armedErr;
-    return true;
-}
+bool Injected(Op op) { return detail::Injected(op) != 0; }
 
 Error LastError(const std::string& path) { return Error::fromErrno(errno, path); }
 
@@ -78,16 +52,7 @@ Error NotRegular(const std::string& path, mode_t mode) {
                                   ": it is neither read nor written");
 }
 
-// Eight random bytes as hex: a file name part nobody can guess beforehand.
-std::string RandomSuffix() {
-    static std::random_device device;
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned v = device();
-        for (int k = 0; k < 4; ++k) s += "0123456789abcdef"[(v >> (4 * k)) & 0xF];
-    }
-    return s;
-}
+using detail::RandomSuffix;
 
 }  // namespace
 
@@ -165,13 +130,6 @@ Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) cons
         got += static_cast<std::size_t>(n);
     }
     return got;
-}
-
-Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
-    auto got = readAt(offset, buf);
-    if (!got) return got.error();
-    std::memset(buf.data() + *got, 0, buf.size() - *got);
-    return {};
 }
 
 Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
@@ -324,8 +282,7 @@ Status MakeFolders(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -338,20 +295,6 @@ Status Rename(const std::string& from, const std::string& to) {
 Status Remove(const std::string& path) {
     if (Injected(Op::Remove) || ::unlink(path.c_str()) != 0) return LastError(path);
     return {};
-}
-
-Result<std::string> ReadAll(const std::string& path) {
-    auto file = File::open(path, Mode::Read);
-    if (!file) return file.error();
-    auto size = file->size();
-    if (!size) return size.error();
-    if (*size > std::string().max_size()) return Error::fromErrno(EFBIG, path);
-    std::string bytes(static_cast<std::size_t>(*size), '\0');
-    auto got = file->readAt(0, bytes);
-    if (!got) return got.error();
-    bytes.resize(*got);
-    CORVATEL_TRY(file->close());
-    return bytes;
 }
 
 // --- WriteLock ------------------------------------------------------------------
@@ -596,26 +539,6 @@ Status Replacement::commit() {
     return SyncFolder(FolderOf(target_), shown_);
 }
 
-Status ReplaceWith(const std::string& target, std::span<const char> bytes) {
-    auto rep = Replacement::begin(target);
-    if (!rep) return rep.error();
-    CORVATEL_TRY(rep->file().writeAt(0, bytes));
-    return rep->commit();
-}
-
-// --- FaultInjector ------------------------------------------------------------
-
-void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
-    Faults& f = CurrentFaults();
-    f.armedOp = op;
-    f.armedAt = f.calls[static_cast<std::size_t>(op)] + nth;
-    f.armedErr = err;
-}
-
-std::uint64_t FaultInjector::calls(Op op) { return CurrentFaults().calls[static_cast<std::size_t>(op)]; }
-
-void FaultInjector::reset() { CurrentFaults() = Faults{}; }
-
 // --- File stamps ------------------------------------------------------------
 
 Result<FileStamp> Stamp(const std::string& path) {
@@ -659,8 +582,6 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
         const std::uintptr_t end = r.end.load(std::memory_order_acquire);
         if (begin == 0 || addr < begin || addr >= end) continue;
         const std::uintptr_t page = addr & ~(g_pageSize - 1);
-        // The faulting page's own address: the zeros go exactly there.
-        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         // The faulting page's own address: the zeros go exactly there.
         // NOLINTNEXTLINE(performance-no-int-to-ptr)
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,

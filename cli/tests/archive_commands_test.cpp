@@ -11,6 +11,7 @@ namespace corvatel::cli {
 namespace {
 
 using corvatel::test::ExeBuilder;
+using corvatel::test::MissingFileReason;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -28,29 +29,29 @@ TEST_F(ArchiveCommands, ImportExtractRemove) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "\"" + source + "\" was imported into \"" + exe + "\" successfully.\n");
     EXPECT_EQ(o.err, "");
-    EXPECT_SAME_BYTES(read("game.exe"), head + archive);
+    EXPECT_EQ(read("game.exe"), head + archive);
 
     o = run({"--json", "extract", exe, path("out.mpq")});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["archiveStart"], 2048);
     EXPECT_EQ(o.json()["archiveLength"], archive.size());
-    EXPECT_SAME_BYTES(read("out.mpq"), archive);
+    EXPECT_EQ(read("out.mpq"), archive);
 
     o = run({"extract", exe, path("out2.mpq")});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
-    EXPECT_SAME_BYTES(read("out2.mpq"), archive);
+    EXPECT_EQ(read("out2.mpq"), archive);
 
     o = run({"remove", exe, "--yes"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_SAME_BYTES(read("game.exe"), head);
+    EXPECT_EQ(read("game.exe"), head);
     EXPECT_THAT(terminal.questions, IsEmpty());
 
     o = run({"--json", "import", exe, write("other.exe", head + archive)});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["sourceStart"], 2048);
     EXPECT_EQ(o.json()["exeLength"], 2048);
-    EXPECT_SAME_BYTES(read("game.exe"), head + archive);
+    EXPECT_EQ(read("game.exe"), head + archive);
 }
 
 TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
@@ -73,7 +74,7 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         {"ExtractOntoItself", {"extract", withArchive, withArchive},
          withArchive + ": " + std::string(kExtractOntoItselfText)},
         {"MissingFile", {"extract", path("missing.exe"), path("x.mpq")},
-         path("missing.exe") + ": No such file or directory"},
+         path("missing.exe") + ": " + MissingFileReason()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,8 +82,8 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err, "corvatel: " + c.message + "\n");
         EXPECT_EQ(o.out, "");
-        EXPECT_SAME_BYTES(read("plain.exe"), head);
-        EXPECT_SAME_BYTES(read("full.exe"), head + archive);
+        EXPECT_EQ(read("plain.exe"), head);
+        EXPECT_EQ(read("full.exe"), head + archive);
         EXPECT_FALSE(std::filesystem::exists(path("x.mpq")));
     }
 }
@@ -109,7 +110,7 @@ TEST_F(ArchiveCommands, RemoveAsksOnTheTerminalOrRefuses) {
         terminal.answers.assign(c.answers.begin(), c.answers.end());
         auto o = run({"remove", exe});
         EXPECT_EQ(o.status, c.removed ? 0 : 1) << o.err;
-        EXPECT_SAME_BYTES(read("game.exe"), c.removed ? head : head + archive);
+        EXPECT_EQ(read("game.exe"), c.removed ? head : head + archive);
         if (!c.interactive) {
             EXPECT_THAT(terminal.questions, IsEmpty());
             EXPECT_THAT(o.err, HasSubstr("--yes"));
@@ -158,8 +159,8 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
         io::FaultInjector::reset();
         EXPECT_EQ(o.status, 1);
         EXPECT_THAT(o.err, HasSubstr(": " + c.cause + " ("));
-        EXPECT_SAME_BYTES(read("plain.exe"), head);
-        EXPECT_SAME_BYTES(read("full.exe"), head + bigArchive);
+        EXPECT_EQ(read("plain.exe"), head);
+        EXPECT_EQ(read("full.exe"), head + bigArchive);
         EXPECT_FALSE(std::filesystem::exists(path("out.mpq")));
         EXPECT_EQ(listing(), (std::vector<std::string>{"app", "big.mpq", "full.exe", "plain.exe"}));
     }
@@ -210,7 +211,7 @@ TEST_F(ArchiveCommands, ImportWarnsOfACutArchiveAndOfAnUnalignedExecutable) {
         if (c.align) args.push_back("--align");
         auto o = run(args);
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_SAME_BYTES(read("game.exe"), c.result);
+        EXPECT_EQ(read("game.exe"), c.result);
         if (c.warnings.empty()) {
             EXPECT_EQ(o.err, "");
         } else {
@@ -223,7 +224,7 @@ TEST_F(ArchiveCommands, ImportWarnsOfACutArchiveAndOfAnUnalignedExecutable) {
         if (!c.foundAgain) continue;
         EXPECT_EQ(doc["exeLength"], c.result.size() - c.source.size());
         ASSERT_EQ(run({"remove", "--yes", exe}).status, 0);
-        EXPECT_SAME_BYTES(read("game.exe"), c.result.substr(0, c.result.size() - c.source.size()));
+        EXPECT_EQ(read("game.exe"), c.result.substr(0, c.result.size() - c.source.size()));
     }
 }
 
@@ -235,7 +236,7 @@ TEST_F(ArchiveCommands, AFailedImportTakesThePaddingOffAgain) {
     io::FaultInjector::reset();
     EXPECT_EQ(o.status, 1);
     EXPECT_THAT(o.err, HasSubstr("Disk full."));
-    EXPECT_SAME_BYTES(read("game.exe"), odd);
+    EXPECT_EQ(read("game.exe"), odd);
 }
 
 TEST_F(ArchiveCommands, ALaterFormatIsNamedWhereNoArchiveIsFound) {
@@ -269,7 +270,7 @@ TEST_F(ArchiveCommands, ALaterFormatIsNamedWhereNoArchiveIsFound) {
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(o.out, "");
-        EXPECT_SAME_BYTES(read("plain.exe"), head);
+        EXPECT_EQ(read("plain.exe"), head);
     }
 
     auto o = run({"info", later});
@@ -321,7 +322,7 @@ TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {
     auto o = run({"import", path("plain.exe"), source});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "corvatel: " + source + ": Permission denied\n");
-    EXPECT_SAME_BYTES(read("plain.exe"), head);
+    EXPECT_EQ(read("plain.exe"), head);
 }
 
 }  // namespace
