@@ -101,7 +101,8 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     auto session = OpenExe(ctx, file, status);
     if (!session) return status;
     CurrentExe& exe = session->exe;
-    if (exe.HasArchive) return Fail(ctx, file, std::string(kHasArchiveText));
+    // Refused before the source is looked at or the file padded.
+    if (auto st = RequireNoArchive(exe); !st) return Fail(ctx, st.error());
     if (int st = CheckSource(ctx, source); st != kOk) return st;
     const std::uint64_t unpadded = exe.ExeLength;
     if (int st = CheckAlignment(ctx, exe, align); st != kOk) return st;
@@ -119,8 +120,7 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
                         {"archiveLength", report->length}});
         return kOk;
     }
-    ctx.out << '"' << PathText(source) << "\" was imported into \"" << PathText(file)
-            << "\" successfully.\n";
+    ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
     return kOk;
 }
 
@@ -129,7 +129,6 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
     auto session = OpenExe(ctx, file, status);
     if (!session) return status;
     const CurrentExe& exe = session->exe;
-    if (!exe.HasArchive) return Fail(ctx, file, std::string(kNoArchiveText));
     auto written = Extract(exe, out);
     if (!written) return FailCopy(ctx, written.error(), file);
     if (ctx.json)
@@ -153,15 +152,15 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
     auto session = OpenExe(ctx, file, status);
     if (!session) return status;
     CurrentExe& exe = session->exe;
-    if (!exe.HasArchive) return Fail(ctx, file, std::string(kNoArchiveText));
+    // Refused before anybody is asked.
+    if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
     if (!yes) {
         if (!ctx.terminal.interactive())
             return Fail(ctx, file,
                         "the archive was not removed: there is no terminal to ask; "
                         "add --yes to remove it without asking");
-        auto answer = ctx.terminal.ask(PathText(file) +
-                                       ":\nAre you sure you want to permanently\n"
-                                       "remove the MPQ archive from this file? [y/N] ");
+        auto answer = ctx.terminal.ask(PathText(file) + ":\n" + RemoveQuestionText("\n") +
+                                       " [y/N] ");
         if (!answer || !IsYes(*answer)) return Fail(ctx, file, "the archive was not removed");
     }
     const std::uint64_t removed = exe.ExeLength;

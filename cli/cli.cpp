@@ -5,6 +5,7 @@
 
 #include "cli/text.h"
 #include "core/archive.h"
+#include "core/texts.h"
 
 #ifndef CORVATEL_VERSION
 #define CORVATEL_VERSION "0"
@@ -26,10 +27,9 @@ Session StartSession(Context& ctx, std::optional<Error>* tableError) {
 int Fail(Context& ctx, const Error& error, bool writing) {
     std::string cause = error.reason;
     if (writing && error.kind == ErrorKind::Access)
-        cause = "Cannot write to file. The file is being used by another program. (" +
-                error.reason + ")";
+        cause = AccessErrorText(" ") + " (" + error.reason + ")";
     else if (writing && error.kind == ErrorKind::DiskFull)
-        cause = "Disk full. (" + error.reason + ")";
+        cause = std::string(kDiskFullText) + " (" + error.reason + ")";
     return Fail(ctx, error.path, cause);
 }
 

@@ -8,6 +8,7 @@
 #include "cli/text.h"
 #include "core/names.h"
 #include "core/save.h"
+#include "core/texts.h"
 
 namespace corvatel::cli {
 namespace {
@@ -23,7 +24,7 @@ struct Found {
 };
 
 void NotFound(Context& ctx, const std::string& search) {
-    ctx.err << "corvatel: Filename not found. " << Readable(search) << '\n';
+    ctx.err << "corvatel: " << kFilenameNotFoundText << ' ' << Readable(search) << '\n';
 }
 
 void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found") {

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/text.h"
 #include "core/save.h"
+#include "core/texts.h"
 
 namespace corvatel::cli {
 namespace {
@@ -39,7 +40,9 @@ int Set(Context& ctx, const SetArgs& args) {
     Session session = StartSession(ctx);
     if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
     CurrentExe& exe = session.exe;
-    if (!exe.kind) return Fail(ctx, args.file, "unrecognised file (\"unknown exe file\"): nothing written");
+    if (!exe.kind)
+        return Fail(ctx, args.file,
+                    "unrecognised file (\"" + std::string(kUnknownExeText) + "\"): nothing written");
     const bool editor = IsEditorKind(*exe.kind);
     const std::string kind(KindName(*exe.kind));
 

@@ -2,6 +2,7 @@
 
 #include "core/file_io.h"
 #include "core/string_table.h"
+#include "core/texts.h"
 
 namespace corvatel {
 namespace {
@@ -52,8 +53,21 @@ std::array<std::string, kEntrySlots> BuildVersionEntry(std::string_view exe, Ver
     return entry;
 }
 
+Result<bool> VersionKnown(const Session& session, const std::string& exePath) {
+    auto found = FindVersion(exePath, session.table, session.builtin);
+    if (!found) return found.error();
+    return found->found;
+}
+
 Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
                                 std::string_view versionText) {
+    if (versionText.size() > kMaxVersionText)
+        return Error::other("", "the version text \"" + std::string(versionText) +
+                                    "\" is longer than " + std::to_string(kMaxVersionText) +
+                                    " characters");
+    auto known = VersionKnown(session, exePath);
+    if (!known) return known.error();
+    if (*known) return Error::other(exePath, std::string(kVersionKnownText));
     auto exe = io::readAll(exePath);
     if (!exe) return exe.error();
 

@@ -25,8 +25,18 @@ void CutBack(io::File& exe, const std::string& path, std::uint64_t length) {
 
 }  // namespace
 
-Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
+Status RequireNoArchive(const CurrentExe& exe) {
     if (exe.HasArchive) return Refusal(exe.file, kHasArchiveText);
+    return {};
+}
+
+Status RequireArchive(const CurrentExe& exe) {
+    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    return {};
+}
+
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
+    CORVATEL_TRY(RequireNoArchive(exe));
     const std::string exePath = exe.file;
     const std::uint64_t n = exe.ExeLength;
 
@@ -57,7 +67,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
 }
 
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {
-    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    CORVATEL_TRY(RequireArchive(exe));
     // Writing over the executable would replace it by its own archive.
     if (io::sameFile(target, exe.file)) return Refusal(target, kExtractOntoItselfText);
 
@@ -78,7 +88,7 @@ Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) 
 }
 
 Status Remove(CurrentExe& exe) {
-    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    CORVATEL_TRY(RequireArchive(exe));
     auto file = io::File::open(exe.file, io::Mode::ReadWrite);
     if (!file) return file.error();
     auto length = file->size();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/texts.h"
+
 namespace corvatel {
 
 void CurrentExe::ResetFoundNames() {
@@ -154,7 +156,7 @@ Status GetEXEInfo(Session& session, const std::string& path) {
         CORVATEL_TRY(ReadFields(*file, *next.kind, *layouts, view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
-        view.versionCaption = "unknown exe file";
+        view.versionCaption = std::string(kUnknownExeText);
         for (FieldBox& b : view.boxes) b.visible = false;
         view.editNamesVisible = false;
         next.kind.reset();

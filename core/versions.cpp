@@ -16,8 +16,7 @@ std::string_view KindName(VersionKind kind) {
 }
 
 std::optional<VersionKind> KindFromName(std::string_view name) {
-    for (auto kind : {VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
-                      VersionKind::StarEditBW})
+    for (VersionKind kind : kVersionKinds)
         if (KindName(kind) == name) return kind;
     return std::nullopt;
 }
@@ -121,10 +120,10 @@ const std::string& EntryLabel(const StringTable& table, std::int32_t k) {
 
 std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
     const std::string_view label = EntryLabel(table, k);
-    if (label.starts_with("Starcraft (BW)")) return VersionKind::StarcraftBW;
-    if (label.starts_with("StarEdit (BW)")) return VersionKind::StarEditBW;
-    if (label.starts_with("Starcraft")) return VersionKind::Starcraft;
-    if (label.starts_with("StarEdit")) return VersionKind::StarEdit;
+    // Each plain name begins its "(BW)" name: the longer ones are tried first.
+    for (VersionKind kind : {VersionKind::StarcraftBW, VersionKind::StarEditBW,
+                             VersionKind::Starcraft, VersionKind::StarEdit})
+        if (label.starts_with(KindName(kind))) return kind;
     return std::nullopt;
 }
 

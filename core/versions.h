@@ -19,6 +19,10 @@ namespace corvatel {
 using FilePos = std::int32_t;
 
 enum class VersionKind { Starcraft, StarEdit, StarcraftBW, StarEditBW };
+// Every kind, in the order the Add Exe Data list shows them.
+inline constexpr std::array<VersionKind, 4> kVersionKinds{
+    VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
+    VersionKind::StarEditBW};
 
 // "Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)".
 std::string_view KindName(VersionKind kind);

@@ -64,7 +64,7 @@ void ArchiveCommands::importCommand() {
         questions_.queryMessage(parent_, messages::NoArchive());
         return;
     }
-    questions_.queryMessage(parent_, messages::Imported(source, PathFromCore(exe.file)));
+    questions_.queryMessage(parent_, messages::Imported(PathToCore(source), exe.file));
 }
 
 void ArchiveCommands::extractCommand() {
