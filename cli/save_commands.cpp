@@ -13,22 +13,19 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// One --option of set: the box it fills and which kinds have it.
+// One --option of set and the field it fills.
 struct FieldOption {
     const char* name;  // without the dashes
-    std::size_t box;
-    const char* what;
-    bool forGame;
-    bool forEditor;
+    Field field;
 };
 
 constexpr std::array<FieldOption, 6> kFieldOptions{{
-    {"mpq1", 0, "first MPQ", true, true},
-    {"mpq2", 1, "second MPQ", true, true},
-    {"mpq3", 2, "third MPQ", true, true},
-    {"install", 3, "installer name", true, false},
-    {"chk", 3, "scenario file name", false, true},
-    {"editor", 4, "editor name", true, false},
+    {"mpq1", Field::FirstMpq},
+    {"mpq2", Field::SecondMpq},
+    {"mpq3", Field::ThirdMpq},
+    {"install", Field::InstallerName},
+    {"chk", Field::ScenarioName},
+    {"editor", Field::EditorName},
 }};
 
 struct SetArgs {
@@ -43,7 +40,6 @@ int Set(Context& ctx, const SetArgs& args) {
     if (!exe.kind)
         return Fail(ctx, args.file,
                     "unrecognised file (\"" + std::string(kUnknownExeText) + "\"): nothing written");
-    const bool editor = IsEditorKind(*exe.kind);
     const std::string kind(KindName(*exe.kind));
 
     // Every field named is checked before anything is written.
@@ -52,13 +48,14 @@ int Set(Context& ctx, const SetArgs& args) {
         if (!args.texts[i]) continue;
         any = true;
         const FieldOption& o = kFieldOptions[i];
-        FieldBox& box = exe.view.boxes[o.box];
+        FieldBox& box = exe.view.boxes[BoxOf(o.field)];
         const std::string option = std::string("--") + o.name;
-        if (!(editor ? o.forEditor : o.forGame) || !box.visible)
-            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + o.what + " field (" +
+        const std::string what(FieldName(o.field));
+        if (!KindHasField(*exe.kind, o.field) || !box.visible)
+            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + what + " field (" +
                                             option + "): nothing written");
         if (box.pos <= 0)
-            return Fail(ctx, args.file, "the position of the " + std::string(o.what) +
+            return Fail(ctx, args.file, "the position of the " + what +
                                             " field is not known for this version (" + option +
                                             "): nothing written");
         const std::string text = ArgumentBytes(*args.texts[i]);
@@ -124,7 +121,7 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
         const FieldOption& o = kFieldOptions[i];
         setCmd->add_option_function<std::string>(
             std::string("--") + o.name, [set, i](const std::string& t) { set->texts[i] = t; },
-            std::string("New text of the ") + o.what + " field");
+            "New text of the " + std::string(FieldName(o.field)) + " field");
     }
 
     auto saveAs = std::make_shared<SaveAsArgs>();

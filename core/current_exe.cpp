@@ -93,14 +93,13 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
 namespace {
 
 // Fills the boxes of an identified file from its field layouts.
-Status ReadFields(const io::File& file, VersionKind kind, const FieldLayouts& layouts,
-                  FieldView& view) {
+Status ReadFields(const io::File& file, const FieldLayouts& layouts, FieldView& view) {
     for (std::size_t box = 0; box < layouts.size(); ++box) {
         FieldBox& b = view.boxes[box];
         const FieldLayout& f = layouts[box];
         b.visible = f.present;
         if (!f.present) continue;
-        b.label = std::string(FieldLabel(kind, static_cast<int>(box)));
+        b.label = std::string(FieldCaption(f.field));
         b.pos = f.pos;
         b.width = f.width;
         auto text = ReadField(file, f.pos, f.width);
@@ -153,7 +152,7 @@ Status GetEXEInfo(Session& session, const std::string& path) {
         }
     }
     if (layouts && next.kind) {
-        CORVATEL_TRY(ReadFields(*file, *next.kind, *layouts, view));
+        CORVATEL_TRY(ReadFields(*file, *layouts, view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
         view.versionCaption = std::string(kUnknownExeText);

@@ -29,27 +29,48 @@ bool IsExpansionKind(VersionKind kind) {
     return kind == VersionKind::StarcraftBW || kind == VersionKind::StarEditBW;
 }
 
-std::string_view FieldLabel(VersionKind kind, int box) {
-    switch (box) {
-        case 0: return "First MPQ Searched";
-        case 1: return "Second MPQ Searched";
-        case 2: return "Third MPQ Searched";
-        case 3: return IsEditorKind(kind) ? "CHK file" : "Install.exe";
-        case 4: return "StarEdit";
-        default: return {};
+std::string_view FieldCaption(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "First MPQ Searched";
+        case Field::SecondMpq: return "Second MPQ Searched";
+        case Field::ThirdMpq: return "Third MPQ Searched";
+        case Field::InstallerName: return "Install.exe";
+        case Field::ScenarioName: return "CHK file";
+        case Field::EditorName: return "StarEdit";
     }
+    return {};
+}
+
+std::string_view FieldName(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "first MPQ";
+        case Field::SecondMpq: return "second MPQ";
+        case Field::ThirdMpq: return "third MPQ";
+        case Field::InstallerName: return "installer name";
+        case Field::ScenarioName: return "scenario file name";
+        case Field::EditorName: return "editor name";
+    }
+    return {};
+}
+
+bool KindHasField(VersionKind kind, Field field) {
+    switch (field) {
+        case Field::FirstMpq:
+        case Field::SecondMpq: return true;
+        case Field::ThirdMpq: return IsExpansionKind(kind);
+        case Field::InstallerName:
+        case Field::EditorName: return !IsEditorKind(kind);
+        case Field::ScenarioName: return IsEditorKind(kind);
+    }
+    return false;
 }
 
 FieldLayouts FieldsOfKind(VersionKind kind) {
-    const bool editor = IsEditorKind(kind);
-    FieldLayouts f;
-    f[0].present = true;
-    f[1].present = true;
-    f[2].present = IsExpansionKind(kind);
-    f[3].present = true;
-    f[3].width = editor ? 24 : 16;
-    f[4].present = !editor;
-    return f;
+    FieldLayouts layouts;
+    for (Field field : kFields)
+        if (KindHasField(kind, field))
+            layouts[BoxOf(field)] = FieldLayout{true, field, 0, FieldWidth(field)};
+    return layouts;
 }
 
 BuiltinPositions InitBuiltinPositions() {
@@ -72,29 +93,38 @@ std::string BuiltinVersion::caption() const {
     return std::string(KindName(kind)) + (column == 0 ? " v1.04" : " v1.05");
 }
 
-FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
-    FieldLayouts f = FieldsOfKind(kind);
-    const auto c = static_cast<std::size_t>(column);
-    if (kind == VersionKind::StarEditBW) {
-        f[0].pos = p.StarEditMpq1Pos[c];
-        f[1].pos = p.StarEditMpq2Pos[c];
-        f[2].pos = p.StarEditMpq3Pos[c];
-        f[3].pos = p.StarEditChkPos[c];
-    } else {
-        f[0].pos = p.StarcraftMpq1Pos[c];
-        f[1].pos = p.StarcraftMpq2Pos[c];
-        f[2].pos = p.StarcraftMpq3Pos[c];
-        f[3].pos = p.StarcraftInstallPos[c];
-        f[4].pos = p.StarcraftEditorPos[c];
+namespace {
+
+// The row of BuiltinPositions that holds field in the executables of kind.
+const std::array<FilePos, 2>* BuiltinRow(const BuiltinPositions& p, VersionKind kind, Field field) {
+    const bool editor = IsEditorKind(kind);
+    switch (field) {
+        case Field::FirstMpq: return editor ? &p.StarEditMpq1Pos : &p.StarcraftMpq1Pos;
+        case Field::SecondMpq: return editor ? &p.StarEditMpq2Pos : &p.StarcraftMpq2Pos;
+        case Field::ThirdMpq: return editor ? &p.StarEditMpq3Pos : &p.StarcraftMpq3Pos;
+        case Field::InstallerName: return editor ? nullptr : &p.StarcraftInstallPos;
+        case Field::ScenarioName: return editor ? &p.StarEditChkPos : nullptr;
+        case Field::EditorName: return editor ? nullptr : &p.StarcraftEditorPos;
     }
-    return f;
+    return nullptr;
+}
+
+}  // namespace
+
+FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
+    FieldLayouts layouts = FieldsOfKind(kind);
+    for (FieldLayout& f : layouts)
+        if (f.present)
+            if (const auto* row = BuiltinRow(p, kind, f.field))
+                f.pos = (*row)[static_cast<std::size_t>(column)];
+    return layouts;
 }
 
 Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word) {
     if (pos < 1) return false;
     std::array<char, 16> buf{};
     std::span<char> bytes(buf.data(), word.size());
-    CORVATEL_TRY(file.readZeroFilled(static_cast<std::uint64_t>(pos) - 1, bytes));
+    CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
     return std::string_view(bytes.data(), bytes.size()) == word;
 }
 
@@ -143,11 +173,10 @@ FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
 std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k) {
     auto kind = EntryKind(table, k);
     if (!kind) return std::nullopt;
-    FieldLayouts f = FieldsOfKind(*kind);
-    for (int box = 0; box < kBoxCount; ++box)
-        if (f[static_cast<std::size_t>(box)].present)
-            f[static_cast<std::size_t>(box)].pos = EntryPos(table, k, box + 2);
-    return f;
+    FieldLayouts layouts = FieldsOfKind(*kind);
+    for (FieldLayout& f : layouts)
+        if (f.present) f.pos = EntryPos(table, k, EntrySlotOf(f.field));
+    return layouts;
 }
 
 Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
@@ -187,7 +216,7 @@ Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
     if (pos < 1 || width < 1 || width > 64) return std::string();
     std::array<char, 64> buf{};
     std::span<char> bytes(buf.data(), static_cast<std::size_t>(width));
-    CORVATEL_TRY(file.readZeroFilled(static_cast<std::uint64_t>(pos) - 1, bytes));
+    CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
     std::string_view text(bytes.data(), bytes.size());
     return std::string(text.substr(0, text.find('\0')));
 }
@@ -201,7 +230,7 @@ Status WriteField(io::File& file, FilePos pos, int width, std::string_view text)
                                              std::to_string(width) + " bytes");
     std::string bytes(text);
     bytes.resize(static_cast<std::size_t>(width), '\0');
-    return file.writeAt(static_cast<std::uint64_t>(pos) - 1, bytes);
+    return file.writeAt(ToOffset(pos), bytes);
 }
 
 }  // namespace corvatel

@@ -1,5 +1,7 @@
 #include "core/versions.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/tests/fixtures.h"
@@ -134,11 +136,13 @@ TEST(VersionEntries, FieldsPerKind) {
         const char* label;
         std::array<bool, 5> present;
         int width4;
+        Field field4;
+        const char* caption4;
     } cases[] = {
-        {"Starcraft (BW) v", {true, true, true, true, true}, 16},
-        {"Starcraft v", {true, true, false, true, true}, 16},
-        {"StarEdit (BW) v", {true, true, true, true, false}, 24},
-        {"StarEdit v", {true, true, false, true, false}, 24},
+        {"Starcraft (BW) v", {true, true, true, true, true}, 16, Field::InstallerName, "Install.exe"},
+        {"Starcraft v", {true, true, false, true, true}, 16, Field::InstallerName, "Install.exe"},
+        {"StarEdit (BW) v", {true, true, true, true, false}, 24, Field::ScenarioName, "CHK file"},
+        {"StarEdit v", {true, true, false, true, false}, 24, Field::ScenarioName, "CHK file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,10 +152,23 @@ TEST(VersionEntries, FieldsPerKind) {
             EXPECT_EQ((*fields)[box].present, c.present[box]) << box;
             if (c.present[box]) {
                 EXPECT_EQ((*fields)[box].pos, 11 + static_cast<FilePos>(box));
+                EXPECT_EQ(BoxOf((*fields)[box].field), box);
             }
         }
         EXPECT_EQ((*fields)[3].width, c.width4);
+        EXPECT_EQ((*fields)[3].field, c.field4);
+        EXPECT_EQ(FieldCaption((*fields)[3].field), c.caption4);
     }
+}
+
+TEST(Positions, OffsetsCountFromZero) {
+    EXPECT_EQ(ToOffset(1), 0u);
+    EXPECT_EQ(ToOffset(339417), 339416u);
+    EXPECT_EQ(ToOffset(std::numeric_limits<FilePos>::max()), 2147483646u);
+    EXPECT_EQ(ToFilePos(0), 1);
+    EXPECT_EQ(ToFilePos(2147483646), std::numeric_limits<FilePos>::max());
+    EXPECT_EQ(ToFilePos(2147483647), std::nullopt);
+    EXPECT_EQ(ToFilePos(std::numeric_limits<std::uint64_t>::max()), std::nullopt);
 }
 
 TEST_F(Versions, FieldTexts) {
