@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "core/current_exe.h"
+#include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
+#include "ui/messages.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 
@@ -16,13 +18,19 @@ int main(int argc, char** argv) {
 
     const QString argument = corvatel::ui::CommandLinePath(app.arguments());
 
+    // A start stopped by an exception leaves the window with what was
+    // loaded so far, and says so.
     corvatel::Session session;
-    const corvatel::StartupReport report =
-        corvatel::Startup(session, corvatel::ui::PathToCore(QApplication::applicationDirPath()),
-                          corvatel::ui::PathToCore(argument));
+    corvatel::StartupReport report;
+    const std::optional<QString> stopped = corvatel::ui::Guard([&] {
+        report = corvatel::Startup(session,
+                                   corvatel::ui::PathToCore(QApplication::applicationDirPath()),
+                                   corvatel::ui::PathToCore(argument));
+    });
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
     window.show();
     window.reportStartup(report);
+    if (stopped) questions.queryMessage(&window, corvatel::ui::messages::CommandStopped(*stopped));
     return app.exec();
 }

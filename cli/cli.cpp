@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/text.h"
 #include "core/archive.h"
@@ -42,6 +43,41 @@ int Fail(Context& ctx, const std::string& path, const std::string& message) {
 
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) { ctx.out << doc.dump(2) << '\n'; }
 
+namespace {
+
+// A value dumped as it stands at nesting depth `indent` spaces.
+std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
+    std::string text = value.dump(2);
+    const std::string pad = "\n" + std::string(indent, ' ');
+    // Strings are dumped with their line breaks escaped: every '\n' is layout.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + pad.size()))
+        text.replace(at, 1, pad);
+    return text;
+}
+
+}  // namespace
+
+JsonListPrinter::JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head,
+                                 std::string_view key)
+    : out_(ctx.out) {
+    out_ << "{\n";
+    for (const auto& [name, value] : head.items())
+        out_ << "  " << nlohmann::ordered_json(name).dump() << ": " << Indented(value, 2) << ",\n";
+    out_ << "  " << nlohmann::ordered_json(std::string(key)).dump() << ": [";
+}
+
+void JsonListPrinter::add(const nlohmann::ordered_json& item) {
+    out_ << (any_ ? ",\n    " : "\n    ") << Indented(item, 4);
+    any_ = true;
+}
+
+void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
+
+int OutputFailed(Context& ctx) {
+    ctx.err << "corvatel: the output could not be written (standard output)\n";
+    return kFailed;
+}
+
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
 nlohmann::ordered_json FieldsJson(const FieldView& view) {
@@ -65,7 +101,7 @@ nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
 nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k) {
     nlohmann::ordered_json positions = nlohmann::ordered_json::array();
     for (int slot = 1; slot < kEntrySlots; ++slot) {
-        const std::string& text = table.strings[static_cast<std::size_t>(k * kEntrySlots + slot)];
+        const std::string_view text = table[static_cast<std::size_t>(k * kEntrySlots + slot)];
         const bool none = text.size() == 1 && text[0] == '\0';
         positions.push_back(none ? nlohmann::ordered_json(nullptr)
                                  : nlohmann::ordered_json(EntryPos(table, k, slot)));
@@ -137,13 +173,23 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     AddArchiveCommands(app, ctx, status);
     AddArchiveListing(app, ctx, status);
 
+    // No exception leaves a command: each ends it with a message.
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e, ctx.out, ctx.err);
-        return code == 0 ? kOk : kUsage;
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            const int code = app.exit(e, ctx.out, ctx.err);
+            status = code == 0 ? kOk : kUsage;
+        }
+        // Output that did not reach its reader is a failure of the command.
+        if (ctx.out.good()) ctx.out.flush();
+        if (!ctx.out.good()) return OutputFailed(ctx);
+    } catch (const std::bad_alloc&) {
+        return Fail(ctx, "", "out of memory");
     } catch (const std::exception& e) {
         return Fail(ctx, "", e.what());
+    } catch (...) {
+        return Fail(ctx, "", "an unexpected error ended the command");
     }
     return status;
 }

@@ -57,6 +57,25 @@ int Fail(Context& ctx, const std::string& path, const std::string& message);
 // Prints a JSON document on stdout.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 
+// Prints a JSON object laid out as PrintJson lays it out, its last member an
+// array given item by item: a long list is printed as it goes and never
+// stands in memory whole.
+class JsonListPrinter {
+public:
+    // Prints head's members, then opens the array named key.
+    JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
+    void add(const nlohmann::ordered_json& item);
+    // Closes the array and the object.
+    void finish();
+
+private:
+    std::ostream& out_;
+    bool any_ = false;
+};
+
+// Reports that stdout could not be written and returns kFailed.
+int OutputFailed(Context& ctx);
+
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);
 

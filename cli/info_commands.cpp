@@ -56,18 +56,21 @@ int Info(Context& ctx, const std::string& file) {
     return kOk;
 }
 
+// The strings are printed as they are read out of the table, so that a table
+// whose strings overlap costs no more than its file.
 int Strings(Context& ctx, const std::string& file) {
     StringTable table;
     if (auto st = ReadStringTable(file, table); !st) return Fail(ctx, st.error());
-    const auto n = static_cast<std::size_t>(table.count);
+    const auto n = static_cast<std::size_t>(table.count());
     if (ctx.json) {
-        json strings = json::array();
-        for (std::size_t i = 0; i < n; ++i) strings.push_back(JsonText(table.strings[i]));
-        PrintJson(ctx, {{"count", table.count}, {"strings", strings}});
+        JsonListPrinter list(ctx, {{"count", table.count()}}, "strings");
+        for (std::size_t i = 0; i < n && ctx.out; ++i) list.add(JsonText(table[i]));
+        list.finish();
         return kOk;
     }
-    ctx.out << table.count << (table.count == 1 ? " string\n" : " strings\n");
-    for (std::size_t i = 0; i < n; ++i) ctx.out << "  " << i << ": " << Readable(table.strings[i]) << '\n';
+    ctx.out << table.count() << (table.count() == 1 ? " string\n" : " strings\n");
+    for (std::size_t i = 0; i < n && ctx.out; ++i)
+        ctx.out << "  " << i << ": " << Readable(table[i]) << '\n';
     return kOk;
 }
 
@@ -76,15 +79,17 @@ int Table(Context& ctx) {
     Session session = StartSession(ctx, &tableError);
     if (tableError) return Fail(ctx, *tableError);
     const StringTable& table = session.table;
-    json entries = json::array();
-    for (std::int32_t k = 0; k < EntryCount(table); ++k) entries.push_back(EntryJson(table, k));
+    const std::int32_t entries = EntryCount(table);
     if (ctx.json) {
-        PrintJson(ctx, {{"entries", entries}});
+        JsonListPrinter list(ctx, json::object(), "entries");
+        for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(table, k));
+        list.finish();
         return kOk;
     }
-    ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries.size()
-            << (entries.size() == 1 ? " entry\n" : " entries\n");
-    for (const auto& e : entries) ctx.out << "  " << EntryLine(e) << '\n';
+    ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries
+            << (entries == 1 ? " entry\n" : " entries\n");
+    for (std::int32_t k = 0; k < entries && ctx.out; ++k)
+        ctx.out << "  " << EntryLine(EntryJson(table, k)) << '\n';
     return kOk;
 }
 

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -30,7 +32,16 @@ std::string ProgramFolder(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    StdTerminal terminal;
-    corvatel::cli::Context ctx{ProgramFolder(argv[0]), std::cout, std::cerr, terminal, {}, false};
-    return corvatel::cli::Run(argc, argv, ctx);
+    // Run() turns every exception of a command into a message; this catches
+    // what setting up its surroundings might throw.
+    try {
+        StdTerminal terminal;
+        corvatel::cli::Context ctx{ProgramFolder(argv[0]), std::cout, std::cerr, terminal, {}, false};
+        return corvatel::cli::Run(argc, argv, ctx);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvatel: %s\n", e.what());
+    } catch (...) {
+        std::fputs("corvatel: an unexpected error ended the command\n", stderr);
+    }
+    return 1;
 }

@@ -17,7 +17,7 @@ using json = nlohmann::ordered_json;
 
 // One name found: what was searched, where, and the name with its room.
 struct Found {
-    std::string search;
+    std::string_view search;  // into the arguments or the list file's table
     FilePos pos = 0;
     std::string name;     // the text up to its first zero byte
     std::size_t length;   // the stored length, padding included
@@ -29,13 +29,13 @@ void NotFound(Context& ctx, const std::string& search) {
 
 void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found") {
     if (ctx.json) {
-        json names = json::array();
+        JsonListPrinter names(ctx, json::object(), "names");
         for (const Found& f : found)
-            names.push_back({{"search", JsonText(f.search)},
-                             {"pos", f.pos},
-                             {"name", JsonText(f.name)},
-                             {"length", f.length}});
-        PrintJson(ctx, {{"names", names}});
+            names.add({{"search", JsonText(f.search)},
+                       {"pos", f.pos},
+                       {"name", JsonText(f.name)},
+                       {"length", f.length}});
+        names.finish();
         return;
     }
     for (const Found& f : found)
@@ -49,19 +49,25 @@ Result<NameEditor> OpenEditor(Session& session, const std::string& file) {
     return NameEditor::Open(session);
 }
 
-Found FoundItem(const NameEditor& editor, std::size_t item, std::string search,
+Found FoundItem(const NameEditor& editor, std::size_t item, std::string_view search,
                 const Session& session) {
-    return {std::move(search), session.exe.FoundOffsets[item], editor.items()[item],
+    return {search, session.exe.FoundOffsets[item], editor.items()[item],
             editor.StoredLength(item)};
 }
 
-// Adds each search text as the editor's Add would; texts not found are
-// reported on stderr and leave ok false.
+// The command-line texts as bytes.
+std::vector<std::string> AllBytes(const std::vector<std::string>& texts) {
+    std::vector<std::string> bytes;
+    for (const std::string& t : texts) bytes.push_back(ArgumentBytes(t));
+    return bytes;
+}
+
+// Adds each search text (as bytes) as the editor's Add would; texts not found
+// are reported on stderr and leave ok false.
 std::vector<Found> AddAll(Context& ctx, NameEditor& editor, const Session& session,
-                          const std::vector<std::string>& texts, bool& ok) {
+                          const std::vector<std::string>& searches, bool& ok) {
     std::vector<Found> found;
-    for (const std::string& text : texts) {
-        const std::string s = ArgumentBytes(text);
+    for (const std::string& s : searches) {
         const auto item = editor.Add(s);
         if (!item) {
             NotFound(ctx, s);
@@ -78,7 +84,8 @@ int FindCommand(Context& ctx, const std::string& file, const std::vector<std::st
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
     bool ok = true;
-    PrintFound(ctx, AddAll(ctx, *editor, session, texts, ok));
+    const std::vector<std::string> searches = AllBytes(texts);
+    PrintFound(ctx, AddAll(ctx, *editor, session, searches, ok));
     return ok ? kOk : kFailed;
 }
 
@@ -95,9 +102,10 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
 
     bool ok = true;
     std::vector<Found> renamed;
-    for (std::size_t i = 0; i < pairs.size(); i += 2) {
-        const std::string old = ArgumentBytes(pairs[i]);
-        const std::string name = ArgumentBytes(pairs[i + 1]);
+    const std::vector<std::string> bytes = AllBytes(pairs);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const std::string& old = bytes[i];
+        const std::string& name = bytes[i + 1];
         const auto item = editor->Add(old);
         if (!item) {
             NotFound(ctx, old);
@@ -130,7 +138,8 @@ int ListSaveCommand(Context& ctx, const std::string& file, const std::string& li
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
     bool ok = true;
-    const std::vector<Found> found = AddAll(ctx, *editor, session, texts, ok);
+    const std::vector<std::string> searches = AllBytes(texts);
+    const std::vector<Found> found = AddAll(ctx, *editor, session, searches, ok);
     if (!ok) return kFailed;  // no list with names missing
     if (auto st = editor->SaveList(list); !st) return Fail(ctx, st.error(), true);
     PrintFound(ctx, found);
@@ -145,7 +154,7 @@ int ListLoadCommand(Context& ctx, const std::string& file, const std::string& li
     if (!from) return Fail(ctx, from.error());
     std::vector<Found> found;
     for (std::size_t item = 0; item < from->size(); ++item)
-        found.push_back(FoundItem(*editor, item, session.table.strings[(*from)[item]], session));
+        found.push_back(FoundItem(*editor, item, session.table[(*from)[item]], session));
     PrintFound(ctx, found);
     return kOk;
 }

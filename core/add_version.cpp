@@ -36,8 +36,15 @@ std::array<std::optional<std::string>, kEntrySlots - 1> SearchStrings(VersionKin
 
 std::string EntryLabelPrefix(VersionKind kind) { return std::string(KindName(kind)) + " v"; }
 
-std::array<std::string, kEntrySlots> BuildVersionEntry(std::string_view exe, VersionKind kind,
-                                                       std::string_view versionText) {
+std::optional<std::string> PositionText(std::size_t offset) {
+    const auto pos = ToFilePos(offset);
+    if (!pos) return std::nullopt;
+    return std::to_string(*pos);
+}
+
+Result<std::array<std::string, kEntrySlots>> BuildVersionEntry(std::string_view exe,
+                                                               VersionKind kind,
+                                                               std::string_view versionText) {
     std::array<std::string, kEntrySlots> entry;
     entry[0] = EntryLabelPrefix(kind) + std::string(versionText);
     const auto searches = SearchStrings(kind);
@@ -48,7 +55,17 @@ std::array<std::string, kEntrySlots> BuildVersionEntry(std::string_view exe, Ver
             continue;
         }
         const std::size_t at = exe.find(*needle);
-        entry[slot] = at == std::string_view::npos ? "0" : std::to_string(at + 1);
+        if (at == std::string_view::npos) {
+            entry[slot] = "0";
+            continue;
+        }
+        auto text = PositionText(at);
+        if (!text)
+            return Error::other("", "the text searched for slot " + std::to_string(slot) +
+                                        " lies at offset " + std::to_string(at) +
+                                        ", beyond the largest position a version table holds "
+                                        "(2,147,483,647): nothing was added");
+        entry[slot] = std::move(*text);
     }
     return entry;
 }
@@ -70,6 +87,9 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     if (*known) return Error::other(exePath, std::string(kVersionKnownText));
     auto exe = io::readAll(exePath);
     if (!exe) return exe.error();
+    // Positions first: an entry that cannot be stored changes no file.
+    auto entry = BuildVersionEntry(*exe, kind, versionText);
+    if (!entry) return Error::other(exePath, entry.error().reason);
 
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
@@ -84,13 +104,8 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     StringTable next = session.table;
     // Strings behind the last whole entry belong to no entry; appending after
     // them would shift the new entry off its seven-string boundary.
-    const std::int32_t whole = EntryCount(next) * kEntrySlots;
-    if (next.count > whole) {
-        next.strings.resize(static_cast<std::size_t>(whole));
-        next.count = whole;
-        if (whole == 0) next.clear();
-    }
-    for (std::string& s : BuildVersionEntry(*exe, kind, versionText)) next.append(std::move(s));
+    next.truncate(EntryCount(next) * kEntrySlots);
+    for (const std::string& s : *entry) next.append(s);
     added.index = EntryCount(next) - 1;
     CORVATEL_TRY(WriteStringTable(tablePath, next));
     session.table = std::move(next);

@@ -22,11 +22,17 @@ std::array<std::optional<std::string>, kEntrySlots - 1> SearchStrings(VersionKin
 // "Starcraft v", "StarEdit v", "Starcraft (BW) v" or "StarEdit (BW) v".
 std::string EntryLabelPrefix(VersionKind kind);
 
+// The decimal text of the position of the byte at offset; none when that
+// position is beyond the largest FilePos, which the table could not give back.
+std::optional<std::string> PositionText(std::size_t offset);
+
 // The seven strings of the entry for an executable whose bytes are exe:
 // the label, then for each slot the position of the first occurrence of its
 // search string as decimal text ("0" when absent), one zero byte for none.
-std::array<std::string, kEntrySlots> BuildVersionEntry(std::string_view exe, VersionKind kind,
-                                                       std::string_view versionText);
+// An occurrence beyond the largest FilePos is an error (its path left empty).
+Result<std::array<std::string, kEntrySlots>> BuildVersionEntry(std::string_view exe,
+                                                               VersionKind kind,
+                                                               std::string_view versionText);
 
 // The longest version text an entry's label takes.
 inline constexpr std::size_t kMaxVersionText = 4;

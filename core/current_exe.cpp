@@ -147,12 +147,14 @@ Status GetEXEInfo(Session& session, const std::string& path) {
             layouts = (*builtin)->fields(session.builtin);
         } else {
             next.kind = EntryKind(session.table, found->index);
-            view.versionCaption = EntryLabel(session.table, found->index);
+            view.versionCaption = std::string(EntryLabel(session.table, found->index));
             layouts = EntryFields(session.table, found->index);
         }
     }
     if (layouts && next.kind) {
-        CORVATEL_TRY(ReadFields(*file, *layouts, view));
+        auto length = file->size();
+        if (!length) return length.error();
+        CORVATEL_TRY(ReadFields(*file, FieldsInFile(*layouts, *length), view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
         view.versionCaption = std::string(kUnknownExeText);

@@ -126,12 +126,20 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
 }  // namespace
 
 Result<FileText> FileText::Read(const std::string& path) {
-    auto bytes = io::readAll(path);
-    if (!bytes) return bytes.error();
-    if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<FilePos>::max()))
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    auto size = file->size();
+    if (!size) return size.error();
+    // Checked before reading: a file too large to search is not read at all.
+    if (*size > static_cast<std::uint64_t>(std::numeric_limits<FilePos>::max()))
         return Error::other(path, "the file is too large to search: names are found only in "
                                   "files of up to 2,147,483,647 bytes");
-    return FileText(std::move(*bytes));
+    std::string bytes(static_cast<std::size_t>(*size), '\0');
+    auto got = file->readAt(0, bytes);
+    if (!got) return got.error();
+    bytes.resize(*got);
+    CORVATEL_TRY(file->close());
+    return FileText(std::move(bytes));
 }
 
 FilePos FindName(const FileText& text, std::string_view s) {
@@ -241,8 +249,8 @@ Result<std::vector<std::size_t>> NameEditor::LoadList(const std::string& path) {
     exe.ResetFoundNames();
     items_.clear();
     const StringTable& list = session_->table;
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        const std::string& s = list.strings[static_cast<std::size_t>(i)];
+    for (std::int32_t i = 0; i < list.count(); ++i) {
+        const std::string_view s = list[static_cast<std::size_t>(i)];
         const FilePos pos = FindName(text_, s);
         if (pos == 0) continue;
         std::string name = FoundNameAt(text_, pos, s.size());

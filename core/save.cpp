@@ -48,6 +48,10 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     if (exe.VersionIndex >= 0 && exe.VersionIndex < EntryCount(session.table))
         if (auto layouts = EntryFields(session.table, exe.VersionIndex))
             PlanBuiltin(exe.view, *layouts, plan);
+    // A field past the end of the file is never written: it would grow the file.
+    auto length = file.size();
+    if (!length) return length.error();
+    std::erase_if(plan, [&](const Write& w) { return !FieldInFile(w.pos, w.width, *length); });
     for (const Write& w : plan)
         if (w.text.size() > static_cast<std::size_t>(w.width))
             return Error::other(file.path(), "the text \"" + std::string(w.text) +

@@ -4,25 +4,48 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
 
 namespace corvatel {
 
-// The working table. When count is 0 the list holds one empty placeholder;
-// otherwise it holds exactly count strings.
-struct StringTable {
-    std::vector<std::string> strings{std::string()};
-    std::int32_t count = 0;
+// The working table. When count() is 0 the list holds one empty placeholder;
+// otherwise it holds exactly count() strings.
+//
+// The strings are views into one buffer: a table read from a file keeps that
+// file's bytes once, however many of its strings share them, so its memory
+// stays proportional to the file's size.
+class StringTable {
+public:
+    StringTable() = default;
 
-    void clear() {
-        strings.assign(1, std::string());
-        count = 0;
+    std::int32_t count() const { return count_; }
+    // The length of the list: count(), or 1 for the placeholder.
+    std::size_t size() const { return spans_.size(); }
+    // String i of the list, i < size(). Valid until the table changes.
+    std::string_view operator[](std::size_t i) const {
+        return std::string_view(bytes_).substr(spans_[i].offset, spans_[i].length);
     }
+
+    void clear();
     // Appends a string, replacing the placeholder of an empty table.
-    void append(std::string s);
-    friend bool operator==(const StringTable&, const StringTable&) = default;
+    void append(std::string_view s);
+    // Keeps the first n strings (n <= count()); 0 leaves an empty table.
+    void truncate(std::int32_t n);
+
+    friend bool operator==(const StringTable& a, const StringTable& b);
+
+private:
+    friend Result<StringTable> ParseStringTable(std::string bytes, const std::string& path);
+    struct Span {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    std::string bytes_;
+    std::vector<Span> spans_{Span{}};
+    std::int32_t count_ = 0;
 };
 
 // The count stored in the first two bytes; missing bytes count as zero.
@@ -33,7 +56,14 @@ Result<std::int32_t> ReadStringCount(const std::string& path);
 Status ReadStringTable(const std::string& path, StringTable& table);
 
 // The strings of a string-table file held in memory.
-Result<StringTable> ParseStringTable(const std::string& bytes, const std::string& path);
+Result<StringTable> ParseStringTable(std::string bytes, const std::string& path);
+
+// Where each string of a table ends, by the reading rule: at the first offset
+// greater than its own met when cycling through the list from the entry after
+// it; at the first string's offset when its own lies below that; at length
+// when no offset exceeds its own. Linear in the number of offsets.
+std::vector<std::uint64_t> StringEnds(const std::vector<std::uint32_t>& offsets,
+                                      std::uint64_t length);
 
 // The bytes WriteStringTable stores for table, or an error when a string would
 // need an offset of 65,536 or more.

@@ -142,10 +142,10 @@ Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
     return std::optional<BuiltinVersion>();
 }
 
-std::int32_t EntryCount(const StringTable& table) { return table.count / kEntrySlots; }
+std::int32_t EntryCount(const StringTable& table) { return table.count() / kEntrySlots; }
 
-const std::string& EntryLabel(const StringTable& table, std::int32_t k) {
-    return table.strings[static_cast<std::size_t>(k) * kEntrySlots];
+std::string_view EntryLabel(const StringTable& table, std::int32_t k) {
+    return table[static_cast<std::size_t>(k) * kEntrySlots];
 }
 
 std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
@@ -158,8 +158,8 @@ std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
 }
 
 FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
-    const std::string& text =
-        table.strings[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
+    const std::string_view text =
+        table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
     if (text.empty() || text.size() > 10) return 0;
     std::int64_t value = 0;
     for (char ch : text) {
@@ -210,6 +210,17 @@ Result<FoundVersion> FindVersion(const std::string& path, const StringTable& tab
     if (!found) return found.error();
     CORVATEL_TRY(file->close());
     return found;
+}
+
+bool FieldInFile(FilePos pos, int width, std::uint64_t length) {
+    if (pos < 1 || width < 1) return false;
+    return ToOffset(pos) + static_cast<std::uint64_t>(width) <= length;
+}
+
+FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length) {
+    for (FieldLayout& f : layouts)
+        if (!FieldInFile(f.pos, f.width, length)) f.pos = 0;
+    return layouts;
 }
 
 Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {

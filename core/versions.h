@@ -128,7 +128,7 @@ Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
 // Entries of the version table: seven strings each.
 constexpr int kEntrySlots = 7;
 std::int32_t EntryCount(const StringTable& table);
-const std::string& EntryLabel(const StringTable& table, std::int32_t k);
+std::string_view EntryLabel(const StringTable& table, std::int32_t k);
 // The kind of entry k by its label's beginning.
 std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k);
 // A slot's decimal text as a position; 0 for "0", for text that is not a plain
@@ -147,6 +147,14 @@ Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
                                  const BuiltinPositions& positions);
 Result<FoundVersion> FindVersion(const std::string& path, const StringTable& table,
                                  const BuiltinPositions& positions);
+
+// True when all width bytes of a field at pos lie inside a file of length
+// bytes. A field that does not is treated as one whose position is unknown:
+// shown empty and never written, so that no save grows the file.
+bool FieldInFile(FilePos pos, int width, std::uint64_t length);
+// The layouts with every field that lies past the end of the file set to
+// position 0.
+FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length);
 
 // The text of a field: the bytes before the first zero, at most width; bytes
 // past the end of the file read as zero.

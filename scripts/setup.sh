@@ -8,6 +8,8 @@ corvatel_packages=(
   qt6-base-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   smpq libstorm-dev
+  clang libclang-rt-14-dev  # the fuzz preset: clang++ with libFuzzer
+  time                      # peak memory in bench/crafted_table.sh
 )
 
 corvatel_install_missing() {

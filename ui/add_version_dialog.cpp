@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/add_version.h"
+#include "ui/guard.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/text.h"
@@ -50,7 +51,7 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
     setTabOrder(ExeType, SVer);
 
     connect(cCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cAdd, &QPushButton::clicked, this, &AddVer::add);
+    connect(cAdd, &QPushButton::clicked, this, Guarded(this, questions_, &AddVer::add));
 }
 
 void AddVer::showEvent(QShowEvent* event) {

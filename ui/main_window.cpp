@@ -22,6 +22,7 @@
 #include "core/save.h"
 #include "ui/add_version_dialog.h"
 #include "ui/archive_summary.h"
+#include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/messages.h"
@@ -75,16 +76,20 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
 void EXEEdit::connectButtons() {
     // Edit mpq filenames: the name editor, modal.
-    connect(commands_[0], &QPushButton::clicked, this, [this] {
+    connect(commands_[0], &QPushButton::clicked, this, guarded([this] {
         Mpq editor(session_, questions_, this);
         editor.exec();
-    });
+    }));
     connect(commands_[1], &QPushButton::clicked, this,
-            [this] { archiveCommand(&ArchiveCommands::importCommand); });
+            guarded([this] { archiveCommand(&ArchiveCommands::importCommand); }));
     connect(commands_[2], &QPushButton::clicked, this,
-            [this] { archiveCommand(&ArchiveCommands::extractCommand); });
+            guarded([this] { archiveCommand(&ArchiveCommands::extractCommand); }));
     connect(commands_[3], &QPushButton::clicked, this,
-            [this] { archiveCommand(&ArchiveCommands::removeCommand); });
+            guarded([this] { archiveCommand(&ArchiveCommands::removeCommand); }));
+}
+
+std::function<void()> EXEEdit::guarded(std::function<void()> command) {
+    return [this, command = std::move(command)] { RunGuarded(this, questions_, command); };
 }
 
 void EXEEdit::archiveCommand(void (ArchiveCommands::*command)()) {
@@ -193,13 +198,13 @@ void EXEEdit::buildMenus() {
     mnuFSaveAs->setEnabled(false);
 
     connect(mnuFile, &QMenu::aboutToShow, this, &EXEEdit::updateFileMenu);
-    connect(mnuFOpen, &QAction::triggered, this, &EXEEdit::openCommand);
-    connect(mnuFSave, &QAction::triggered, this, &EXEEdit::saveCommand);
-    connect(mnuFSaveAs, &QAction::triggered, this, &EXEEdit::saveAsCommand);
+    connect(mnuFOpen, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::openCommand));
+    connect(mnuFSave, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::saveCommand));
+    connect(mnuFSaveAs, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::saveAsCommand));
     connect(mnuFExit, &QAction::triggered, this, &QWidget::close);
-    connect(mnuRun, &QAction::triggered, this, &EXEEdit::runCommand);
+    connect(mnuRun, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::runCommand));
     connect(mnuFAdd, &QAction::triggered, this,
-            [this] { AddExeData(this, session_, CD, questions_); });
+            guarded([this] { AddExeData(this, session_, CD, questions_); }));
 }
 
 void EXEEdit::applyView(bool focusFields) {
@@ -303,7 +308,7 @@ void EXEEdit::dropEvent(QDropEvent* event) {
     const QString file = DroppedFile(event->mimeData());
     if (file.isEmpty()) return;
     event->acceptProposedAction();
-    openChosen(file);
+    RunGuarded(this, questions_, [this, &file] { openChosen(file); });
 }
 
 void EXEEdit::reportWriteError(const Error& error) {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 
 #include "core/current_exe.h"
 #include "ui/archive_commands.h"
@@ -71,6 +72,8 @@ private:
     void buildControls();
     void buildMenus();
     void connectButtons();
+    // A slot that runs command guarded: no exception leaves it.
+    std::function<void()> guarded(std::function<void()> command);
     // Runs an archive command, then shows the enabling of its three buttons.
     void archiveCommand(void (ArchiveCommands::*command)());
     // The archive's summary as the tooltip of Label8.

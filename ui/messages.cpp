@@ -86,3 +86,12 @@ std::optional<Message> ForError(const Error& error) {
 }
 
 }  // namespace corvatel::ui::messages
+
+namespace corvatel::ui::messages {
+
+Message CommandStopped(const QString& reason) {
+    return {QStringLiteral("The command was stopped and nothing more was done.\r\n%1").arg(reason),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+}  // namespace corvatel::ui::messages

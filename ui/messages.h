@@ -44,3 +44,10 @@ Message ArchiveFailed(const QString& failed, const QString& file, const QString&
 std::optional<Message> ForError(const Error& error);
 
 }  // namespace corvatel::ui::messages
+
+namespace corvatel::ui::messages {
+
+// A command stopped by an error nobody expected (out of memory, ...): the cause.
+Message CommandStopped(const QString& reason);
+
+}  // namespace corvatel::ui::messages

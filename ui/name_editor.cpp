@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/guard.h"
 #include "ui/look.h"
 #include "ui/messages.h"
 #include "ui/text.h"
@@ -83,9 +84,9 @@ void Mpq::buildControls() {
     setTabOrder(NameText, Command2);
     setTabOrder(Command2, Command3);
 
-    connect(Command1, &QPushButton::clicked, this, &Mpq::addCommand);
-    connect(Command2, &QPushButton::clicked, this, &Mpq::loadListCommand);
-    connect(Command3, &QPushButton::clicked, this, &Mpq::saveListCommand);
+    connect(Command1, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::addCommand));
+    connect(Command2, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::loadListCommand));
+    connect(Command3, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::saveListCommand));
     // The rename box follows the selection, not the current row: Tab onto the
     // list makes a row current without selecting it.
     connect(MpqList, &QListWidget::itemSelectionChanged, this, [this] { selectItem(selectedRow()); });

@@ -21,17 +21,44 @@ void CliTest::SetUp() {
     std::filesystem::create_directories(dir_ / "app");
 }
 
-Outcome CliTest::run(std::vector<std::string> args) {
+namespace {
+
+// Takes no byte: every write fails.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+Outcome RunWith(std::vector<std::string> args, std::ostream& out,
+                const std::string& appDir, Terminal& terminal) {
     args.insert(args.begin(), "corvatel");
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    Context ctx{appDir(), out, err, terminal, {}, false};
+    std::ostringstream err;
+    Context ctx{appDir, out, err, terminal, {}, false};
     Outcome o;
     o.status = cli::Run(static_cast<int>(argv.size()), argv.data(), ctx);
-    o.out = out.str();
     o.err = err.str();
     return o;
+}
+
+}  // namespace
+
+std::string ToolPath() { return CORVATEL_TOOL_PATH; }
+
+Outcome CliTest::run(std::vector<std::string> args) {
+    std::ostringstream out;
+    Outcome o = RunWith(std::move(args), out, appDir(), terminal);
+    o.out = out.str();
+    return o;
+}
+
+Outcome CliTest::runWithFailingOutput(std::vector<std::string> args, bool throws) {
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    if (throws) out.exceptions(std::ios::badbit | std::ios::failbit);
+    return RunWith(std::move(args), out, appDir(), terminal);
 }
 
 }  // namespace corvatel::cli::testing

@@ -30,11 +30,17 @@ struct Outcome {
     nlohmann::json json() const;  // stdout parsed as JSON
 };
 
+// The installed tool, for tests that need a real process around it.
+std::string ToolPath();
+
 class CliTest : public corvatel::testing::TempDir {
 protected:
     void SetUp() override;
     // Runs "corvatel ARGS..." with the temporary folder's app/ as its own folder.
     Outcome run(std::vector<std::string> args);
+    // The same with a standard output that refuses every byte, as a full
+    // disk or a closed reader would; with throws, the stream also throws.
+    Outcome runWithFailingOutput(std::vector<std::string> args, bool throws);
     std::string appDir() const { return path("app"); }
     ScriptedTerminal terminal;
 };

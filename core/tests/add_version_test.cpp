@@ -1,5 +1,8 @@
 #include "core/add_version.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -48,7 +51,8 @@ TEST(VersionEntry, PositionsOfFirstOccurrencesForEachKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(KindName(c.kind)));
         auto entry = BuildVersionEntry(exe, c.kind, "1.07");
-        EXPECT_EQ(std::vector<std::string>(entry.begin(), entry.end()), c.expected);
+        ASSERT_TRUE(entry.ok());
+        EXPECT_EQ(std::vector<std::string>(entry->begin(), entry->end()), c.expected);
     }
 }
 
@@ -56,8 +60,44 @@ TEST(VersionEntry, MissingStringsAreZeroAndAnEmptyVersionIsTheLabelAlone) {
     ExeBuilder exe(1000);
     exe.put(10, "Starcraft").put(20, "\\Broodat.mpq");  // without its zero bytes
     auto entry = BuildVersionEntry(exe.bytes(), VersionKind::StarcraftBW, "");
-    EXPECT_EQ(std::vector<std::string>(entry.begin(), entry.end()),
+    ASSERT_TRUE(entry.ok());
+    EXPECT_EQ(std::vector<std::string>(entry->begin(), entry->end()),
               (std::vector<std::string>{"Starcraft (BW) v", "10", "0", "0", "0", "0", "0"}));
+}
+
+// The table stores signed 32-bit positions: the largest one is the last that
+// can be written down.
+TEST(VersionEntry, PositionTextStopsAtTheLargestFilePos) {
+    struct Case {
+        std::size_t offset;
+        std::optional<std::string> text;
+    } cases[] = {
+        {0, "1"},
+        {2'147'483'645, "2147483646"},
+        {2'147'483'646, "2147483647"},
+        {2'147'483'647, std::nullopt},
+        {2'684'354'560, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PositionText(c.offset), c.text) << c.offset;
+}
+
+// The bytes of an executable of more than 2 GiB, made of zero pages that cost
+// no memory, with the identifying word where a position no longer fits.
+TEST(VersionEntry, AnOccurrenceBeyondTheLargestPositionIsRefused) {
+    constexpr std::size_t kLength = (std::size_t{1} << 31) + 4096;
+    void* map = ::mmap(nullptr, kLength, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* bytes = static_cast<char*>(map);
+    const std::string_view word = "Starcraft";
+    // Offset 2,147,483,647 is position 2,147,483,648.
+    std::copy(word.begin(), word.end(), bytes + 2'147'483'647);
+    auto entry = BuildVersionEntry(std::string_view(bytes, kLength), VersionKind::Starcraft, "1");
+    const bool refused = !entry.ok();
+    const std::string reason = refused ? entry.error().reason : std::string();
+    ::munmap(map, kLength);
+    EXPECT_TRUE(refused);
+    EXPECT_NE(reason.find("2,147,483,647"), std::string::npos) << reason;
 }
 
 class AddVersionTest : public testing::TempDir {
@@ -81,7 +121,7 @@ TEST_F(AddVersionTest, FirstVersionCreatesATableOfSevenStrings) {
     EXPECT_FALSE(added->kept);
     EXPECT_EQ(read("app/ExeData.tbl"),
               TableBytes({"StarEdit v2", "600", "200", "400", kNone, "800", kNone}));
-    EXPECT_EQ(session.table.count, 7);
+    EXPECT_EQ(session.table.count(), 7);
 }
 
 TEST_F(AddVersionTest, EarlierEntriesStayWholeAndTheFileIsThenIdentified) {
@@ -113,7 +153,7 @@ TEST_F(AddVersionTest, StringsBehindTheLastWholeEntryAreDropped) {
     auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
     ASSERT_TRUE(added.ok());
     EXPECT_EQ(added->index, 1);
-    EXPECT_EQ(session.table.count, 14);
+    EXPECT_EQ(session.table.count(), 14);
     EXPECT_EQ(EntryLabel(session.table, 1), "Starcraft v2");
 }
 

@@ -109,7 +109,7 @@ TEST_F(OpenTest, BeforeTheFirstOpenNothingIsShown) {
     EXPECT_FALSE(report.table);
     EXPECT_FALSE(report.open);
     EXPECT_EQ(session.AppDir, path("app") + "/");
-    EXPECT_EQ(session.table.count, 0);
+    EXPECT_EQ(session.table.count(), 0);
     const CurrentExe& exe = session.exe;
     EXPECT_EQ(exe.file, "");
     EXPECT_EQ(exe.VersionIndex, -1);

@@ -115,6 +115,12 @@ std::vector<std::string> Entry(std::string label, std::vector<std::string> posit
     return e;
 }
 
+std::vector<std::string> Strings(const StringTable& table) {
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < table.size(); ++i) list.emplace_back(table[i]);
+    return list;
+}
+
 std::string TableBytes(const std::vector<std::string>& strings) {
     const std::size_t n = strings.size();
     std::string head, body;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/string_table.h"
 #include "core/versions.h"
 
 namespace corvatel::testing {
@@ -60,6 +61,8 @@ std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts =
 
 // A version-table entry of seven strings.
 std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
+// The list of a table as owned strings, the placeholder of an empty one included.
+std::vector<std::string> Strings(const StringTable& table);
 // The table file bytes for strings, written as the format lays them out.
 std::string TableBytes(const std::vector<std::string>& strings);
 

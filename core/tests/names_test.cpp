@@ -283,7 +283,7 @@ TEST_F(NameEditorTest, ClosingPutsTheVersionTableBack) {
         NameEditor editor = open(exe);
         write("list.tbl", TableBytes({"Stardat", "Broodat"}));
         ASSERT_TRUE(editor.LoadList(path("list.tbl")).ok());
-        ASSERT_EQ(session.table.count, 2);  // borrowed for the list
+        ASSERT_EQ(session.table.count(), 2);  // borrowed for the list
         if (c.fileAtClose) write("ExeData.tbl", *c.fileAtClose);
         else std::filesystem::remove(path("ExeData.tbl"));
         EXPECT_EQ(editor.Close().ok(), c.ok);
@@ -301,6 +301,21 @@ TEST_F(NameEditorTest, AnUnreadableFileOpensNothingAndKeepsTheNames) {
     session.exe.file = path("gone.exe");
     EXPECT_FALSE(NameEditor::Open(session).ok());
     EXPECT_EQ(std::make_pair(names(), offsets()), before);
+}
+
+// Positions are signed 32-bit: a file of more bytes than the largest one is
+// refused from its size, before a byte of it is read. Sparse files cost
+// nothing to make.
+TEST_F(NameEditorTest, AFileLargerThanTheLargestPositionIsRefusedUnread) {
+    const std::string big = path("big.exe");
+    write("big.exe", exe);
+    std::filesystem::resize_file(big, std::uint64_t{2'147'483'648});
+    session.exe.file = big;
+    io::FaultInjector::reset();
+    auto editor = NameEditor::Open(session);
+    ASSERT_FALSE(editor.ok());
+    EXPECT_NE(editor.error().reason.find("too large"), std::string::npos) << editor.error().reason;
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), 0u);
 }
 
 }  // namespace

@@ -135,6 +135,44 @@ TEST_F(SaveTest, FieldAtPositionZeroIsShownButNeverWritten) {
     EXPECT_TRUE(read("t.exe") == ExeBuilder(exe).field(1000, 16, "y.mpq").bytes());
 }
 
+// A field whose bytes would lie past the end of the file is treated like
+// position 0: shown empty and never written, so no save grows the file.
+TEST_F(SaveTest, FieldPastTheEndIsShownEmptyAndNeverWritten) {
+    // 4096 bytes: a field at 4081 ends on the last byte; 4082 runs one byte past.
+    start({Entry("Starcraft v1.16", {"50", "2000000000", "4082", B("\0"), "4081", "4096"})});
+    ExeBuilder exe(4096);
+    exe.put(50, "Starcraft").field(4081, 16, "last.exe");
+    write("t.exe", exe.bytes());
+    open(path("t.exe"));
+    const auto& boxes = session.exe.view.boxes;
+    EXPECT_EQ(boxes[0].pos, 0);
+    EXPECT_EQ(boxes[1].pos, 0);
+    EXPECT_EQ(boxes[3].pos, 4081);
+    EXPECT_EQ(boxes[4].pos, 0);
+    EXPECT_EQ(boxes[0].text, "");
+    EXPECT_EQ(boxes[3].text, "last.exe");
+    type({"a.mpq", "b.mpq", "", "new.exe", "ed.exe"});
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_TRUE(read("t.exe") == ExeBuilder(exe).field(4081, 16, "new.exe").bytes());
+}
+
+TEST(FieldInFile, AllOfItsBytesMustLieInsideTheFile) {
+    struct Case {
+        FilePos pos;
+        int width;
+        std::uint64_t length;
+        bool inside;
+    } cases[] = {
+        {1, 16, 16, true},          {1, 16, 15, false},
+        {4081, 16, 4096, true},     {4082, 16, 4096, false},
+        {0, 16, 4096, false},       {-5, 16, 4096, false},
+        {2'000'000'000, 16, 4096, false},
+        {2'147'483'647, 24, 4'294'967'296, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldInFile(c.pos, c.width, c.length), c.inside) << c.pos << " " << c.length;
+}
+
 TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
     start();
     const std::string bytes = ExeBuilder(3000).bytes();

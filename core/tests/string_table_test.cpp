@@ -1,6 +1,7 @@
 #include "core/string_table.h"
 
 #include <cerrno>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,8 @@ TEST_P(StringTableRead, ReadsStringsByTheCyclicEndRule) {
     const ReadCase& c = GetParam();
     StringTable table;
     ASSERT_TRUE(ReadStringTable(write("t.tbl", c.file), table).ok());
-    EXPECT_EQ(table.count, c.count);
-    EXPECT_EQ(table.strings, c.strings);
+    EXPECT_EQ(table.count(), c.count);
+    EXPECT_EQ(testing::Strings(table), c.strings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,6 +61,88 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OffsetAtTheEndIsEmpty", Bytes({2, 0, 6, 0, 7, 0, 'a'}), 2, {"a", ""}}),
     [](const auto& row) { return row.param.name; });
 
+// The reading rule exactly as stated, one cyclic scan per string.
+std::vector<std::uint64_t> PlainEnds(const std::vector<std::uint32_t>& offsets,
+                                     std::uint64_t length) {
+    const std::size_t n = offsets.size();
+    std::vector<std::uint64_t> ends(n, length);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t off = offsets[i];
+        std::size_t j = i + 1 == n ? 0 : i + 1;
+        while (j != i) {
+            const std::uint32_t cand = off < offsets[0] ? offsets[0] : offsets[j];
+            if (cand > off) {
+                ends[i] = cand;
+                break;
+            }
+            j = j + 1 == n ? 0 : j + 1;
+        }
+    }
+    return ends;
+}
+
+TEST(StringTableEnds, AgreeWithTheCyclicScanOnRandomLists) {
+    std::mt19937 random(20261220);
+    for (int round = 0; round < 3000; ++round) {
+        // Few distinct values make equal offsets and ties common.
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+        const std::uint32_t top = std::uniform_int_distribution<std::uint32_t>(1, 60)(random);
+        std::vector<std::uint32_t> offsets(n);
+        for (auto& o : offsets) o = std::uniform_int_distribution<std::uint32_t>(0, top)(random);
+        const std::uint64_t length = std::uniform_int_distribution<std::uint64_t>(0, 70)(random);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(StringEnds(offsets, length), PlainEnds(offsets, length));
+    }
+}
+
+TEST(StringTableEnds, StatedExamples) {
+    EXPECT_EQ(StringEnds({10, 13, 13, 16}, 19), (std::vector<std::uint64_t>{13, 16, 16, 19}));
+    EXPECT_EQ(StringEnds({12, 20, 25, 20, 30}, 35),
+              (std::vector<std::uint64_t>{20, 25, 30, 30, 35}));
+    EXPECT_EQ(StringEnds({16, 10, 13}, 19), (std::vector<std::uint64_t>{19, 16, 16}));
+    EXPECT_EQ(StringEnds({7}, 9), (std::vector<std::uint64_t>{9}));
+}
+
+// 32,767 equal offsets: every string runs to the end of the file. The
+// strings share the file's bytes instead of each holding a copy of them.
+TEST(StringTableParse, EqualOffsetsShareOneCopyOfTheFile) {
+    constexpr std::size_t kCount = 32'767;
+    constexpr std::size_t kLength = std::size_t{1} << 20;
+    std::string file(kLength, 'z');
+    file[0] = static_cast<char>(kCount & 0xFF);
+    file[1] = static_cast<char>(kCount >> 8);
+    // The last offset the format can hold, just behind the offset list.
+    const std::size_t start = 0xFFFF;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        file[2 + 2 * i] = static_cast<char>(start & 0xFF);
+        file[3 + 2 * i] = static_cast<char>(start >> 8);
+    }
+    auto table = ParseStringTable(file, "t.tbl");
+    ASSERT_TRUE(table.ok()) << table.error().reason;
+    ASSERT_EQ(table->count(), static_cast<std::int32_t>(kCount));
+    const std::string_view tail = std::string_view(file).substr(start);
+    EXPECT_TRUE((*table)[0] == tail);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ((*table)[i].data(), (*table)[0].data()) << "string " << i;
+        ASSERT_EQ((*table)[i].size(), tail.size()) << "string " << i;
+    }
+}
+
+TEST(StringTableEdit, AppendTruncateAndClearKeepThePlaceholderRule) {
+    StringTable table;
+    EXPECT_EQ(testing::Strings(table), std::vector<std::string>{""});
+    table.append("ab");
+    table.append(B("c\0"));
+    table.append(table[0]);  // a view into the table itself
+    EXPECT_EQ(testing::Strings(table), (std::vector<std::string>{"ab", B("c\0"), "ab"}));
+    table.truncate(2);
+    EXPECT_EQ(table.count(), 2);
+    EXPECT_EQ(testing::Strings(table), (std::vector<std::string>{"ab", B("c\0")}));
+    table.truncate(0);
+    EXPECT_EQ(table, StringTable{});
+    EXPECT_EQ(testing::Strings(table), std::vector<std::string>{""});
+}
+
 TEST(StringTableEncode, WritesOffsetsThenStringsInOrder) {
     StringTable table;
     for (const char* s : {"ab", "", "cde"}) table.append(s);
@@ -70,7 +153,7 @@ TEST(StringTableEncode, WritesOffsetsThenStringsInOrder) {
     // Read back, the empty string takes the bytes of the string behind it.
     auto back = ParseStringTable(*bytes, "t.tbl");
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(back->strings, (std::vector<std::string>{"ab", "cde", "cde"}));
+    EXPECT_EQ(testing::Strings(*back), (std::vector<std::string>{"ab", "cde", "cde"}));
 }
 
 TEST(StringTableEncode, EmptyTableIsTwoZeroBytes) {

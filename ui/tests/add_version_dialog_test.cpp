@@ -250,7 +250,7 @@ private slots:
         QVERIFY(questions->messages[0].text.startsWith(
             QStringLiteral("The version table \"") + at("no/such/folder/ExeData.tbl") +
             QStringLiteral("\" could not be written.\r\n")));
-        QCOMPARE(session.table.count, 0);
+        QCOMPARE(session.table.count(), 0);
     }
 
     // Through the window's menu: the dialog runs modally, the window keeps
@@ -273,8 +273,8 @@ private slots:
         window.addExeDataAction()->trigger();
         QVERIFY(driven);
         QCOMPARE(window.fileDialog().FileName, current);
-        QCOMPARE(session.table.count, 7);
-        QCOMPARE(QString::fromStdString(EntryLabel(session.table, 0)), QStringLiteral("StarEdit (BW) v2.0"));
+        QCOMPARE(session.table.count(), 7);
+        QCOMPARE(QString::fromStdString(std::string(EntryLabel(session.table, 0))), QStringLiteral("StarEdit (BW) v2.0"));
         QCOMPARE(window.versionLabel()->text(), QStringLiteral("Starcraft (BW) v1.04"));
         QCOMPARE(session.exe.file, PathToCore(current));
     }

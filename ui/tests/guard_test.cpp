@@ -1,0 +1,88 @@
+// No exception leaves a command of the windows: it becomes a message and the
+// window goes on working.
+#include <QAction>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+
+#include "core/tests/fixtures.h"
+#include "ui/guard.h"
+#include "ui/main_window.h"
+#include "ui/messages.h"
+#include "ui/tests/scripted_questions.h"
+#include "ui/text.h"
+
+using namespace corvatel;
+using namespace corvatel::ui;
+using corvatel::testing::BuiltinGameExe;
+using corvatel::ui::testing::ScriptedQuestions;
+
+namespace {
+
+// Throws from the chosen file dialog, as a command that runs out of memory
+// part way would.
+class ThrowingQuestions : public ScriptedQuestions {
+public:
+    int throwsLeft = 0;
+    bool queryOpenFile(QWidget* parent, FileDialog& dialog) override {
+        if (throwsLeft > 0) {
+            --throwsLeft;
+            throw std::bad_alloc();
+        }
+        return ScriptedQuestions::queryOpenFile(parent, dialog);
+    }
+};
+
+}  // namespace
+
+class GuardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void guardNamesWhatStoppedTheWork() {
+        struct Case {
+            const char* name;
+            std::function<void()> work;
+            std::optional<QString> reason;
+        } cases[] = {
+            {"normal end", [] {}, std::nullopt},
+            {"out of memory", [] { throw std::bad_alloc(); }, QStringLiteral("Not enough memory.")},
+            {"standard exception", [] { throw std::runtime_error("broken pipe"); },
+             QStringLiteral("broken pipe")},
+            {"anything else", [] { throw 7; }, QStringLiteral("An unexpected error.")},
+        };
+        for (const Case& c : cases) QCOMPARE(Guard(c.work), c.reason);
+    }
+
+    void aCommandStoppedByAnExceptionIsReportedAndTheWindowGoesOn() {
+        QTemporaryDir dir;
+        const std::string file = dir.filePath(QStringLiteral("g.exe")).toStdString();
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << BuiltinGameExe(0);
+        }
+        Session session;
+        (void)Startup(session, dir.path().toStdString(), "");
+        ThrowingQuestions questions;
+        EXEEdit window(session, questions);
+
+        questions.throwsLeft = 1;
+        window.openAction()->trigger();
+        QCOMPARE(questions.messages.size(), std::size_t{1});
+        QCOMPARE(questions.messages[0],
+                 messages::CommandStopped(QStringLiteral("Not enough memory.")));
+        QVERIFY(session.exe.file.empty());
+
+        // The next command works as always.
+        questions.chooseFile(PathFromCore(file));
+        window.openAction()->trigger();
+        QCOMPARE(session.exe.file, file);
+        QCOMPARE(window.versionLabel()->text(), QStringLiteral("Starcraft (BW) v1.04"));
+        QCOMPARE(questions.messages.size(), std::size_t{1});
+    }
+};
+
+QTEST_MAIN(GuardTest)
+#include "guard_test.moc"
