@@ -98,17 +98,13 @@ nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
     return kind ? nlohmann::ordered_json(std::string(KindName(*kind))) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k) {
+nlohmann::ordered_json EntryJson(const VersionEntry& entry) {
     nlohmann::ordered_json positions = nlohmann::ordered_json::array();
-    for (int slot = 1; slot < kEntrySlots; ++slot) {
-        const std::string_view text = table[static_cast<std::size_t>(k * kEntrySlots + slot)];
-        const bool none = text.size() == 1 && text[0] == '\0';
-        positions.push_back(none ? nlohmann::ordered_json(nullptr)
-                                 : nlohmann::ordered_json(EntryPos(table, k, slot)));
-    }
-    return {{"index", k},
-            {"label", JsonText(EntryLabel(table, k))},
-            {"kind", KindJson(EntryKind(table, k))},
+    for (const std::optional<FilePos>& pos : entry.positions)
+        positions.push_back(pos ? nlohmann::ordered_json(*pos) : nlohmann::ordered_json(nullptr));
+    return {{"index", entry.index},
+            {"label", JsonText(entry.label)},
+            {"kind", KindJson(entry.kind)},
             {"positions", positions}};
 }
 

@@ -83,9 +83,9 @@ nlohmann::ordered_json JsonText(std::string_view bytes);
 nlohmann::ordered_json FieldsJson(const FieldView& view);
 // A kind as JSON: its name, or null.
 nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
-// Entry k of the version table: {"index", "label", "kind", "positions"}, a
+// An entry of the version table: {"index", "label", "kind", "positions"}, a
 // position being a number, or null for a none slot.
-nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k);
+nlohmann::ordered_json EntryJson(const VersionEntry& entry);
 // The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
 std::string EntryLine(const nlohmann::ordered_json& entry);
 

@@ -82,14 +82,14 @@ int Table(Context& ctx) {
     const std::int32_t entries = EntryCount(table);
     if (ctx.json) {
         JsonListPrinter list(ctx, json::object(), "entries");
-        for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(table, k));
+        for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(EntryAt(table, k)));
         list.finish();
         return kOk;
     }
     ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries
             << (entries == 1 ? " entry\n" : " entries\n");
     for (std::int32_t k = 0; k < entries && ctx.out; ++k)
-        ctx.out << "  " << EntryLine(EntryJson(table, k)) << '\n';
+        ctx.out << "  " << EntryLine(EntryJson(EntryAt(table, k))) << '\n';
     return kOk;
 }
 

@@ -27,7 +27,7 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
                 << " could not be read; its bytes were kept as " << PathText(*added->kept)
                 << '\n';
 
-    nlohmann::ordered_json entry = EntryJson(session.table, added->index);
+    nlohmann::ordered_json entry = EntryJson(EntryAt(session.table, added->index));
     if (ctx.json) {
         entry["table"] = PathText(session.tablePath);
         PrintJson(ctx, entry);

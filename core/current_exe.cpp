@@ -138,17 +138,16 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     FieldView& view = next.view;
     std::optional<FieldLayouts> layouts;
     if (found->found) {
-        auto builtin = ProbeBuiltin(*file, session.builtin);
-        if (!builtin) return builtin.error();
-        if (builtin->has_value()) {
-            next.kind = (*builtin)->kind;
+        if (const auto& builtin = found->builtin) {
+            next.kind = builtin->kind;
             next.builtin = true;
-            view.versionCaption = (*builtin)->caption();
-            layouts = (*builtin)->fields(session.builtin);
+            view.versionCaption = builtin->caption();
+            layouts = builtin->fields(session.builtin);
         } else {
-            next.kind = EntryKind(session.table, found->index);
-            view.versionCaption = std::string(EntryLabel(session.table, found->index));
-            layouts = EntryFields(session.table, found->index);
+            const VersionEntry entry = EntryAt(session.table, found->index);
+            next.kind = entry.kind;
+            view.versionCaption = std::string(entry.label);
+            layouts = entry.fields();
         }
     }
     if (layouts && next.kind) {

@@ -171,19 +171,42 @@ FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
 }
 
 std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k) {
-    auto kind = EntryKind(table, k);
+    return EntryAt(table, k).fields();
+}
+
+bool IsNoneSlot(std::string_view text) { return text.size() == 1 && text[0] == '\0'; }
+
+FilePos VersionEntry::pos(int slot) const {
+    if (slot < 1 || slot >= kEntrySlots) return 0;
+    return positions[static_cast<std::size_t>(slot - 1)].value_or(0);
+}
+
+std::optional<FieldLayouts> VersionEntry::fields() const {
     if (!kind) return std::nullopt;
     FieldLayouts layouts = FieldsOfKind(*kind);
     for (FieldLayout& f : layouts)
-        if (f.present) f.pos = EntryPos(table, k, EntrySlotOf(f.field));
+        if (f.present) f.pos = pos(EntrySlotOf(f.field));
     return layouts;
+}
+
+VersionEntry EntryAt(const StringTable& table, std::int32_t k) {
+    VersionEntry entry;
+    entry.index = k;
+    entry.label = EntryLabel(table, k);
+    entry.kind = EntryKind(table, k);
+    for (int slot = 1; slot < kEntrySlots; ++slot) {
+        const std::string_view text =
+            table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
+        if (!IsNoneSlot(text)) entry.positions[static_cast<std::size_t>(slot - 1)] = EntryPos(table, k, slot);
+    }
+    return entry;
 }
 
 Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
                                  const BuiltinPositions& positions) {
     auto builtin = ProbeBuiltin(file, positions);
     if (!builtin) return builtin.error();
-    if (builtin->has_value()) return FoundVersion{true, -1};
+    if (builtin->has_value()) return FoundVersion{true, -1, *builtin};
     FoundVersion found;
     const std::int32_t entries = EntryCount(table);
     for (std::int32_t k = 0; k < entries && k <= std::numeric_limits<std::int16_t>::max(); ++k) {
@@ -197,7 +220,7 @@ Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
             continue;
         auto match = WordAt(file, EntryPos(table, k, 1), word);
         if (!match) return match.error();
-        if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k)};
+        if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k), std::nullopt};
     }
     return found;
 }

@@ -137,9 +137,32 @@ FilePos EntryPos(const StringTable& table, std::int32_t k, int slot);
 // The fields of entry k, or nothing when its label names no kind.
 std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k);
 
+// True for the string a none slot holds: one zero byte.
+bool IsNoneSlot(std::string_view text);
+
+// Entry k of the version table as its seven strings say. The label is a view
+// into the table and lives as long as it is unchanged.
+struct VersionEntry {
+    std::int32_t index = 0;
+    std::string_view label;           // slot 0
+    std::optional<VersionKind> kind;  // by the label's beginning; none when it names no kind
+    // Slots 1 to 6: the position each holds (EntryPos), none for a none slot.
+    std::array<std::optional<FilePos>, kEntrySlots - 1> positions{};
+
+    // The position in slot 1 to 6; 0 for a none slot.
+    FilePos pos(int slot) const;
+    // The fields of its kind at the positions of their slots; none when the
+    // label names no kind.
+    std::optional<FieldLayouts> fields() const;
+};
+// k must be below EntryCount(table).
+VersionEntry EntryAt(const StringTable& table, std::int32_t k);
+
 struct FoundVersion {
     bool found = false;
     std::int16_t index = -1;  // the matching table entry; -1 for built-in or none
+    // The built-in version that matched, when it is one.
+    std::optional<BuiltinVersion> builtin;
 };
 // Identifies an executable: the built-in versions first, then every table
 // entry, the last matching entry winning.
