@@ -15,8 +15,11 @@ namespace corvatel::cli {
 namespace {
 
 // Opens file as the main window would before the archive buttons work on it.
-std::optional<Session> OpenExe(Context& ctx, const std::string& file, int& status) {
+// A command that writes it holds its lock (in lock) from before it is read.
+std::optional<Session> OpenExe(Context& ctx, const std::string& file, int& status,
+                               std::optional<io::WriteLock>* lock = nullptr) {
     Session session = StartSession(ctx);
+    if (lock && !(*lock = LockForWriting(ctx, file, status))) return std::nullopt;
     if (auto st = OpenFile(session, file); !st) {
         status = Fail(ctx, st.error());
         return std::nullopt;
@@ -98,7 +101,8 @@ int CheckAlignment(Context& ctx, CurrentExe& exe, bool align) {
 
 int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
     int status = kOk;
-    auto session = OpenExe(ctx, file, status);
+    std::optional<io::WriteLock> lock;
+    auto session = OpenExe(ctx, file, status, &lock);
     if (!session) return status;
     CurrentExe& exe = session->exe;
     // Refused before the source is looked at or the file padded.
@@ -149,7 +153,8 @@ bool IsYes(std::string answer) {
 
 int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
     int status = kOk;
-    auto session = OpenExe(ctx, file, status);
+    std::optional<io::WriteLock> lock;
+    auto session = OpenExe(ctx, file, status, &lock);
     if (!session) return status;
     CurrentExe& exe = session->exe;
     // Refused before anybody is asked.

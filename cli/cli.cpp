@@ -41,6 +41,15 @@ int Fail(Context& ctx, const std::string& path, const std::string& message) {
     return kFailed;
 }
 
+std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status) {
+    auto lock = io::WriteLock::acquire(file);
+    if (!lock) {
+        status = Fail(ctx, lock.error(), true);
+        return std::nullopt;
+    }
+    return std::move(*lock);
+}
+
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) { ctx.out << doc.dump(2) << '\n'; }
 
 namespace {

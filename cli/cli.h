@@ -13,6 +13,7 @@
 #include "core/archive_header.h"
 #include "core/current_exe.h"
 #include "core/error.h"
+#include "core/file_io.h"
 
 namespace corvatel::cli {
 
@@ -53,6 +54,12 @@ Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr);
 // an access error and a full disk use the tool's own message texts.
 int Fail(Context& ctx, const Error& error, bool writing = false);
 int Fail(Context& ctx, const std::string& path, const std::string& message);
+
+// The write lock on file for the rest of a command that changes it in place,
+// taken before the file is read so that nothing read can change before it is
+// written. None when another command holds it (or the file cannot be
+// opened): the failure is printed and status set.
+std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status);
 
 // Prints a JSON document on stdout.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);

@@ -96,6 +96,9 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
         return kUsage;
     }
     Session session = StartSession(ctx);
+    int status = kOk;
+    const auto lock = LockForWriting(ctx, file, status);
+    if (!lock) return status;
     if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());

@@ -35,6 +35,9 @@ struct SetArgs {
 
 int Set(Context& ctx, const SetArgs& args) {
     Session session = StartSession(ctx);
+    int status = kOk;
+    const auto lock = LockForWriting(ctx, args.file, status);
+    if (!lock) return status;
     if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
     CurrentExe& exe = session.exe;
     if (!exe.kind)

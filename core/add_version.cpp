@@ -13,10 +13,14 @@ std::string Padded(std::string_view text, std::size_t zeros) {
 
 // A free name beside path for keeping its bytes: "ExeData.tbl.unreadable",
 // then "ExeData.tbl.unreadable-2", ...
-std::string KeepName(const std::string& path) {
+Result<std::string> KeepName(const std::string& path) {
     std::string name = path + ".unreadable";
-    for (int n = 2; io::exists(name); ++n) name = path + ".unreadable-" + std::to_string(n);
-    return name;
+    for (int n = 2;; ++n) {
+        auto taken = io::exists(name);
+        if (!taken) return taken.error();
+        if (!*taken) return name;
+        name = path + ".unreadable-" + std::to_string(n);
+    }
 }
 
 }  // namespace
@@ -93,12 +97,23 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
 
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
-    if (session.tableUnreadable && io::exists(tablePath)) {
+    // Only a table that is not there is absent; one that cannot be looked at
+    // now is never written over.
+    auto present = io::exists(tablePath);
+    if (!present) return present.error();
+    if (session.tableUnreadable && *present) {
+        // When it reads well now, the failure at start was a passing one:
+        // its entries would be lost by writing the session's table.
+        StringTable now;
+        if (ReadStringTable(tablePath, now))
+            return Error::other(tablePath, "the version table could not be read before and "
+                                           "can be now: nothing was written; try again");
         auto old = io::readAll(tablePath);
         if (!old) return old.error();
-        const std::string keep = KeepName(tablePath);
-        CORVATEL_TRY(io::replaceWith(keep, *old));
-        added.kept = keep;
+        auto keep = KeepName(tablePath);
+        if (!keep) return keep.error();
+        CORVATEL_TRY(io::replaceWith(*keep, *old));
+        added.kept = *keep;
     }
 
     StringTable next = session.table;

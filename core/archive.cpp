@@ -10,17 +10,8 @@ Error Refusal(const std::string& path, std::string_view reason) {
     return Error::other(path, std::string(reason));
 }
 
-// Puts the executable back to its first length bytes after a failed append.
-// The append's own error is what the user needs to hear; a failure of this
-// repair leaves nothing better to do.
-void CutBack(io::File& exe, const std::string& path, std::uint64_t length) {
-    if (!exe.isOpen()) {
-        auto reopened = io::File::open(path, io::Mode::ReadWrite);
-        if (!reopened) return;
-        exe = std::move(*reopened);
-    }
-    (void)exe.resize(length);
-    (void)exe.close();
+Error Changed(const std::string& path) {
+    return Error::other(path, "the file has been changed since it was opened; open it again");
 }
 
 }  // namespace
@@ -50,19 +41,26 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     const std::uint64_t start = scan->exeLength;
     const std::uint64_t size = *sourceLength - start;
 
-    auto target = io::File::open(exePath, io::Mode::ReadWrite);
-    if (!target) return target.error();
-    Status copied = CopyRange(*src, start, *target, n, size);
-    if (copied) copied = target->close();
-    if (!copied) {
-        CutBack(*target, exePath, n);
+    // The executable's bytes and the archive go to a new file that takes the
+    // executable's place whole: until then the executable is as it was, and
+    // an interrupted Import leaves nothing behind it.
+    auto out = io::Replacement::begin(exePath);
+    if (!out) return out.error();
+    auto current = io::File::open(exePath, io::Mode::Read);
+    if (!current) return current.error();
+    auto currentLength = current->size();
+    if (!currentLength) return currentLength.error();
+    // Without an archive the whole file is the executable: any other length
+    // means another program changed it, and its bytes would be lost.
+    if (*currentLength != n) return Changed(exePath);
+    CORVATEL_TRY(CopyRange(*current, 0, out->file(), 0, n));
+    CORVATEL_TRY(CopyRange(*src, start, out->file(), n, size));
+    Status committed = out->commit();
+    if (out->committed()) {
         exe.ExeLength = n;
-        exe.SetHasArchive(false);
-        return copied.error();
+        exe.SetHasArchive(true);
     }
-    (void)src->close();  // only read: the appended archive is complete
-    exe.ExeLength = n;
-    exe.SetHasArchive(true);
+    if (!committed) return committed.error();
     return ImportReport{true, start, size};
 }
 
@@ -89,6 +87,8 @@ Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) 
 
 Status Remove(CurrentExe& exe) {
     CORVATEL_TRY(RequireArchive(exe));
+    auto lock = io::WriteLock::acquire(exe.file);
+    if (!lock) return lock.error();
     auto file = io::File::open(exe.file, io::Mode::ReadWrite);
     if (!file) return file.error();
     auto length = file->size();
@@ -98,6 +98,7 @@ Status Remove(CurrentExe& exe) {
         return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
     CORVATEL_TRY(file->resize(exe.ExeLength));
     exe.SetHasArchive(false);
+    CORVATEL_TRY(file->sync());
     return file->close();
 }
 

@@ -27,9 +27,12 @@ Status RequireNoArchive(const CurrentExe& exe);
 Status RequireArchive(const CurrentExe& exe);
 
 // Appends the archive found in source (from its first signature at a multiple
-// of 512 to its end) directly behind the executable's ExeLength bytes. A copy
-// that fails part way cuts the executable back to those bytes, so no partial
-// archive is left behind it. Refused when the executable has an archive.
+// of 512 to its end) directly behind the executable's ExeLength bytes. The
+// executable's bytes and the archive are written to a new file that replaces
+// the executable whole (see io::Replacement: permission bits and owner kept),
+// so an Import that fails or is interrupted leaves the executable exactly as
+// it was. Refused when the executable has an archive, and when the file is no
+// longer ExeLength bytes long (another program changed it).
 Result<ImportReport> Import(CurrentExe& exe, const std::string& source);
 
 // Writes the archive (the bytes from ExeLength to the end) to target through
@@ -39,8 +42,8 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source);
 // bytes written.
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target);
 
-// Cuts the executable back to its first ExeLength bytes, in place. Refused
-// when there is no archive.
+// Cuts the executable back to its first ExeLength bytes, in place, and forces
+// the change to the disk. Refused when there is no archive.
 Status Remove(CurrentExe& exe);
 
 }  // namespace corvatel

@@ -1,4 +1,5 @@
-// Copies between files in pieces of CopyChunk bytes, one buffer at a time.
+// Copies between files in pieces of CopyChunk bytes, inside the kernel where
+// it can (see io::File::copyFrom).
 #pragma once
 
 #include <cstdint>

@@ -64,9 +64,17 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
 
 Status LoadVersionTable(Session& session, const std::string& tablePath) {
     session.tableUnreadable = false;
-    if (!io::exists(tablePath)) {
+    auto present = io::exists(tablePath);
+    if (present && !*present) {
         session.table.clear();
         return {};
+    }
+    // A table that cannot even be looked at may well be there: it is not
+    // taken for absent.
+    if (!present) {
+        session.table.clear();
+        session.tableUnreadable = true;
+        return present.error();
     }
     if (auto st = ReadStringTable(tablePath, session.table); !st) {
         session.table.clear();
@@ -85,8 +93,13 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     session.AppDir = std::move(appDir);
     session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
     if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
-    if (!argument.empty() && io::exists(argument))
-        if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    if (!argument.empty()) {
+        auto present = io::exists(argument);
+        if (!present)
+            report.open = present.error();
+        else if (*present)
+            if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
+    }
     return report;
 }
 

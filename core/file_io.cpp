@@ -1,20 +1,24 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace corvatel::io {
 namespace {
 
 // --- fault injection -------------------------------------------------------
 
-constexpr std::size_t kOps = 9;
+constexpr std::size_t kOps = 13;
 
 struct Faults {
     std::array<std::uint64_t, kOps> calls{};
@@ -55,6 +59,33 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+int statPath(const std::string& path, struct stat& st) {
+    if (injected(Op::Stat)) return -1;
+    return ::stat(path.c_str(), &st);
+}
+
+// The refusal of something that is not a regular file, by what it is.
+Error notRegular(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) return Error::fromErrno(EISDIR, path);
+    const char* what = S_ISFIFO(mode)                    ? "a named pipe"
+                       : S_ISSOCK(mode)                  ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                         : "not a file";
+    return Error::other(path, std::string("not a regular file but ") + what +
+                                  ": it is neither read nor written");
+}
+
+// Eight random bytes as hex: a file name part nobody can guess beforehand.
+std::string randomSuffix() {
+    static std::random_device device;
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned v = device();
+        for (int k = 0; k < 4; ++k) s += "0123456789abcdef"[(v >> (4 * k)) & 0xF];
+    }
+    return s;
+}
+
 }  // namespace
 
 // --- File -------------------------------------------------------------------
@@ -81,7 +112,9 @@ File::~File() {
 
 Result<File> File::open(const std::string& path, Mode mode) {
     if (injected(Op::Open)) return lastError(path);
-    int flags = O_CLOEXEC;
+    // Without O_NONBLOCK opening a named pipe waits for the other end; the
+    // kind is checked at once and the flag cleared for the regular file.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case Mode::Read: flags |= O_RDONLY; break;
         case Mode::ReadWrite: flags |= O_RDWR; break;
@@ -89,15 +122,22 @@ Result<File> File::open(const std::string& path, Mode mode) {
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return lastError(path);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Error::fromErrno(EISDIR, path);
+    if (fd < 0) {
+        // A socket cannot be opened at all: say what it is.
+        struct stat st {};
+        if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return notRegular(path, st.st_mode);
+        return lastError(path);
     }
-    return File(fd, path);
+    File file(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return lastError(path);
+    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return lastError(path);
+    return file;
 }
 
 Result<std::uint64_t> File::size() const {
@@ -159,6 +199,69 @@ Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
     return {};
 }
 
+Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t from,
+                                              std::uint64_t to, std::uint64_t length) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 20));
+    std::vector<char> buf(size);
+    std::uint64_t done = 0;
+    while (done < length) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - done));
+        const ssize_t got = ::pread(source.fd_, buf.data(), piece, static_cast<off_t>(from + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return lastError(source.path_);
+        }
+        if (got == 0) break;  // the source ended
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t put = 0; put < n;) {
+            const ssize_t w =
+                ::pwrite(fd_, buf.data() + put, n - put, static_cast<off_t>(to + done + put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return lastError(path_);
+            if (w == 0) return Error::fromErrno(ENOSPC, path_);
+            put += static_cast<std::size_t>(w);
+        }
+        done += n;
+    }
+    return done;
+}
+
+Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
+                                     std::uint64_t length) {
+    if (injected(Op::Read)) return lastError(source.path_);
+    if (injected(Op::Write)) return lastError(path_);
+    std::uint64_t done = 0;
+    while (done < length) {
+        auto in = static_cast<off_t>(from + done);
+        auto out = static_cast<off_t>(to + done);
+        const auto want = static_cast<std::size_t>(length - done);
+        const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, want, 0);
+        if (n > 0) {
+            done += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n == 0) break;  // the source ended
+        if (errno == EINTR) continue;
+        // Not offered between these files (other file systems, an old
+        // kernel): the rest goes through a buffer.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EBADF) {
+            auto rest = copyThroughBuffer(source, from + done, to + done, length - done);
+            if (!rest) return rest.error();
+            done += *rest;
+            break;
+        }
+        // The kernel does not say which side failed: the written file is the
+        // likelier and the one whose state matters.
+        return lastError(path_);
+    }
+    constexpr std::uint64_t kLargeWrite = std::uint64_t{256} << 10;
+    if (earlyWriteback_ && done >= kLargeWrite)
+        (void)::sync_file_range(fd_, static_cast<off_t>(to), static_cast<off_t>(done),
+                                SYNC_FILE_RANGE_WRITE);
+    return done;
+}
+
 Status File::resize(std::uint64_t length) {
     if (injected(Op::Resize)) return lastError(path_);
     int rc;
@@ -190,9 +293,11 @@ Status File::close() {
 
 // --- whole-file operations --------------------------------------------------------
 
-bool exists(const std::string& path) {
+Result<bool> exists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (statPath(path, st) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return lastError(path);
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -225,44 +330,246 @@ Result<std::string> readAll(const std::string& path) {
     return bytes;
 }
 
+// --- WriteLock ------------------------------------------------------------------
+
+namespace {
+
+// The locks this process holds: one open file description per locked file,
+// shared by every WriteLock on it (a second flock on another description of
+// the same file would conflict with the first).
+struct HeldLock {
+    int fd = -1;  // -1: a free slot
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int users = 0;
+};
+
+std::vector<HeldLock>& heldLocks() {
+    static std::vector<HeldLock> held;
+    return held;
+}
+
+}  // namespace
+
+Result<WriteLock> WriteLock::acquire(const std::string& path) {
+    // The file at path may be replaced between the open and the lock; a lock
+    // on the file no longer at path protects nothing, so look again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto file = File::open(path, Mode::Read);
+        if (!file) return file.error();
+        struct stat st {};
+        if (::fstat(file->fd_, &st) != 0) return lastError(path);
+        auto& held = heldLocks();
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (held[i].fd >= 0 && held[i].dev == st.st_dev && held[i].ino == st.st_ino) {
+                ++held[i].users;
+                return WriteLock(static_cast<int>(i));
+            }
+        if (injected(Op::Lock) || ::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) return Error{ErrorKind::Access, path, kLockedText};
+            return lastError(path);
+        }
+        struct stat now {};
+        if (statPath(path, now) != 0) {
+            if (errno == ENOENT) continue;
+            return lastError(path);
+        }
+        if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
+        std::size_t slot = 0;
+        while (slot < held.size() && held[slot].fd >= 0) ++slot;
+        if (slot == held.size()) held.emplace_back();
+        held[slot] = HeldLock{file->fd_, st.st_dev, st.st_ino, 1};
+        file->fd_ = -1;  // the table owns the descriptor now
+        return WriteLock(static_cast<int>(slot));
+    }
+    return Error{ErrorKind::Access, path, kLockedText};
+}
+
+WriteLock::WriteLock(WriteLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
+
+void WriteLock::release() {
+    if (slot_ < 0) return;
+    HeldLock& h = heldLocks()[static_cast<std::size_t>(slot_)];
+    slot_ = -1;
+    if (--h.users > 0) return;
+    ::close(h.fd);  // closing the last descriptor releases the lock
+    h = HeldLock{};
+}
+
 // --- Replacement --------------------------------------------------------------
 
-Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
-    const std::string folder = folderOf(target);
-    const std::string base = folder + "/." + nameOf(target) + ".tmp-";
-    static unsigned serial = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = base + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-        auto file = File::open(temp, Mode::Create);
-        if (!file) {
-            if (errno == EEXIST) continue;
-            // The error names the file the user chose, not our temporary name.
-            return Error{file.error().kind, target, file.error().reason};
-        }
-        // A replaced file keeps its permission bits (an executable stays one).
+namespace {
+
+// path with every symbolic link along its last part followed: the file a
+// write to path would change. A link to nothing yet yields the path it names.
+Result<std::string> finalTarget(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 || (!modeOf.empty() && ::stat(modeOf.c_str(), &st) == 0))
-            (void)::chmod(temp.c_str(), st.st_mode & 07777);
-        // Errors while writing name the file the user chose.
-        file->path_ = target;
-        file->earlyWriteback_ = true;
-        return Replacement(std::move(*file), std::move(temp), target);
+        if (injected(Op::Stat) || ::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT) return p;
+            return lastError(path);
+        }
+        if (!S_ISLNK(st.st_mode)) return p;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) return lastError(path);
+        if (static_cast<std::size_t>(n) >= link.size()) continue;  // changed meanwhile: again
+        link.resize(static_cast<std::size_t>(n));
+        p = link.front() == '/' ? link : folderOf(p) + "/" + link;
     }
-    return Error::fromErrno(EEXIST, target);
+    return Error::fromErrno(ELOOP, path);
+}
+
+mode_t defaultMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Forces the entries of folder (a rename into it) to the disk.
+Status syncFolder(const std::string& folder, const std::string& shown) {
+    int fd = -1;
+    if (!injected(Op::Sync)) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        Error e = Error::fromErrno(err, shown);
+        e.reason += " (the new file is in place, but its folder could not be forced to the disk)";
+        return e;
+    }
+    ::close(fd);
+    return {};
+}
+
+}  // namespace
+
+Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
+    Replacement r;
+    r.shown_ = target;
+    // What the path leads to, links of every kind followed by the system
+    // (/dev/stdout leads to a pipe or a terminal, not to a name in a folder).
+    struct stat seen {};
+    if (statPath(target, seen) == 0) {
+        if (!S_ISREG(seen.st_mode)) return notRegular(target, seen.st_mode);
+    } else if (errno != ENOENT) {
+        return lastError(target);
+    }
+    auto real = finalTarget(target);
+    if (!real) return real.error();
+    r.target_ = std::move(*real);
+
+    struct stat st {};
+    if (statPath(r.target_, st) == 0) {
+        if (!S_ISREG(st.st_mode)) return notRegular(target, st.st_mode);
+        auto lock = WriteLock::acquire(r.target_);
+        if (!lock) return Error{lock.error().kind, target, lock.error().reason};
+        r.lock_ = std::move(*lock);
+        r.mode_ = st.st_mode & 07777;
+        r.owner_ = st.st_uid;
+        r.group_ = st.st_gid;
+    } else if (errno != ENOENT) {
+        return lastError(target);
+    } else {
+        struct stat src {};
+        r.mode_ = !modeOf.empty() && statPath(modeOf, src) == 0 ? src.st_mode & 07777 : defaultMode();
+    }
+
+    const std::string folder = folderOf(r.target_);
+    // Errors name the file the user chose, not the temporary one.
+    auto named = [&](const Error& e) { return Error{e.kind, target, e.reason}; };
+    int fd = -1;
+    if (injected(Op::Open)) {
+        fd = -1;
+    } else {
+        do {
+            fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+    }
+    if (fd >= 0) {
+        r.file_ = File(fd, target);
+        r.unnamed_ = true;
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        // No unnamed files here: a hidden name nobody can guess, never an
+        // existing file's.
+        for (int attempt = 0;; ++attempt) {
+            std::string temp = folder + "/." + nameOf(r.target_) + "." + randomSuffix();
+            auto file = File::open(temp, Mode::Create);
+            if (!file) {
+                if (errno == EEXIST && attempt < 100) continue;
+                return named(file.error());
+            }
+            r.temp_ = std::move(temp);
+            r.file_ = std::move(*file);
+            r.file_.path_ = target;
+            break;
+        }
+    } else {
+        return named(lastError(target));
+    }
+    r.file_.earlyWriteback_ = true;
+    return r;
 }
 
 Replacement::~Replacement() {
-    if (done_ || temp_.empty()) return;
+    if (done_) return;
     (void)file_.close();
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 Status Replacement::commit() {
     CORVATEL_TRY(file_.sync());
+    const int fd = file_.fd_;
+    // The owner first: changing it clears the set-user-ID bits the mode sets.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return lastError(shown_);
+    const bool otherOwner = owner_ >= 0 && static_cast<uid_t>(owner_) != now.st_uid;
+    const bool otherGroup = group_ >= 0 && static_cast<gid_t>(group_) != now.st_gid;
+    if (otherOwner || otherGroup) {
+        if (injected(Op::Attributes) ||
+            ::fchown(fd, otherOwner ? static_cast<uid_t>(owner_) : static_cast<uid_t>(-1),
+                     otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0)
+            return lastError(shown_);
+    }
+    if (injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
+        return lastError(shown_);
+    if (unnamed_) {
+        // The file gets a name only now, and keeps it only for the moment
+        // until the rename below.
+        const std::string folder = folderOf(target_);
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0;; ++attempt) {
+            std::string temp = folder + "/." + nameOf(target_) + "." + randomSuffix();
+            int rc = -1;
+            if (!injected(Op::Link)) {
+                rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+                if (rc != 0 && errno == ENOENT)  // no /proc: needs the right to do it directly
+                    rc = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+            }
+            if (rc == 0) {
+                temp_ = std::move(temp);
+                break;
+            }
+            if (errno == EEXIST && attempt < 100) continue;
+            return lastError(shown_);
+        }
+    }
     CORVATEL_TRY(file_.close());
-    CORVATEL_TRY(rename(temp_, target_));
+    if (Status moved = rename(temp_, target_); !moved)
+        return Error{moved.error().kind, shown_, moved.error().reason};
     done_ = true;
-    return {};
+    return syncFolder(folderOf(target_), shown_);
 }
 
 Status replaceWith(const std::string& target, std::span<const char> bytes) {

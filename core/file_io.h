@@ -1,6 +1,7 @@
-// The one file layer of the core. Every open, read, write, resize, rename and
-// remove goes through here, so tests can make a chosen call fail (see
-// FaultInjector) and every caller's failure path can be shown to lose nothing.
+// The one file layer of the core. Every open, read, write, resize, rename,
+// remove, stat and lock goes through here, so tests can make a chosen call fail
+// (see FaultInjector) and every caller's failure path can be shown to lose
+// nothing.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +14,9 @@
 namespace corvatel::io {
 
 enum class Mode {
-    Read,       // existing file, read only
-    ReadWrite,  // existing file, read and write in place, no truncation
-    Create,     // new file, must not exist yet (used for temporary files)
+    Read,       // existing regular file, read only
+    ReadWrite,  // existing regular file, read and write in place, no truncation
+    Create,     // new file, must not exist yet, readable by its owner only
 };
 
 // One open file. Closed when destroyed; move-only.
@@ -28,6 +29,9 @@ public:
     File& operator=(const File&) = delete;
     ~File();
 
+    // Read and ReadWrite refuse at once whatever is not a regular file (a
+    // folder, a named pipe, a device, a socket): opening never waits for a
+    // writer at the other end of a pipe.
     static Result<File> open(const std::string& path, Mode mode);
 
     const std::string& path() const { return path_; }
@@ -44,14 +48,27 @@ public:
     Result<std::uint64_t> nextData(std::uint64_t offset) const;
     // Writes all of data at offset.
     Status writeAt(std::uint64_t offset, std::span<const char> data);
+    // Copies length bytes at offset from of source to offset to of this file,
+    // inside the kernel where it can (no pass through this process, shared
+    // blocks where the file system offers them). Counts as one read of source
+    // and one write of this file. Returns the bytes copied: fewer only when
+    // source ends first.
+    Result<std::uint64_t> copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
+                                   std::uint64_t length);
     Status resize(std::uint64_t length);
     // Forces written bytes to the disk.
     Status sync();
-    // Flushes to the disk and closes; a failure here is a failed write.
+    // Closes the file and reports what the system reports on closing (a late
+    // write error of some file systems). It does not force the bytes to the
+    // disk: sync() does.
     Status close();
 
 private:
     friend class Replacement;
+    friend class WriteLock;
+    // copyFrom where the kernel cannot copy between the two files.
+    Result<std::uint64_t> copyThroughBuffer(const File& source, std::uint64_t from,
+                                            std::uint64_t to, std::uint64_t length);
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
     std::string path_;
@@ -61,7 +78,11 @@ private:
     bool earlyWriteback_ = false;
 };
 
-bool exists(const std::string& path);
+// True when something is at path, false only when nothing is ("no such
+// file", or a part of the path that is not a folder). Any other failure to
+// look (an I/O error, no permission to search the folder) is an error, never
+// taken for absence.
+Result<bool> exists(const std::string& path);
 // True when both paths name one existing file (links and other spellings included).
 bool sameFile(const std::string& a, const std::string& b);
 Status rename(const std::string& from, const std::string& to);
@@ -69,28 +90,75 @@ Status remove(const std::string& path);
 // The whole file as one byte string.
 Result<std::string> readAll(const std::string& path);
 
-// Replaces a whole file safely: writes go to a temporary file in the same
-// folder, and commit() renames it over the target. Until commit() succeeds the
-// target is untouched; a replacement that is dropped removes its temporary file.
+// An exclusive lock on an existing file for the time one command writes it,
+// held until destroyed. Every writer of this program takes it before it
+// changes a file in place or replaces it, so two commands never write one file
+// at once; one that finds the lock held fails at once with an access error.
+// Within one process a second lock on a file already locked shares the first.
+// Advisory: programs that do not ask for it are not held back.
+class WriteLock {
+public:
+    static Result<WriteLock> acquire(const std::string& path);
+    WriteLock() = default;
+    WriteLock(WriteLock&& other) noexcept;
+    WriteLock& operator=(WriteLock&& other) noexcept;
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    ~WriteLock();
+
+    bool held() const { return slot_ >= 0; }
+
+private:
+    explicit WriteLock(int slot) : slot_(slot) {}
+    void release();
+    int slot_ = -1;  // the entry in this process's table of held locks
+};
+
+// The reason given when another command holds a file's WriteLock.
+inline constexpr const char* kLockedText = "another program is writing to this file";
+
+// Replaces a whole file safely: writes go to a new file in the target's
+// folder, and commit() puts it in the target's place with one rename. Until
+// commit() succeeds the target is untouched. The new file has no name until
+// commit() (where the system offers unnamed files; otherwise a name that
+// cannot be guessed), so a dropped replacement, or one whose process is
+// killed, leaves nothing behind.
+//
+// Only a regular file is replaced: a target that is a folder, a named pipe, a
+// device or a socket is refused. A target that is a symbolic link keeps being
+// one: the file it leads to is replaced. The replaced file is locked (see
+// WriteLock) until the replacement ends.
 class Replacement {
 public:
-    // The new file takes the permission bits of the file it replaces, or of
-    // modeOf when target does not exist yet (a copy keeps its source's).
+    // The new file takes the permission bits, owner and group of the file it
+    // replaces, or the permission bits of modeOf when target does not exist
+    // yet (a copy keeps its source's).
     static Result<Replacement> begin(const std::string& target, const std::string& modeOf = {});
     Replacement(Replacement&&) noexcept = default;
     Replacement& operator=(Replacement&&) noexcept = default;
     ~Replacement();
 
     File& file() { return file_; }
-    const std::string& tempPath() const { return temp_; }
+    // Forces the new bytes to the disk, gives the new file its permission
+    // bits, owner and group (a failure here fails the commit, target
+    // untouched), renames it over the target and forces the folder to the
+    // disk.
     Status commit();
+    // True once commit() has put the new file in the target's place, even
+    // when what followed (forcing the folder to the disk) failed.
+    bool committed() const { return done_; }
 
 private:
-    Replacement(File file, std::string temp, std::string target)
-        : file_(std::move(file)), temp_(std::move(temp)), target_(std::move(target)) {}
+    Replacement() = default;
     File file_;
-    std::string temp_;
-    std::string target_;
+    WriteLock lock_;
+    std::string shown_;  // the path the caller named, for messages
+    std::string target_;  // the file replaced: shown_ with its links followed
+    std::string temp_;    // the temporary name; empty while the file has none
+    bool unnamed_ = false;
+    std::uint32_t mode_ = 0;
+    std::int64_t owner_ = -1;  // the replaced file's; -1 for a new file
+    std::int64_t group_ = -1;
     bool done_ = false;
 };
 
@@ -99,7 +167,11 @@ Status replaceWith(const std::string& target, std::span<const char> bytes);
 
 // Test hook: counts the calls of the layer and makes a chosen one fail with a
 // chosen errno. Counting and failing apply to the kind of call named.
-enum class Op { Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close };
+// Stat: looking at a path (exists, the kind and owner of a target);
+// Attributes: setting a file's permission bits, owner and group.
+enum class Op {
+    Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close, Stat, Lock, Link, Attributes
+};
 
 class FaultInjector {
 public:

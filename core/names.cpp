@@ -279,13 +279,14 @@ Status NameEditor::Close() {
             exe.FoundNames[i] = std::move(*padded);
 
     const std::string& path = session_->tablePath;
-    if (!io::exists(path)) {
+    auto present = io::exists(path);
+    if (present && !*present) {
         session_->table.clear();
         session_->tableUnreadable = false;
         return {};
     }
     StringTable table;
-    if (auto st = ReadStringTable(path, table); !st) {
+    if (Status st = present ? ReadStringTable(path, table) : Status(present.error()); !st) {
         session_->table = versionTable_;
         session_->tableUnreadable = tableUnreadable_;
         return st;

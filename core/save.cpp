@@ -60,22 +60,50 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     return plan;
 }
 
-// Copies the first length bytes of source to a new file at target through a
-// temporary file, so target changes only when the whole copy is in place.
-Status CopyInto(const std::string& source, const std::string& target, bool whole,
-                std::uint64_t length) {
-    auto in = io::File::open(source, io::Mode::Read);
-    if (!in) return in.error();
-    if (whole) {
-        auto size = in->size();
-        if (!size) return size.error();
-        length = *size;
+// The writes of a save into file, which holds the current file's bytes.
+Status WriteInto(io::File& file, const Session& session) {
+    const CurrentExe& exe = session.exe;
+    auto plan = PlanFields(file, session);
+    if (!plan) return plan.error();
+    for (const Write& w : *plan) CORVATEL_TRY(WriteField(file, w.pos, w.width, w.text));
+    for (std::size_t i = 0; i < exe.FoundOffsets.size() && i < exe.FoundNames.size(); ++i) {
+        const FilePos pos = exe.FoundOffsets[i];
+        if (pos <= 0) continue;  // a free slot
+        CORVATEL_TRY(file.writeAt(ToOffset(pos), exe.FoundNames[i]));
     }
-    auto out = io::Replacement::begin(target, source);
-    if (!out) return out.error();
-    CORVATEL_TRY(CopyRange(*in, 0, out->file(), 0, length));
-    CORVATEL_TRY(in->close());
-    return out->commit();
+    return {};
+}
+
+// Save As onto another file: the first length bytes of the current file (all
+// of them when whole) are copied to a new file, next's save is written into
+// it, and only then does it take target's place. On success session becomes
+// next; on failure nothing is changed, neither session nor target.
+void CopyAndSave(Session& session, Session next, const std::string& target, bool whole,
+                 SaveAsResult& result) {
+    auto copy = [&]() -> Result<io::Replacement> {
+        auto in = io::File::open(session.exe.file, io::Mode::Read);
+        if (!in) return in.error();
+        std::uint64_t length = session.exe.ExeLength;
+        if (whole) {
+            auto size = in->size();
+            if (!size) return size.error();
+            length = *size;
+        }
+        auto out = io::Replacement::begin(target, session.exe.file);
+        if (!out) return out.error();
+        CORVATEL_TRY(CopyRange(*in, 0, out->file(), 0, length));
+        CORVATEL_TRY(in->close());
+        return out;
+    };
+    auto out = copy();
+    if (!out) {
+        result.copy = out.error();
+        return;
+    }
+    result.save = WriteInto(out->file(), next);
+    if (!result.save) return;
+    result.copy = out->commit();
+    if (out->committed()) session = std::move(next);
 }
 
 }  // namespace
@@ -83,16 +111,12 @@ Status CopyInto(const std::string& source, const std::string& target, bool whole
 Status Save(const Session& session) {
     const CurrentExe& exe = session.exe;
     if (exe.file.empty()) return Error::other("", "no file is open");
+    auto lock = io::WriteLock::acquire(exe.file);
+    if (!lock) return lock.error();
     auto file = io::File::open(exe.file, io::Mode::ReadWrite);
     if (!file) return file.error();
-    auto plan = PlanFields(*file, session);
-    if (!plan) return plan.error();
-    for (const Write& w : *plan) CORVATEL_TRY(WriteField(*file, w.pos, w.width, w.text));
-    for (std::size_t i = 0; i < exe.FoundOffsets.size() && i < exe.FoundNames.size(); ++i) {
-        const FilePos pos = exe.FoundOffsets[i];
-        if (pos <= 0) continue;  // a free slot
-        CORVATEL_TRY(file->writeAt(ToOffset(pos), exe.FoundNames[i]));
-    }
+    CORVATEL_TRY(WriteInto(*file, session));
+    CORVATEL_TRY(file->sync());
     return file->close();
 }
 
@@ -125,10 +149,11 @@ SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQ
             }
             dropArchive = answer == ArchiveAnswer::Drop;
         }
-        result.copy = CopyInto(exe.file, newPath, !dropArchive, exe.ExeLength);
-        if (!result.copy) return result;
-        exe.file = newPath;
-        if (dropArchive) exe.SetHasArchive(false);
+        Session next = session;
+        next.exe.file = newPath;
+        if (dropArchive) next.exe.SetHasArchive(false);
+        CopyAndSave(session, std::move(next), newPath, !dropArchive, result);
+        return result;
     } else {
         exe.file = newPath;
     }

@@ -16,7 +16,9 @@ namespace corvatel {
 // name at its position. A hidden box and a field at position 0 are never
 // written. All writes are checked first: a text longer than its field's width
 // refuses the whole save with nothing written. When a write fails part way,
-// the writes made before it stay in the file.
+// the writes made before it stay in the file. The file is locked while it is
+// written (see io::WriteLock) and forced to the disk before Save reports
+// success.
 Status Save(const Session& session);
 
 // The answer to "Do you want to save the MPQ archive into the new exe?".
@@ -35,17 +37,20 @@ bool SaveAsAsks(const CurrentExe& exe, const std::string& newPath);
 
 struct SaveAsResult {
     bool refused = false;  // the question was not answered; nothing changed
-    Status copy;           // making the new file; on failure the current file stays the old one
-    Status save;           // the Save into the new file, which is then the current file
+    Status copy;           // making the new file and putting it in place
+    Status save;           // the writes of the save (into the new file when it copies)
 
     bool ok() const { return !refused && copy.ok() && save.ok(); }
 };
 
 // Save As to newPath. When it copies and the file has an archive, ask decides
-// whether the copy keeps it. The copy is written beside newPath under a
-// temporary name and renamed over it, so a failure leaves whatever was at
-// newPath untouched. After the copy newPath is the current file (without the
-// archive when dropped) and Save writes into it.
+// whether the copy keeps it. The copy is made as a new file in newPath's
+// folder, the save is written into it, and only the finished file takes
+// newPath's place (with its permission bits set last). Any failure before
+// that leaves whatever was at newPath exactly as it was and the old file
+// current; after it newPath is the current file (without the archive when
+// dropped). When it does not copy, it is a Save of the file under its new
+// spelling.
 SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQuestion& ask);
 
 }  // namespace corvatel

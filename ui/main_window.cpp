@@ -351,16 +351,14 @@ void EXEEdit::saveAsCommand() {
                    ? ArchiveAnswer::Keep
                    : ArchiveAnswer::Drop;
     };
-    SaveAsResult r = SaveAs(session_, PathToCore(CD.FileName), ask);
-    Restamp(session_.exe);  // the new file, or the old one when the copy failed
-    if (r.refused || !r.copy) {
-        CD.FileName = source;
-        if (!r.refused) reportWriteError(r.copy.error());
-        return;
-    }
+    const QString target = CD.FileName;
+    SaveAsResult r = SaveAs(session_, PathToCore(target), ask);
+    Restamp(session_.exe);  // the new file, or the old one when anything failed
+    // Whatever failed, the file now current is the one the window shows.
+    if (PathFromCore(session_.exe.file) != target) CD.FileName = source;
+    if (!r.refused && !r.ok()) reportWriteError(!r.copy ? r.copy.error() : r.save.error());
     // Without its archive the new file offers Import only.
-    applyView(false);
-    if (!r.save) reportWriteError(r.save.error());
+    if (PathFromCore(session_.exe.file) == target) applyView(false);
 }
 
 void EXEEdit::runCommand() {

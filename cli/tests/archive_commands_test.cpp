@@ -83,7 +83,7 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(read("plain.exe"), head);
         EXPECT_EQ(read("full.exe"), head + archive);
-        EXPECT_FALSE(io::exists(path("x.mpq")));
+        EXPECT_FALSE(std::filesystem::exists(path("x.mpq")));
     }
 }
 
@@ -143,7 +143,8 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
          ENOSPC, "Disk full."},
         {"ExtractFolderLocked", {"extract", path("full.exe"), path("out.mpq")}, io::Op::Open, 3,
          EACCES, "Cannot write to file. The file is being used by another program."},
-        {"RemoveReadOnly", {"remove", "--yes", path("full.exe")}, io::Op::Open, 2, EROFS,
+        // Opens: for the command's lock, to read it, for Remove's lock, to cut it.
+        {"RemoveReadOnly", {"remove", "--yes", path("full.exe")}, io::Op::Open, 4, EROFS,
          "Cannot write to file. The file is being used by another program."},
     };
     for (const auto& c : cases) {
@@ -159,7 +160,7 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
         EXPECT_THAT(o.err, HasSubstr(": " + c.cause + " ("));
         EXPECT_EQ(read("plain.exe"), head);
         EXPECT_EQ(read("full.exe"), head + bigArchive);
-        EXPECT_FALSE(io::exists(path("out.mpq")));
+        EXPECT_FALSE(std::filesystem::exists(path("out.mpq")));
         EXPECT_EQ(listing(), (std::vector<std::string>{"app", "big.mpq", "full.exe", "plain.exe"}));
     }
 }
@@ -314,8 +315,9 @@ TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
 TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {
     write("plain.exe", head);
     const std::string source = write("a.mpq", archive);
-    // The first open is the executable's; the second the source's.
-    io::FaultInjector::failAt(io::Op::Open, 2, EACCES);
+    // The first two opens are the executable's (its lock, its reading); the
+    // third the source's.
+    io::FaultInjector::failAt(io::Op::Open, 3, EACCES);
     auto o = run({"import", path("plain.exe"), source});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "corvatel: " + source + ": Permission denied\n");

@@ -130,7 +130,7 @@ TEST_F(NameCommands, ListsSavedAndLoadedAgainAsTheEditorDoesIt) {
     o = run({"list-save", exe, path("other.tbl"), "gluexit", "nowhere"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("Filename not found. \"nowhere\""), std::string::npos) << o.err;
-    EXPECT_FALSE(io::exists(path("other.tbl")));
+    EXPECT_FALSE(std::filesystem::exists(path("other.tbl")));
 
     // Loading: absent names passed over, padded names found with their room.
     const std::string changed = write("b.exe", ExeBuilder(400)

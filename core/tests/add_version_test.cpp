@@ -167,6 +167,7 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
     Session probe = session;
     ASSERT_TRUE(AddVersion(probe, exe, VersionKind::Starcraft, "2").ok());
     const auto steps = io::FaultInjector::calls(io::Op::Any);
+    const std::string after = read("app/ExeData.tbl");
     write("app/ExeData.tbl", before);
 
     for (std::uint64_t n = 1; n <= steps; ++n) {
@@ -177,7 +178,13 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
         ASSERT_FALSE(added.ok());
         EXPECT_EQ(added.error().kind, ErrorKind::DiskFull);
         EXPECT_EQ(session.table, table);
-        EXPECT_EQ(read("app/ExeData.tbl"), before);
+        // Only the last step, forcing the folder to the disk after the
+        // rename, comes after the new table is in place; its message says so.
+        const bool inPlace =
+            added.error().reason.find("the new file is in place") != std::string::npos;
+        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_EQ(read("app/ExeData.tbl"), inPlace ? after : before);
+        write("app/ExeData.tbl", before);
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir_ / "app"))
             names.push_back(e.path().filename().string());
@@ -249,12 +256,40 @@ TEST_F(AddVersionTest, KnownFilesAndLongVersionTextsAreRefused) {
     EXPECT_TRUE(*known);
 }
 
+// A table that could not be looked at, at start or when writing, is never
+// taken for absent: nothing is written over it or beside it.
+TEST_F(AddVersionTest, AFailedLookAtTheTableWritesNothing) {
+    const std::string before = TableBytes(Entry("Starcraft v1", {"1"}));
+    write("app/ExeData.tbl", before);
+    for (bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at start" : "when writing");
+        io::FaultInjector::reset();
+        if (atStart) io::FaultInjector::failAt(io::Op::Stat, 1, EIO);
+        session = Session{};
+        start();
+        EXPECT_EQ(session.tableUnreadable, atStart);
+        // The executable is read first, then the table looked at.
+        if (!atStart) io::FaultInjector::failAt(io::Op::Stat, 1, EIO);
+        auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
+        io::FaultInjector::reset();
+        ASSERT_FALSE(added.ok());
+        EXPECT_FALSE(added.error().reason.empty());
+        EXPECT_EQ(added.error().path, tablePath());
+        EXPECT_EQ(read("app/ExeData.tbl"), before);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe"}));
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / "app"))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ExeData.tbl"});
+    }
+}
+
 TEST_F(AddVersionTest, AnUnreadableExecutableChangesNothing) {
     start();
     auto added = AddVersion(session, path("missing.exe"), VersionKind::Starcraft, "1");
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error().path, path("missing.exe"));
-    EXPECT_FALSE(io::exists(tablePath()));
+    EXPECT_FALSE(std::filesystem::exists(tablePath()));
     EXPECT_EQ(session.table, StringTable{});
 }
 

@@ -1,7 +1,14 @@
 #include "core/archive.h"
 
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <filesystem>
@@ -155,6 +162,150 @@ TEST_F(Archive, ImportIntoAnExecutableWithAnArchiveIsRefused) {
     expectEnabling(exe, true);
 }
 
+// The executable is replaced whole: it keeps its permission bits (and, for
+// root, its owner), and bytes another program appended after it was opened
+// are never written over or dropped.
+TEST_F(Archive, ImportReplacesTheExecutableWholeAndOnlyTheOneOpened) {
+    const std::string original = exeBytes(2048);
+    const std::string archive = ArchiveBytes(3000);
+    const std::string exePath = write("game.exe", original);
+    const std::string source = write("source.mpq", archive);
+    ASSERT_EQ(::chmod(exePath.c_str(), 0751), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(exePath.c_str(), testing::kUnprivileged, testing::kUnprivileged), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(exePath.c_str(), &before), 0);
+    CurrentExe exe = open(exePath);
+    ASSERT_TRUE(Import(exe, source).ok());
+    struct stat after {};
+    ASSERT_EQ(::stat(exePath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0751u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(read("game.exe"), original + archive);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "source.mpq"}));
+
+    const std::string grown = original + ArchiveBytes(700);
+    for (const std::string& now : {grown, original.substr(0, 1000)}) {
+        write("game.exe", original);
+        CurrentExe stale = open(exePath);
+        write("game.exe", now);
+        auto report = Import(stale, source);
+        ASSERT_FALSE(report.ok());
+        EXPECT_NE(report.error().reason.find("changed"), std::string::npos);
+        EXPECT_EQ(read("game.exe"), now);
+        expectEnabling(stale, false);
+    }
+}
+
+// Every call of the file layer an Import makes, failed in turn: the
+// executable stays exactly as it was (or, at the last step only, holds the
+// archive and the message says the new file is in place); nothing is left.
+TEST_F(Archive, EachFailedStepOfAnImportKeepsTheExecutable) {
+    const std::string original = exeBytes(1500);
+    const std::string archive = ArchiveBytes(CopyChunk + 10);
+    const std::string source = write("source.mpq", archive);
+    const std::string exePath = write("game.exe", original);
+    CurrentExe probe = open(exePath);
+    io::FaultInjector::reset();
+    ASSERT_TRUE(Import(probe, source).ok());
+    const auto steps = io::FaultInjector::calls(io::Op::Any);
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        write("game.exe", original);
+        CurrentExe exe = open(exePath);
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        auto report = Import(exe, source);
+        io::FaultInjector::reset();
+        ASSERT_FALSE(report.ok());
+        const bool inPlace =
+            report.error().reason.find("the new file is in place") != std::string::npos;
+        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_EQ(read("game.exe"), inPlace ? original + archive : original);
+        expectEnabling(exe, inPlace);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "source.mpq"}));
+    }
+}
+
+// A process killed part way through an Import, an Extract or a Save-like
+// replacement: the executable is whole and as it was, or has the whole
+// archive; no other file is left.
+TEST_F(Archive, AnInterruptedImportOrExtractLeavesNothingBehind) {
+    const std::string original = exeBytes(4096);
+    const std::string archive = ArchiveBytes(24 * CopyChunk);
+    const std::string source = write("source.mpq", archive);
+    const std::string exePath = write("game.exe", original);
+    const std::string withArchive = original + archive;
+    for (int delayMs : {1, 5, 20}) {
+        SCOPED_TRACE(delayMs);
+        for (bool extract : {false, true}) {
+            write("game.exe", extract ? withArchive : original);
+            CurrentExe exe = open(exePath);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const bool ok = extract ? Extract(exe, path("out.mpq")).ok() : Import(exe, source).ok();
+                ::_exit(ok ? 0 : 1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const std::string now = read("game.exe");
+            if (extract) {
+                EXPECT_EQ(now, withArchive);
+                const auto names = listing();
+                EXPECT_TRUE(names == (std::vector<std::string>{"game.exe", "source.mpq"}) ||
+                            (names == std::vector<std::string>{"game.exe", "out.mpq", "source.mpq"} &&
+                             read("out.mpq") == archive));
+                std::filesystem::remove(path("out.mpq"));
+            } else {
+                EXPECT_TRUE(now == original || now == withArchive) << now.size();
+                EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "source.mpq"}));
+            }
+        }
+    }
+}
+
+// Import, Remove and Extract onto a file that another program is writing
+// (holding its lock) fail at once with an access error, changing nothing.
+TEST_F(Archive, AFileLockedByAnotherWriterIsLeftAlone) {
+    const std::string plain = exeBytes(2048);
+    const std::string withArchive = plain + ArchiveBytes(1000);
+    const std::string source = write("source.mpq", ArchiveBytes(600));
+    const std::string out = write("out.mpq", "another program's file");
+    for (const std::string& bytes : {plain, withArchive}) {
+        const std::string exePath = write("game.exe", bytes);
+        CurrentExe exe = open(exePath);
+        const std::string locked = exe.HasArchive ? out : exePath;
+        const int other = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        std::vector<Error> errors;
+        if (exe.HasArchive) {
+            if (auto w = Extract(exe, out); !w) errors.push_back(w.error());
+            ::close(other);
+            const int again = ::open(exePath.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0);
+            if (auto st = Remove(exe); !st) errors.push_back(st.error());
+            ::close(again);
+        } else {
+            if (auto r = Import(exe, source); !r) errors.push_back(r.error());
+            ::close(other);
+        }
+        ASSERT_EQ(errors.size(), exe.HasArchive ? 2u : 1u);
+        for (const Error& e : errors) {
+            EXPECT_EQ(e.kind, ErrorKind::Access);
+            EXPECT_EQ(e.reason, io::kLockedText);
+        }
+        EXPECT_EQ(read("game.exe"), bytes);
+        EXPECT_EQ(read("out.mpq"), "another program's file");
+        expectEnabling(exe, bytes == withArchive);
+    }
+}
+
 // --- Extract ------------------------------------------------------------------
 
 TEST_F(Archive, ExtractWritesExactlyTheArchive) {
@@ -255,6 +406,7 @@ TEST_F(Archive, RemoveCutsTheFileInPlace) {
     ASSERT_TRUE(Remove(exe).ok());
     EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 0u);
     EXPECT_EQ(io::FaultInjector::calls(io::Op::Resize), 1u);
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Sync), 1u);  // on the disk before success
     EXPECT_EQ(read("game.exe"), head);
     struct stat after {};
     ASSERT_EQ(::stat(exePath.c_str(), &after), 0);
@@ -281,6 +433,7 @@ TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
         {"ReadOnlyFile", io::Op::Open, EACCES, ErrorKind::Access},
         {"RunningProgram", io::Op::Open, ETXTBSY, ErrorKind::Access},
         {"CutFails", io::Op::Resize, EIO, ErrorKind::Other},
+        {"LockFails", io::Op::Lock, EIO, ErrorKind::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,7 +502,8 @@ TEST_F(Archive, CopiesInPiecesOfCopyChunkBytes) {
         io::FaultInjector::reset();
         auto report = Import(exe, source);
         ASSERT_TRUE(report.ok());
-        EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), c.pieces);
+        // The executable's 2560 bytes into the new file, then the archive.
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 1 + c.pieces);
         EXPECT_EQ(read("game.exe"), head + archive);
 
         io::FaultInjector::reset();

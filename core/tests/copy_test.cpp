@@ -1,6 +1,7 @@
 #include "core/copy.h"
 
 #include <cerrno>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,27 @@ TEST_F(Copy, MovesFullPiecesThenTheRest) {
         ASSERT_TRUE(target->close().ok());
         EXPECT_EQ(read("dst"), "head" + bytes.substr(7, c.length));
     }
+}
+
+// Between two file systems (memory and disk) the kernel may refuse to copy
+// itself; the copy then goes through a buffer, with the same bytes.
+TEST_F(Copy, AcrossFileSystems) {
+    const std::filesystem::path shm = "/dev/shm";
+    const std::filesystem::path src =
+        (std::filesystem::is_directory(shm) ? shm : dir_) / ("corvatel-copy-" + dir_.filename().string());
+    const std::string bytes = pattern(2 * CopyChunk + 77);
+    {
+        std::ofstream out(src, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto source = io::File::open(src.string(), io::Mode::Read);
+    auto target = io::File::open(write("dst", "head"), io::Mode::ReadWrite);
+    ASSERT_TRUE(source.ok() && target.ok());
+    Status st = CopyRange(*source, 5, *target, 4, bytes.size() - 5);
+    std::filesystem::remove(src);
+    ASSERT_TRUE(st.ok()) << st.error().describe();
+    ASSERT_TRUE(target->close().ok());
+    EXPECT_EQ(read("dst"), "head" + bytes.substr(5));
 }
 
 TEST_F(Copy, ShortSourceAndFailedWriteAreErrors) {

@@ -1,7 +1,13 @@
 #include "core/file_io.h"
 
-#include <cerrno>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +16,34 @@
 namespace corvatel::io {
 namespace {
 
-class FileLayer : public testing::TempDir {};
+class FileLayer : public testing::TempDir {
+protected:
+    // A named pipe, a folder and a socket: things a path can name that are
+    // not regular files (devices cannot be made here; they take the same path
+    // through the checks).
+    std::vector<std::string> notFiles() {
+        const std::string fifo = path("pipe");
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::filesystem::create_directory(path("folder"));
+        const std::string sock = path("socket");
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+        EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(s);
+        return {fifo, path("folder"), sock};
+    }
+    static std::string kindOf(const std::string& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) return "absent";
+        if (S_ISFIFO(st.st_mode)) return "pipe";
+        if (S_ISDIR(st.st_mode)) return "folder";
+        if (S_ISSOCK(st.st_mode)) return "socket";
+        if (S_ISLNK(st.st_mode)) return "link";
+        return "file";
+    }
+};
 
 TEST_F(FileLayer, ErrorsAreClassifiedByKind) {
     struct Case {
@@ -79,14 +112,235 @@ TEST_F(FileLayer, ReplacementKeepsTheModeAndCleansUpWhenDropped) {
 }
 
 TEST_F(FileLayer, ReplacementInAFolderWithoutWriteAccessNamesTheTarget) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     std::filesystem::create_directories(dir_ / "ro");
+    giveAway();
     std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_read |
                                                   std::filesystem::perms::owner_exec);
-    auto rep = Replacement::begin(path("ro/t.tbl"));
-    ASSERT_FALSE(rep.ok());
-    EXPECT_EQ(rep.error().kind, ErrorKind::Access);
-    EXPECT_EQ(rep.error().path, path("ro/t.tbl"));
+    // Root may write anywhere: the user who may not runs it.
+    const std::string outcome = testing::InChild(
+        [&] {
+            auto rep = Replacement::begin(path("ro/t.tbl"));
+            if (rep) return std::string("begun");
+            return std::to_string(rep.error().kind == ErrorKind::Access) + " " + rep.error().path;
+        },
+        true);
+    EXPECT_EQ(outcome, "1 " + path("ro/t.tbl"));
+}
+
+// Reading never waits on a pipe nobody writes to, and nothing but a regular
+// file is read: each is refused at once with a reason naming the path.
+TEST_F(FileLayer, OnlyRegularFilesAreOpened) {
+    for (const std::string& p : notFiles()) {
+        SCOPED_TRACE(p);
+        const std::string outcome = testing::InChild(
+            [&] {
+                std::string r;
+                for (Mode m : {Mode::Read, Mode::ReadWrite}) {
+                    auto f = File::open(p, m);
+                    r += f ? "opened;" : f.error().path + ": " + f.error().reason + ";";
+                }
+                auto all = readAll(p);
+                r += all ? "read" : "refused";
+                return r;
+            },
+            false, 60);
+        EXPECT_EQ(outcome.find("opened"), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(p + ": "), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(kindOf(p) == "folder" ? "Is a directory" : "not a regular file"),
+                  std::string::npos)
+            << outcome;
+        EXPECT_TRUE(outcome.ends_with("refused")) << outcome;
+    }
+    // A regular file opened this way reads and writes as usual.
+    auto f = File::open(write("f", "abc"), Mode::ReadWrite);
+    ASSERT_TRUE(f.ok());
+    char buf[3];
+    ASSERT_TRUE(f->readZeroFilled(0, buf).ok());
+    EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
+TEST_F(FileLayer, OnlyNoSuchFileIsAbsence) {
+    write("f", "x");
+    std::filesystem::create_directory(path("d"));
+    struct Case {
+        std::string path;
+        bool present;
+    } cases[] = {{path("f"), true}, {path("d"), true}, {path("missing"), false},
+                 {path("f/below"), false}, {path("missing/below"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto e = exists(c.path);
+        ASSERT_TRUE(e.ok());
+        EXPECT_EQ(*e, c.present);
+    }
+    for (int err : {EIO, EACCES, ELOOP}) {
+        FaultInjector::reset();
+        FaultInjector::failAt(Op::Stat, 1, err);
+        auto e = exists(path("missing"));
+        ASSERT_FALSE(e.ok()) << err;
+        EXPECT_EQ(e.error().path, path("missing"));
+    }
+}
+
+// A replacement never turns a pipe, folder, socket or device into a file.
+TEST_F(FileLayer, ReplacementRefusesWhatIsNotARegularFile) {
+    for (const std::string& p : notFiles()) {
+        SCOPED_TRACE(p);
+        const std::string kind = kindOf(p);
+        Status st = replaceWith(p, std::string("new"));
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().path, p);
+        EXPECT_EQ(kindOf(p), kind);
+        // Through a link the file led to is what counts.
+        std::filesystem::create_symlink(p, path("link"));
+        st = replaceWith(path("link"), std::string("new"));
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().path, path("link"));
+        EXPECT_EQ(kindOf(path("link")), "link");
+        std::filesystem::remove(path("link"));
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"folder", "pipe", "socket"}));
+    // A device is looked at without being opened or changed.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    Status st = replaceWith("/dev/null", std::string("new"));
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().reason.find("a device"), std::string::npos);
+    ASSERT_EQ(::stat("/dev/null", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+TEST_F(FileLayer, ReplacementThroughALinkReplacesTheFileItLeadsTo) {
+    std::filesystem::create_directories(path("real"));
+    write("real/t.tbl", "old");
+    struct Case {
+        const char* link;
+        std::string leadsTo;
+        const char* file;  // what gets the bytes
+    } cases[] = {
+        {"rel", "real/t.tbl", "real/t.tbl"},
+        {"abs", path("real/t.tbl"), "real/t.tbl"},
+        {"chain", "rel", "real/t.tbl"},
+        {"dangling", "real/new.tbl", "real/new.tbl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::create_symlink(c.leadsTo, path(c.link));
+        ASSERT_TRUE(replaceWith(path(c.link), std::string(c.link)).ok());
+        EXPECT_EQ(kindOf(path(c.link)), "link");
+        EXPECT_EQ(std::filesystem::read_symlink(path(c.link)).string(), c.leadsTo);
+        EXPECT_EQ(read(c.file), c.link);
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"abs", "chain", "dangling", "real", "rel"}));
+}
+
+TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    const std::string target = write("user.mpq", "old");
+    ASSERT_EQ(::chown(target.c_str(), testing::kUnprivileged, testing::kUnprivileged), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 04750), 0);
+    ASSERT_TRUE(replaceWith(target, std::string("new")).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, testing::kUnprivileged);
+    EXPECT_EQ(st.st_gid, testing::kUnprivileged);
+    EXPECT_EQ(st.st_mode & 07777, 04750u);
+    EXPECT_EQ(read("user.mpq"), "new");
+}
+
+// Setting the new file's owner or mode is part of the commit: when it fails
+// the old file stays and nothing is left.
+TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
+    const std::string target = write("t.tbl", "old");
+    // As root the owner differs, so both calls are made; otherwise the mode only.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), testing::kUnprivileged, 0), 0);
+    }
+    const std::uint64_t calls = ::geteuid() == 0 ? 2 : 1;
+    for (std::uint64_t nth = 1; nth <= calls; ++nth) {
+        SCOPED_TRACE(nth);
+        FaultInjector::reset();
+        FaultInjector::failAt(Op::Attributes, nth, EPERM);
+        Status st = replaceWith(target, std::string("new"));
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().kind, ErrorKind::Access);
+        EXPECT_EQ(st.error().path, target);
+        EXPECT_EQ(read("t.tbl"), "old");
+        EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+    }
+}
+
+// The new file has no name while it is written, so a process killed part way
+// leaves nothing; where unnamed files are not offered the temporary name is
+// a hidden one nobody can guess, removed when the replacement is dropped.
+TEST_F(FileLayer, ANewFileHasNoNameUntilItsCommit) {
+    write("t.tbl", "old");
+    const std::string outcome = testing::InChild(
+        [&] {
+            auto rep = Replacement::begin(path("t.tbl"));
+            if (!rep) return rep.error().describe();
+            if (!rep->file().writeAt(0, std::string(1 << 20, 'x'))) return std::string("write");
+            std::string names;
+            for (const auto& name : listing()) names += name + ";";
+            ::_exit(names == "t.tbl;" ? 0 : 1);  // killed: no destructor, no commit
+        },
+        false);
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+    EXPECT_EQ(read("t.tbl"), "old");
+
+    // Opens: the old file for its lock, then the new file.
+    FaultInjector::failAt(Op::Open, 2, EOPNOTSUPP);
+    {
+        auto rep = Replacement::begin(path("t.tbl"));
+        ASSERT_TRUE(rep.ok());
+        const auto names = listing();
+        ASSERT_EQ(names.size(), 2u);
+        const std::string temp = names[0];
+        EXPECT_TRUE(temp.starts_with(".t.tbl.")) << temp;
+        EXPECT_EQ(temp.find(std::to_string(::getpid())), std::string::npos) << temp;
+        EXPECT_EQ(temp.size(), std::string(".t.tbl.").size() + 16) << temp;
+        struct stat st {};
+        ASSERT_EQ(::stat(path(temp).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u);  // nobody else reads the bytes before they are done
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+    FaultInjector::failAt(Op::Open, 2, EOPNOTSUPP);
+    ASSERT_TRUE(replaceWith(path("t.tbl"), std::string("new")).ok());
+    EXPECT_EQ(read("t.tbl"), "new");
+    EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+}
+
+// A lock held elsewhere (another open of the file, as another program would
+// hold it) stops every writer at once; locks of this process share.
+TEST_F(FileLayer, OneWriterAtATime) {
+    const std::string target = write("t.exe", "old");
+    {
+        auto first = WriteLock::acquire(target);
+        ASSERT_TRUE(first.ok());
+        auto second = WriteLock::acquire(target);
+        ASSERT_TRUE(second.ok());
+        EXPECT_TRUE(first->held() && second->held());
+        // While this process holds it, it can replace the file itself.
+        ASSERT_TRUE(replaceWith(target, std::string("mine")).ok());
+    }
+    const int other = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    auto lock = WriteLock::acquire(target);
+    ASSERT_FALSE(lock.ok());
+    EXPECT_EQ(lock.error().kind, ErrorKind::Access);
+    EXPECT_EQ(lock.error().reason, kLockedText);
+    Status st = replaceWith(target, std::string("new"));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().kind, ErrorKind::Access);
+    EXPECT_EQ(read("t.exe"), "mine");
+    ::close(other);
+    // Once the other holder is gone the lock is free again.
+    EXPECT_TRUE(WriteLock::acquire(target).ok());
+    EXPECT_TRUE(replaceWith(target, std::string("new")).ok());
+    EXPECT_EQ(read("t.exe"), "new");
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "core/tests/fixtures.h"
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -52,6 +57,48 @@ std::vector<std::string> TempDir::listing() const {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void TempDir::giveAway() const {
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(dir_.c_str(), kUnprivileged, kUnprivileged), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+        ASSERT_EQ(::lchown(e.path().c_str(), kUnprivileged, kUnprivileged), 0) << e.path();
+}
+
+std::string InChild(const std::function<std::string()>& f, bool unprivileged, unsigned seconds) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(seconds);
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivileged, kUnprivileged, kUnprivileged) != 0 ||
+             ::setresuid(kUnprivileged, kUnprivileged, kUnprivileged) != 0))
+            ::_exit(3);
+        const std::string result = f();
+        std::size_t done = 0;
+        while (done < result.size()) {
+            const ssize_t n = ::write(fds[1], result.data() + done, result.size() - done);
+            if (n <= 0) ::_exit(2);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "timed out";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child failed (status " + std::to_string(status) + ")";
+    return result;
 }
 
 ExeBuilder& ExeBuilder::put(FilePos pos, std::string_view bytes) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -36,8 +37,21 @@ protected:
     std::string read(std::string_view name) const;
     // Names of the files in the folder, sorted.
     std::vector<std::string> listing() const;
+    // When the tests run as root: the folder and everything in it now belong
+    // to the unprivileged user InChild runs as.
+    void giveAway() const;
     std::filesystem::path dir_;
 };
+
+// The user and group a child runs as when the tests run as root.
+inline constexpr unsigned kUnprivileged = 65534;
+
+// Runs f in a child process and returns what f returned. With unprivileged,
+// a child of root first becomes kUnprivileged (a child of any other user
+// stays that user, who is unprivileged already). A child that has not
+// finished within seconds is killed: the result is then "timed out".
+std::string InChild(const std::function<std::string()>& f, bool unprivileged,
+                    unsigned seconds = 20);
 
 // A synthetic executable: a length and the bytes placed at 1-based positions.
 class ExeBuilder {

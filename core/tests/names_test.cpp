@@ -240,7 +240,7 @@ TEST_F(NameEditorTest, FailedOrEmptyListCommandsLoseNothing) {
     NameEditor editor = open(exe);
     // An empty list writes no file.
     ASSERT_TRUE(editor.SaveList(path("empty.tbl")).ok());
-    EXPECT_FALSE(io::exists(path("empty.tbl")));
+    EXPECT_FALSE(std::filesystem::exists(path("empty.tbl")));
 
     ASSERT_TRUE(editor.Add("stardat.mpq"));
     ASSERT_TRUE(editor.SetItemText(0, "abc").ok());
@@ -256,7 +256,7 @@ TEST_F(NameEditorTest, FailedOrEmptyListCommandsLoseNothing) {
     EXPECT_FALSE(editor.SaveList(path("no/such/folder/x.tbl")).ok());
     io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
     EXPECT_FALSE(editor.SaveList(path("full.tbl")).ok());
-    EXPECT_FALSE(io::exists(path("full.tbl")));
+    EXPECT_FALSE(std::filesystem::exists(path("full.tbl")));
     EXPECT_EQ(editor.items(), std::vector<std::string>{"abc"});
 }
 

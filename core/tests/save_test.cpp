@@ -237,6 +237,15 @@ TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
     st = Save(session);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
+
+    // The writes reach the disk before the save reports success.
+    io::FaultInjector::failAt(io::Op::Sync, 1, EIO);
+    st = Save(session);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().path, path("x.exe"));
+    io::FaultInjector::reset();
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Sync), 1u);
 }
 
 class SaveAsTest : public SaveTest {
@@ -345,13 +354,14 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
             bool namesOld;  // the error names the old file, not the new one
         } steps[] = {
             {io::Op::Open, 1, EACCES, ErrorKind::Access, true},   // the old file
-            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the temporary file
+            {io::Op::Open, 2, EACCES, ErrorKind::Access, false},  // the file there, for its lock
+            {io::Op::Open, 3, EACCES, ErrorKind::Access, false},  // the new file
             {io::Op::Read, 1, EIO, ErrorKind::Other, true},
             {io::Op::Read, 2, EIO, ErrorKind::Other, true},  // part way
             {io::Op::Write, 1, ENOSPC, ErrorKind::DiskFull, false},
             {io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull, false},  // part way
             {io::Op::Sync, 1, EDQUOT, ErrorKind::DiskFull, false},
-            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's flush
+            {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's close
             {io::Op::Rename, 1, EBUSY, ErrorKind::Access, false},
         };
         for (const Step& s : steps) {
@@ -373,16 +383,78 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
     }
 }
 
-TEST_F(SaveAsTest, AFailedSaveAfterTheCopyKeepsTheNewFileCurrent) {
-    // Opens: the old file, the temporary file, then the save's own.
-    io::FaultInjector::failAt(io::Op::Open, 3, EACCES);
-    SaveAsResult r = SaveAs(session, path("new.exe"), answer(ArchiveAnswer::Drop));
+// The fields go into the new file before it takes the new name: a failed
+// field write, or a text too long for its field, leaves the new name as it
+// was and the old file current.
+TEST_F(SaveAsTest, AFailedSaveLeavesTheNewNameAsItWas) {
+    const std::string target = write("new.exe", "an older file");
+    // The copy takes two pieces; the third write is the first field's.
+    io::FaultInjector::failAt(io::Op::Write, 3, EIO);
+    SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Drop));
     EXPECT_TRUE(r.copy.ok());
     ASSERT_FALSE(r.save.ok());
-    EXPECT_EQ(r.save.error().kind, ErrorKind::Access);
-    EXPECT_EQ(session.exe.file, path("new.exe"));
-    EXPECT_FALSE(session.exe.HasArchive);
-    EXPECT_TRUE(read("new.exe") == withArchive.substr(0, exeLength));
+    EXPECT_EQ(r.save.error().path, target);
+    EXPECT_TRUE(read("new.exe") == "an older file");
+    EXPECT_EQ(session.exe.file, source);
+    EXPECT_TRUE(session.exe.HasArchive);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+
+    type({"\\short.mpq", "\\b.mpq", "\\c.mpq", "seventeen chars!!"});
+    r = SaveAs(session, path("other.exe"), answer(ArchiveAnswer::Keep));
+    ASSERT_FALSE(r.save.ok());
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+    EXPECT_EQ(session.exe.file, source);
+}
+
+// Every call of the file layer a Save As makes, failed in turn: the file at
+// the new name stays exactly as it was unless the message says the new file
+// is in place (only the last step, forcing the folder to the disk, can).
+TEST_F(SaveAsTest, EachFailedStepLeavesTheNewNameOrSaysItIsInPlace) {
+    const std::string target = write("new.exe", "an older file");
+    ::chmod(target.c_str(), 0640);
+    const Session before = session;
+    io::FaultInjector::reset();
+    ASSERT_TRUE(SaveAs(session, target, answer(ArchiveAnswer::Drop)).ok());
+    const auto steps = io::FaultInjector::calls(io::Op::Any);
+    const std::string done = read("new.exe");
+    for (std::uint64_t n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        session = before;
+        write("new.exe", "an older file");
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Drop));
+        ASSERT_FALSE(r.ok());
+        const Error& e = !r.copy ? r.copy.error() : r.save.error();
+        EXPECT_FALSE(e.reason.empty());
+        const bool inPlace = e.reason.find("the new file is in place") != std::string::npos;
+        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_TRUE(read("new.exe") == (inPlace ? done : "an older file"));
+        EXPECT_EQ(session.exe.file, inPlace ? target : source);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+        EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    }
+}
+
+// A read-only source and a read-only file at the new name, as a user who is
+// not root: the copy is writable while it is made and gets its mode last.
+TEST_F(SaveAsTest, ReadOnlyFilesAreCopiedAndReplacedWhole) {
+    const std::string target = write("new.exe", "an older file");
+    ::chmod(source.c_str(), 0444);
+    ::chmod(target.c_str(), 0444);
+    giveAway();
+    const std::string outcome = testing::InChild(
+        [&] {
+            SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Keep));
+            if (!r.copy) return r.copy.error().describe();
+            if (!r.save) return r.save.error().describe();
+            return session.exe.file;
+        },
+        true);
+    EXPECT_EQ(outcome, target);
+    EXPECT_TRUE(read("new.exe") == saved(withArchive));
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0444));
+    EXPECT_TRUE(read("old.exe") == withArchive);
 }
 
 }  // namespace

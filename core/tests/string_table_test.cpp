@@ -267,11 +267,12 @@ TEST_F(StringTableFiles, TooLongTableIsRefusedBeforeTheFileIsTouched) {
 TEST_F(StringTableFiles, EachFailedStepOfAWriteKeepsTheOldFile) {
     StringTable table;
     table.append("new");
+    write("t.tbl", "old bytes");
     io::FaultInjector::reset();
-    ASSERT_TRUE(WriteStringTable(path("probe.tbl"), table).ok());
+    ASSERT_TRUE(WriteStringTable(path("t.tbl"), table).ok());
     const auto steps = io::FaultInjector::calls(io::Op::Any);
-    ASSERT_GE(steps, 4u);  // open, write, sync, close, rename
-    std::filesystem::remove(path("probe.tbl"));
+    ASSERT_GE(steps, 5u);  // open, write, sync, close, rename
+    const std::string written = read("t.tbl");
 
     for (std::uint64_t n = 1; n <= steps; ++n) {
         SCOPED_TRACE("failing call " + std::to_string(n));
@@ -282,7 +283,10 @@ TEST_F(StringTableFiles, EachFailedStepOfAWriteKeepsTheOldFile) {
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
         EXPECT_EQ(st.error().path, path("t.tbl"));
-        EXPECT_EQ(read("t.tbl"), "old bytes");
+        // Only forcing the folder to the disk comes after the rename.
+        const bool inPlace = st.error().reason.find("the new file is in place") != std::string::npos;
+        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_EQ(read("t.tbl"), inPlace ? written : "old bytes");
         EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
     }
 }

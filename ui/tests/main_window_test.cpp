@@ -442,10 +442,21 @@ private slots:
 
         questions->chooseFile(path("new.exe"));
         questions->answer(Answer::Yes);
-        io::FaultInjector::failAt(io::Op::Open, 2, EACCES);  // the temporary file
+        io::FaultInjector::failAt(io::Op::Open, 3, EACCES);  // the new file (after the old, its lock)
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, accessText);
         QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+
+        // The copy is made but writing a field into it fails: the new name
+        // is untouched and the old file stays current.
+        questions->chooseFile(path("new.exe"));
+        questions->answer(Answer::Yes);
+        io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC);  // the copy is one piece
+        choose("mnuFSaveAs");
+        QCOMPARE(questions->messages.back().text, QString("Disk full."));
+        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+        QVERIFY(read("new.exe") == "older");
+        QVERIFY(button(3)->isEnabled());
 
         // Neither access nor disk: a message naming the file.
         io::FaultInjector::failAt(io::Op::Write, 2, EIO);

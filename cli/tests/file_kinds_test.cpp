@@ -1,0 +1,173 @@
+// Paths that name something other than a regular file, files behind links,
+// and files another command is writing: every command refuses at once or
+// works on the file the path leads to, and never waits.
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/tests/cli_harness.h"
+
+namespace corvatel::cli {
+namespace {
+
+using corvatel::testing::ExeBuilder;
+using corvatel::testing::InChild;
+using ::testing::HasSubstr;
+
+class FileKinds : public testing::CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        write("plain.exe", head);
+        write("full.exe", head + archive);
+        write("maps.mpq", archive);
+        ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+        std::filesystem::create_directory(path("folder"));
+    }
+    // Runs the command in a child that is stopped after a while (long
+    // enough for a slow, sanitized build on a busy machine), so a command
+    // that waits fails the test instead of hanging it.
+    std::string runBounded(const std::vector<std::string>& args) {
+        return InChild(
+            [&] {
+                auto o = run(args);
+                return std::to_string(o.status) + "|" + o.err;
+            },
+            false, 60);
+    }
+    std::string kindOf(const std::string& name) {
+        struct stat st {};
+        if (::lstat(path(name).c_str(), &st) != 0) return "absent";
+        return S_ISFIFO(st.st_mode) ? "pipe" : S_ISDIR(st.st_mode) ? "folder" : S_ISLNK(st.st_mode) ? "link" : "file";
+    }
+    const std::string head = ExeBuilder(2048).bytes();
+    const std::string archive = ExeBuilder(0).archiveAt(0, 3000).bytes();
+};
+
+TEST_F(FileKinds, InputsThatAreNotFilesAreRefusedAtOnce) {
+    for (const char* bad : {"pipe", "folder"}) {
+        const std::string p = path(bad);
+        struct Case {
+            std::vector<std::string> args;
+            int status;  // a table that cannot be read is a warning only
+        } cases[] = {
+            {{"info", p}, 1},
+            {{"--table", p, "info", path("plain.exe")}, 0},
+            {{"import", path("plain.exe"), p}, 1},
+            {{"strings", p}, 1},
+            {{"list-load", path("plain.exe"), p}, 1},
+            {{"find", p, "x"}, 1},
+            {{"set", p, "--mpq1", "x"}, 1},
+            {{"remove", "--yes", p}, 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + bad);
+            const std::string outcome = runBounded(c.args);
+            EXPECT_THAT(outcome, ::testing::StartsWith(std::to_string(c.status) + "|"));
+            EXPECT_THAT(outcome, HasSubstr(p + ": "));
+            EXPECT_THAT(outcome, HasSubstr(std::string(bad) == "pipe" ? "not a regular file but a named pipe"
+                                                                      : "Is a directory"));
+            EXPECT_EQ(kindOf(bad), bad);
+        }
+    }
+    EXPECT_EQ(read("plain.exe"), head);
+}
+
+TEST_F(FileKinds, OutputsThatAreNotFilesAreNeverReplaced) {
+    write("names.bin", "a name to find");
+    for (const char* bad : {"pipe", "folder"}) {
+        const std::string p = path(bad);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"extract", path("full.exe"), p},
+              {"save-as", "--with-archive", path("full.exe"), p},
+              {"list-save", path("names.bin"), p, "name"}}) {
+            SCOPED_TRACE(args[0] + " " + bad);
+            const std::string outcome = runBounded(args);
+            EXPECT_THAT(outcome, ::testing::StartsWith("1|"));
+            EXPECT_THAT(outcome, HasSubstr(p + ": "));
+            EXPECT_EQ(kindOf(bad), bad);
+        }
+    }
+    EXPECT_EQ(read("full.exe"), head + archive);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"app", "folder", "full.exe", "maps.mpq",
+                                                   "names.bin", "pipe", "plain.exe"}));
+}
+
+TEST_F(FileKinds, ALinkStaysALinkAndItsFileGetsTheBytes) {
+    std::filesystem::create_symlink("plain.exe", path("game.exe"));
+    std::filesystem::create_symlink("kept.mpq", path("out.mpq"));
+    auto o = run({"import", path("game.exe"), path("maps.mpq")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    o = run({"extract", path("game.exe"), path("out.mpq")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(kindOf("game.exe"), "link");
+    EXPECT_EQ(kindOf("out.mpq"), "link");
+    EXPECT_EQ(read("plain.exe"), head + archive);
+    EXPECT_EQ(read("kept.mpq"), archive);
+}
+
+// Another command writing the file holds its lock: every writing command
+// fails at once with the access-error text and changes nothing.
+TEST_F(FileKinds, OneWriterAtATime) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* locked;
+    } cases[] = {
+        {{"import", path("plain.exe"), path("maps.mpq")}, "plain.exe"},
+        {{"remove", "--yes", path("full.exe")}, "full.exe"},
+        {{"set", path("plain.exe"), "--mpq1", "x"}, "plain.exe"},
+        {{"rename", path("plain.exe"), "a", "b"}, "plain.exe"},
+        {{"extract", path("full.exe"), path("maps.mpq")}, "maps.mpq"},
+        {{"save-as", path("plain.exe"), path("full.exe")}, "full.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const int other = ::open(path(c.locked).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        auto o = run(c.args);
+        ::close(other);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_THAT(o.err, HasSubstr(path(c.locked) +
+                                     ": Cannot write to file. The file is being used by another "
+                                     "program. (" + io::kLockedText + ")"));
+        EXPECT_EQ(read("plain.exe"), head);
+        EXPECT_EQ(read("full.exe"), head + archive);
+        EXPECT_EQ(read("maps.mpq"), archive);
+    }
+}
+
+// Two imports started together into one file: one of them writes, the other
+// is refused; the file holds one whole archive, never pieces of both.
+TEST_F(FileKinds, TwoImportsAtOnceNeverMix) {
+    const std::string a = ExeBuilder(0).archiveAt(0, 8 << 20).bytes();
+    std::string b = a;
+    for (std::size_t i = 512; i < b.size(); i += 4096) b[i] = 'B';
+    write("a.mpq", a);
+    write("b.mpq", b);
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE(trial);
+        write("t.exe", head);
+        std::string first, second;
+        std::thread other([&] { first = runBounded({"import", path("t.exe"), path("a.mpq")}); });
+        second = runBounded({"import", path("t.exe"), path("b.mpq")});
+        other.join();
+        const std::string now = read("t.exe");
+        EXPECT_TRUE(now == head + a || now == head + b) << now.size();
+        // Whoever lost says so: a busy file, or one changed since it was read.
+        const int ok = (first.starts_with("0|") ? 1 : 0) + (second.starts_with("0|") ? 1 : 0);
+        EXPECT_LE(ok, 1) << first << second;
+        EXPECT_GE(ok, 1) << first << second;
+        EXPECT_EQ(listing(), (std::vector<std::string>{"a.mpq", "app", "b.mpq", "folder", "full.exe",
+                                                       "maps.mpq", "pipe", "plain.exe", "t.exe"}));
+    }
+}
+
+}  // namespace
+}  // namespace corvatel::cli
