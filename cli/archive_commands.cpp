@@ -27,10 +27,10 @@ std::optional<Session> OpenExe(Context& ctx, const std::string& file, int& statu
     return session;
 }
 
-// An error of the executable or the target is a failed write; one that names
-// the file only read from is reported by its own reason.
-int FailCopy(Context& ctx, const Error& error, const std::string& readOnlyFile) {
-    return Fail(ctx, error, error.path != readOnlyFile);
+// A failure to write the executable or the target uses the shared texts; one
+// of reading a file only read from is reported by its own reason.
+int FailCopy(Context& ctx, const Error& error) {
+    return Fail(ctx, error, error.side == Side::Write);
 }
 
 void Warn(Context& ctx, const std::string& path, const std::string& message) {
@@ -113,7 +113,7 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     auto report = Import(exe, source);
     if (!report || !report->imported) {
         if (exe.ExeLength != unpadded) Unpad(file, unpadded);
-        if (!report) return FailCopy(ctx, report.error(), source);
+        if (!report) return FailCopy(ctx, report.error());
         return Fail(ctx, source, std::string(kNoArchiveText));
     }
     if (ctx.json) {
@@ -134,7 +134,7 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
     if (!session) return status;
     const CurrentExe& exe = session->exe;
     auto written = Extract(exe, out);
-    if (!written) return FailCopy(ctx, written.error(), file);
+    if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)
         PrintJson(ctx, {{"file", PathText(file)},
                         {"out", PathText(out)},

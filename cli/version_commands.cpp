@@ -21,7 +21,7 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
     Session session = StartSession(ctx);
     auto added = AddVersion(session, args.file, kind, ArgumentBytes(args.version));
     // The executable is only read; the version table and a kept copy are written.
-    if (!added) return Fail(ctx, added.error(), added.error().path != args.file);
+    if (!added) return Fail(ctx, added.error(), added.error().side == Side::Write);
     if (added->kept)
         ctx.err << "corvatel: the version table " << PathText(session.tablePath)
                 << " could not be read; its bytes were kept as " << PathText(*added->kept)

@@ -80,21 +80,10 @@ Result<bool> VersionKnown(const Session& session, const std::string& exePath) {
     return found->found;
 }
 
-Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
-                                std::string_view versionText) {
-    if (versionText.size() > kMaxVersionText)
-        return Error::other("", "the version text \"" + std::string(versionText) +
-                                    "\" is longer than " + std::to_string(kMaxVersionText) +
-                                    " characters");
-    auto known = VersionKnown(session, exePath);
-    if (!known) return known.error();
-    if (*known) return Error::other(exePath, std::string(kVersionKnownText));
-    auto exe = io::readAll(exePath);
-    if (!exe) return exe.error();
-    // Positions first: an entry that cannot be stored changes no file.
-    auto entry = BuildVersionEntry(*exe, kind, versionText);
-    if (!entry) return Error::other(exePath, entry.error().reason);
+namespace {
 
+// Appends entry to the session's table and writes the table.
+Result<AddedVersion> WriteEntry(Session& session, const std::array<std::string, kEntrySlots>& entry) {
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
     // Only a table that is not there is absent; one that cannot be looked at
@@ -120,11 +109,35 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     // Strings behind the last whole entry belong to no entry; appending after
     // them would shift the new entry off its seven-string boundary.
     next.truncate(EntryCount(next) * kEntrySlots);
-    for (const std::string& s : *entry) next.append(s);
+    for (const std::string& s : entry) next.append(s);
     added.index = EntryCount(next) - 1;
     CORVATEL_TRY(WriteStringTable(tablePath, next));
     session.table = std::move(next);
     session.tableUnreadable = false;
+    return added;
+}
+
+}  // namespace
+
+Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
+                                std::string_view versionText) {
+    if (versionText.size() > kMaxVersionText)
+        return Error::other("", "the version text \"" + std::string(versionText) +
+                                    "\" is longer than " + std::to_string(kMaxVersionText) +
+                                    " characters");
+    auto known = VersionKnown(session, exePath);
+    if (!known) return known.error();
+    if (*known) return Error::other(exePath, std::string(kVersionKnownText));
+    auto exe = io::readAll(exePath);
+    if (!exe) return exe.error();
+    // Positions first: an entry that cannot be stored changes no file.
+    auto entry = BuildVersionEntry(*exe, kind, versionText);
+    if (!entry) return Error::other(exePath, entry.error().reason);
+
+    // Every failure from here on is one of writing the version table, its
+    // reading for a kept copy included.
+    auto added = WriteEntry(session, *entry);
+    if (!added) return added.error().writing();
     return added;
 }
 

@@ -46,14 +46,17 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     // an interrupted Import leaves nothing behind it.
     auto out = io::Replacement::begin(exePath);
     if (!out) return out.error();
+    // The executable is read only to be rewritten: its failures are failures
+    // to write it.
     auto current = io::File::open(exePath, io::Mode::Read);
-    if (!current) return current.error();
+    if (!current) return current.error().writing();
     auto currentLength = current->size();
-    if (!currentLength) return currentLength.error();
+    if (!currentLength) return currentLength.error().writing();
     // Without an archive the whole file is the executable: any other length
     // means another program changed it, and its bytes would be lost.
     if (*currentLength != n) return Changed(exePath);
-    CORVATEL_TRY(CopyRange(*current, 0, out->file(), 0, n));
+    if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
+        return copied.error().writing();
     CORVATEL_TRY(CopyRange(*src, start, out->file(), n, size));
     Status committed = out->commit();
     if (out->committed()) {

@@ -72,7 +72,7 @@ void AddVer::add() {
     if (!added) {
         // A file that cannot be examined ends the command silently; a table
         // that cannot be written is said, since the version was not learnt.
-        if (added.error().path != exe)
+        if (added.error().side == Side::Write)
             questions_.queryMessage(this, messages::TableNotWritten(added.error()));
     } else if (added->kept) {
         questions_.queryMessage(this, messages::TableKept(PathFromCore(session_.tablePath),

@@ -38,8 +38,6 @@ const QString kExeDefaultExt = QStringLiteral("*.exe");
 // A label that takes the size of its text, keeping its place.
 void AutoSize(QLabel* label) { label->resize(label->sizeHint()); }
 
-QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
-
 // The file a drag carries when it carries exactly one local file that is not
 // a folder; empty otherwise.
 QString DroppedFile(const QMimeData* data) {
@@ -263,10 +261,10 @@ void EXEEdit::showEvent(QShowEvent* event) {
 void EXEEdit::reportStartup(const StartupReport& report) {
     if (report.table)
         questions_.queryMessage(this, messages::TableUnreadable(PathFromCore(report.table->path),
-                                                                ReasonText(*report.table)));
+                                                                messages::ReasonText(*report.table)));
     if (report.open)
         questions_.queryMessage(this, messages::CannotOpen(PathFromCore(report.open->path),
-                                                           ReasonText(*report.open)));
+                                                           messages::ReasonText(*report.open)));
 }
 
 void EXEEdit::updateFileMenu() {
@@ -318,7 +316,7 @@ void EXEEdit::reportWriteError(const Error& error) {
         questions_.queryMessage(this, messages::SaveFailed(PathFromCore(error.path.empty()
                                                                             ? session_.exe.file
                                                                             : error.path),
-                                                           ReasonText(error)));
+                                                           messages::ReasonText(error)));
 }
 
 void EXEEdit::saveCommand() {

@@ -26,7 +26,7 @@ Message SaveArchiveIntoNewExe() {
 
 Message TableNotWritten(const Error& error) {
     return {QStringLiteral("The version table \"%1\" could not be written.\r\n%2")
-                .arg(PathFromCore(error.path), QString::fromStdString(error.reason)),
+                .arg(PathFromCore(error.path), ReasonText(error)),
             Buttons::Ok, Icon::Exclamation};
 }
 
@@ -75,6 +75,8 @@ Message ArchiveFailed(const QString& failed, const QString& file, const QString&
     return {QStringLiteral("The archive could not be %1.\r\n\"%2\": %3").arg(failed, file, reason),
             Buttons::Ok, Icon::Exclamation};
 }
+
+QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
 
 std::optional<Message> ForError(const Error& error) {
     switch (error.kind) {

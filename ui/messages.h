@@ -40,6 +40,10 @@ Message FileChanged(const QString& file);
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);
 
+// An error's reason as the messages show it: the system's texts are in the
+// locale's encoding.
+QString ReasonText(const Error& error);
+
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);
 

@@ -177,6 +177,9 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
         auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
         ASSERT_FALSE(added.ok());
         EXPECT_EQ(added.error().kind, ErrorKind::DiskFull);
+        // Reading the executable is the reading side, all of the table's work
+        // the writing side.
+        EXPECT_EQ(added.error().side, added.error().path == exe ? Side::Read : Side::Write);
         EXPECT_EQ(session.table, table);
         // Only the last step, forcing the folder to the disk after the
         // rename, comes after the new table is in place; its message says so.
