@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);  // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
+    QApplication::setStyle(corvatel::ui::AppStyle());
     QApplication::setWindowIcon(corvatel::ui::AppIcon());
     corvatel::ui::FitDefaultFont();
 

@@ -42,7 +42,7 @@ fi
 echo "file: $size bytes, \"$name\" at position $pos"
 echo "grep -a -b -o -i -F -m1 (whole process): $grep_ms ms"
 echo "FindName:                                $find_ms ms"
-echo "reading the file once (FileText::Read):  $read_ms ms"
+echo "mapping the file (FileText::Map):        $read_ms ms"
 awk -v f="$find_ms" -v r="$read_ms" -v g="$grep_ms" 'BEGIN {
     printf "ratio FindName / grep:          %.2f (limit 1.5)\n", f / g
     printf "ratio (read + FindName) / grep: %.2f\n", (r + f) / g

@@ -1,9 +1,9 @@
 // Times FindName on a large file. "make FILE SIZE NAME" writes a test file of
 // SIZE bytes that looks like an executable with its data (code bytes, zero
 // runs, short texts) and holds NAME, in another letter case, once, 4 KiB
-// before its end. "time FILE TEXT RUNS" reads the file once as the name
-// editor does and prints the reading time, the best search time of RUNS
-// searches in milliseconds, and the position found.
+// before its end. "time FILE TEXT RUNS" maps the file as the find command
+// does and prints the time that took, the best search time of RUNS searches
+// in milliseconds, and the position found.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,7 +65,7 @@ int Make(const std::string& path, std::size_t size, std::string name) {
 
 int Time(const std::string& path, const std::string& search, int runs) {
     const auto t0 = Clock::now();
-    auto text = corvatel::FileText::Read(path);
+    auto text = corvatel::FileText::Map(path);
     const auto t1 = Clock::now();
     if (!text) {
         std::cerr << text.error().describe() << '\n';

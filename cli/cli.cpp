@@ -130,13 +130,7 @@ Result<FoundArchive> FindArchive(const std::string& path) {
     if (!file) return file.error();
     auto scan = GetExeLen(*file);
     if (!scan) return scan.error();
-    FoundArchive found{scan->hasArchive, scan->exeLength, std::nullopt};
-    if (!found.hasArchive) {
-        auto later = FindLaterFormat(*file, scan->exeLength);
-        if (!later) return later.error();
-        found.later = *later;
-    }
-    return found;
+    return FoundArchive{scan->hasArchive, scan->exeLength, scan->later};
 }
 
 std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
@@ -146,10 +140,9 @@ std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
 }
 
 Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe) {
+    // Noted by the open's own scan: the file is not read again.
     if (exe.HasArchive) return std::optional<LaterFormat>();
-    auto file = io::File::open(exe.file, io::Mode::Read);
-    if (!file) return file.error();
-    return FindLaterFormat(*file, exe.ExeLength);
+    return exe.laterFormat;
 }
 
 CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,

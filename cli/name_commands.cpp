@@ -43,10 +43,13 @@ void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb 
                 << Readable(f.name) << " (" << f.length << " bytes)\n";
 }
 
-// The editor opened on file, as the main window would open it.
+// The editor opened on file as the main window would open it, but on the
+// file's pages mapped rather than on a copy: each byte is read once.
 Result<NameEditor> OpenEditor(Session& session, const std::string& file) {
     session.exe.file = file;
-    return NameEditor::Open(session);
+    auto text = FileText::Map(file);
+    if (!text) return text.error();
+    return NameEditor::Open(session, std::move(*text));
 }
 
 Found FoundItem(const NameEditor& editor, std::size_t item, std::string_view search,
@@ -85,7 +88,10 @@ int FindCommand(Context& ctx, const std::string& file, const std::vector<std::st
     if (!editor) return Fail(ctx, editor.error());
     bool ok = true;
     const std::vector<std::string> searches = AllBytes(texts);
-    PrintFound(ctx, AddAll(ctx, *editor, session, searches, ok));
+    const std::vector<Found> found = AddAll(ctx, *editor, session, searches, ok);
+    // Names found among the zeros of a file cut short are no names.
+    if (auto st = editor->text().check(); !st) return Fail(ctx, st.error());
+    PrintFound(ctx, found);
     return ok ? kOk : kFailed;
 }
 
@@ -126,6 +132,7 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
         renamed.push_back(FoundItem(*editor, *item, old, session));
     }
     if (!ok) return kFailed;  // nothing written
+    if (auto st = editor->text().check(); !st) return Fail(ctx, st.error());
 
     // Closing the editor pads the names; a version table that cannot be read
     // again is of no concern here, the table read at the start stays.
@@ -144,6 +151,7 @@ int ListSaveCommand(Context& ctx, const std::string& file, const std::string& li
     const std::vector<std::string> searches = AllBytes(texts);
     const std::vector<Found> found = AddAll(ctx, *editor, session, searches, ok);
     if (!ok) return kFailed;  // no list with names missing
+    if (auto st = editor->text().check(); !st) return Fail(ctx, st.error());
     if (auto st = editor->SaveList(list); !st) return Fail(ctx, st.error(), true);
     PrintFound(ctx, found);
     return kOk;
@@ -155,6 +163,7 @@ int ListLoadCommand(Context& ctx, const std::string& file, const std::string& li
     if (!editor) return Fail(ctx, editor.error());
     auto from = editor->LoadList(list);
     if (!from) return Fail(ctx, from.error());
+    if (auto st = editor->text().check(); !st) return Fail(ctx, st.error());
     std::vector<Found> found;
     for (std::size_t item = 0; item < from->size(); ++item)
         found.push_back(FoundItem(*editor, item, session.table[(*from)[item]], session));

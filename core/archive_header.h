@@ -2,6 +2,7 @@
 // the headers of the later archive formats, which the archive scan passes over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,13 @@ struct LaterFormat {
     std::uint32_t headerSize = 0;
     std::uint16_t format = 0;
 };
+
+// The bytes a later-format header is told by: through its format version.
+inline constexpr std::size_t kLaterFormatBytes = 16;
+
+// The later-format header whose first kLaterFormatBytes bytes are at bytes,
+// if they hold one; offset is where they lie in the file.
+std::optional<LaterFormat> LaterFormatAt(const char* bytes, std::uint64_t offset);
 
 // The first later-format header at an offset below end that is a multiple of
 // 512, if any.

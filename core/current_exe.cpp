@@ -31,35 +31,91 @@ void Restamp(CurrentExe& exe) {
     exe.stamp = now ? std::optional<io::FileStamp>(*now) : std::nullopt;
 }
 
-Result<ArchiveScan> GetExeLen(const io::File& file) {
-    auto length = file.size();
-    if (!length) return length.error();
-    // Blocks of a multiple of 512, so every candidate's 8 bytes lie inside
+namespace {
+
+constexpr std::size_t kStep = 512;
+constexpr std::size_t kLooked = kLaterFormatBytes;  // the bytes looked at per candidate
+
+// One candidate of the scan, its kLooked bytes at p: the archive found, or
+// the first later-format header noted on the way.
+bool Candidate(const char* p, std::uint64_t offset, ArchiveScan& scan) {
+    if (std::memcmp(p, ArchiveSignature.data(), ArchiveSignature.size()) == 0) {
+        scan.exeLength = offset;
+        scan.hasArchive = true;
+        scan.later.reset();
+        return true;
+    }
+    if (!scan.later) scan.later = LaterFormatAt(p, offset);
+    return false;
+}
+
+// The scan through 64 KiB reads, for a file that cannot be mapped.
+Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
+    // Blocks of a multiple of 512, so every candidate's bytes lie inside
     // one block; the zero tail covers a candidate that runs past the end.
     // 64 KiB: few calls even for a long scan, while a fresh 1 MiB buffer
     // costs more in page faults than the reading of a typical executable.
     constexpr std::size_t kBlock = std::size_t{64} << 10;
-    constexpr std::size_t kStep = 512;
     // No larger than the file, and not cleared first: every byte looked at
     // is read or set to zero below.
-    const auto bufSize =
-        static_cast<std::size_t>(std::min<std::uint64_t>(*length, kBlock));
-    auto buf = std::make_unique_for_overwrite<char[]>(bufSize + ArchiveSignature.size());
-    for (std::uint64_t base = 0; base < *length; base += kBlock) {
-        // A hole reads as zeros and cannot hold the signature: skip it.
+    const auto bufSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
+    auto buf = std::make_unique_for_overwrite<char[]>(bufSize + kLooked);
+    ArchiveScan scan{length, false, std::nullopt};
+    for (std::uint64_t base = 0; base < length; base += kBlock) {
+        // A hole reads as zeros and cannot hold a signature: skip it.
         auto data = file.nextData(base);
         if (!data) return data.error();
         base = std::max(base, *data - *data % kStep);
-        if (base >= *length) break;
+        if (base >= length) break;
         auto got = file.readAt(base, std::span<char>(buf.get(), bufSize));
         if (!got) return got.error();
         if (*got == 0) break;  // the file shrank while we read it
-        std::memset(buf.get() + *got, 0, ArchiveSignature.size());
+        std::memset(buf.get() + *got, 0, kLooked);
         for (std::size_t a = 0; a < *got; a += kStep)
-            if (std::memcmp(buf.get() + a, ArchiveSignature.data(), ArchiveSignature.size()) == 0)
-                return ArchiveScan{base + a, true};
+            if (Candidate(buf.get() + a, base + a, scan)) return scan;
     }
-    return ArchiveScan{*length, false};
+    return scan;
+}
+
+}  // namespace
+
+Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
+    const std::string_view bytes = map.bytes();
+    const std::size_t n = bytes.size();
+    // Holes are asked for a chunk at a time: they read as zeros and cannot
+    // hold a signature, and touching their pages would cost a fault each.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;  // a multiple of 512
+    ArchiveScan scan{n, false, std::nullopt};
+    bool found = false;
+    for (std::size_t base = 0; base < n && !found;) {
+        auto data = file.nextData(base);
+        if (!data) return data.error();
+        if (*data >= n) break;
+        base = std::max(base, static_cast<std::size_t>(*data - *data % kStep));
+        const std::size_t stop = std::min(n, base + kChunk);
+        for (std::size_t a = base; a < stop && !found; a += kStep) {
+            if (n - a >= kLooked) {
+                found = Candidate(bytes.data() + a, a, scan);
+                continue;
+            }
+            // A candidate that runs past the end: the missing bytes read as zero.
+            char tail[kLooked] = {};
+            std::memcpy(tail, bytes.data() + a, n - a);
+            found = Candidate(tail, a, scan);
+        }
+        base = stop;
+    }
+    // Zeros where the file was cut short would be taken for its bytes.
+    CORVATEL_TRY(map.check());
+    return scan;
+}
+
+Result<ArchiveScan> GetExeLen(const io::File& file) {
+    auto map = io::Mapping::map(file);
+    if (map) return GetExeLen(file, *map);
+    auto length = file.size();
+    if (!length) return length.error();
+    return ScanByReading(file, *length);
 }
 
 Status LoadVersionTable(Session& session, const std::string& tablePath) {
@@ -142,6 +198,7 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     auto scan = GetExeLen(*file);
     if (!scan) return scan.error();
     next.ExeLength = scan->exeLength;
+    next.laterFormat = scan->later;
     next.view.runEnabled = true;
     next.view.archiveVisible = true;
     next.SetHasArchive(scan->hasArchive);

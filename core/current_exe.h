@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/archive_header.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/string_table.h"
@@ -44,6 +45,7 @@ struct CurrentExe {
     std::int16_t VersionIndex = -1;     // the table entry that identified the file
     std::uint64_t ExeLength = 0;        // where the appended archive starts, or the length
     bool HasArchive = false;
+    std::optional<LaterFormat> laterFormat;  // the scan's later-format header, if any
     std::optional<VersionKind> kind;    // the identified kind, none when unrecognised
     bool builtin = false;               // identified by a built-in version
     std::vector<std::string> FoundNames{std::string()};
@@ -82,10 +84,17 @@ struct Session {
 struct ArchiveScan {
     std::uint64_t exeLength = 0;
     bool hasArchive = false;
+    // The first later-format header the scan passed before exeLength: with
+    // no archive, the one the messages mention.
+    std::optional<LaterFormat> later;
 };
 // Looks for the signature at every offset that is a multiple of 512 (0
-// included); the first one found starts the archive.
+// included); the first one found starts the archive. Scans through a
+// read-only mapping of the file, or by reading where it cannot be mapped.
 Result<ArchiveScan> GetExeLen(const io::File& file);
+// The same scan over a mapping of file already made. Fails when the file
+// was shortened during the scan.
+Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map);
 
 // Loads the version table at tablePath into session.table: empty when the
 // file does not exist, empty with tableUnreadable set (and the error returned)

@@ -1,12 +1,15 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -19,7 +22,7 @@ namespace {
 
 // --- fault injection -------------------------------------------------------
 
-constexpr std::size_t kOps = 13;
+constexpr std::size_t kOps = 14;
 
 struct Faults {
     std::array<std::uint64_t, kOps> calls{};
@@ -656,6 +659,157 @@ Result<FileStamp> stamp(const std::string& path) {
                      static_cast<std::uint64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNsPerSecond +
                          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// --- Mapping ------------------------------------------------------------------
+//
+// Reading a mapped page that lies wholly past the end of a file that was
+// shortened raises SIGBUS. One handler, installed for the process the first
+// time a file is mapped, looks the faulting address up among the live
+// mappings; when it belongs to one, it puts zero pages over the rest of that
+// mapping, marks it as no longer intact and returns, so the interrupted read
+// resumes and sees zeros. A fault elsewhere goes to the handler that was
+// there before, or ends the process as it would have without us.
+
+namespace {
+
+struct MappedRange {
+    std::atomic<bool> used{false};
+    std::atomic<std::uintptr_t> begin{0};  // 0 while the slot is being filled or emptied
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> faulted{false};
+};
+
+constexpr std::size_t kSlots = 64;
+std::array<MappedRange, kSlots> g_ranges;
+std::uintptr_t g_pageSize = 4096;
+struct sigaction g_previousBus {};
+
+void onBusError(int sig, siginfo_t* info, void* context) {
+    const auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MappedRange& r : g_ranges) {
+        const std::uintptr_t begin = r.begin.load(std::memory_order_acquire);
+        const std::uintptr_t end = r.end.load(std::memory_order_acquire);
+        if (begin == 0 || addr < begin || addr >= end) continue;
+        const std::uintptr_t page = addr & ~(g_pageSize - 1);
+        void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros == MAP_FAILED) break;
+        r.faulted.store(true, std::memory_order_release);
+        return;
+    }
+    if (g_previousBus.sa_flags & SA_SIGINFO) {
+        if (g_previousBus.sa_sigaction) {
+            g_previousBus.sa_sigaction(sig, info, context);
+            return;
+        }
+    } else if (g_previousBus.sa_handler != SIG_DFL && g_previousBus.sa_handler != SIG_IGN) {
+        g_previousBus.sa_handler(sig);
+        return;
+    }
+    // Not ours: the default action ends the process when the read is retried.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGBUS, &dfl, nullptr);
+}
+
+bool installBusHandler() {
+    static const bool installed = [] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        if (page > 0) g_pageSize = static_cast<std::uintptr_t>(page);
+        struct sigaction sa {};
+        sa.sa_sigaction = onBusError;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        ::sigemptyset(&sa.sa_mask);
+        return ::sigaction(SIGBUS, &sa, &g_previousBus) == 0;
+    }();
+    return installed;
+}
+
+// A free slot holding [begin, end), or -1 when all are taken.
+int registerRange(const void* data, std::size_t size) {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        bool expected = false;
+        MappedRange& r = g_ranges[i];
+        if (!r.used.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) continue;
+        const auto begin = reinterpret_cast<std::uintptr_t>(data);
+        r.faulted.store(false, std::memory_order_relaxed);
+        r.end.store(begin + size, std::memory_order_release);
+        r.begin.store(begin, std::memory_order_release);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+Result<Mapping> Mapping::map(const File& file) {
+    if (injected(Op::Map)) return lastError(file.path_);
+    auto length = file.size();
+    if (!length) return length.error();
+    if (*length > std::numeric_limits<std::size_t>::max() / 2)
+        return Error::fromErrno(EFBIG, file.path_);
+    Mapping m;
+    m.path_ = file.path_;
+    if (*length == 0) return m;
+    if (!installBusHandler()) return lastError(file.path_);
+    const auto size = static_cast<std::size_t>(*length);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd_, 0);
+    if (p == MAP_FAILED) return lastError(file.path_);
+    m.data_ = static_cast<const char*>(p);
+    m.size_ = size;
+    m.slot_ = registerRange(p, size);
+    if (m.slot_ < 0) {  // no way to catch its faults: read instead
+        m.release();
+        return Error::other(file.path_, "too many files mapped at once");
+    }
+    return m;
+}
+
+Mapping::Mapping(Mapping&& other) noexcept
+    : data_(other.data_), size_(other.size_), slot_(other.slot_), path_(std::move(other.path_)) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.slot_ = -1;
+}
+
+Mapping& Mapping::operator=(Mapping&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = other.data_;
+        size_ = other.size_;
+        slot_ = other.slot_;
+        path_ = std::move(other.path_);
+        other.data_ = nullptr;
+        other.size_ = 0;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+Mapping::~Mapping() { release(); }
+
+void Mapping::release() {
+    if (slot_ >= 0) {
+        MappedRange& r = g_ranges[static_cast<std::size_t>(slot_)];
+        r.begin.store(0, std::memory_order_release);
+        r.end.store(0, std::memory_order_release);
+        r.used.store(false, std::memory_order_release);
+        slot_ = -1;
+    }
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+bool Mapping::intact() const {
+    return slot_ < 0 || !g_ranges[static_cast<std::size_t>(slot_)].faulted.load(std::memory_order_acquire);
+}
+
+Status Mapping::check() const {
+    if (intact()) return {};
+    return Error::other(path_, "the file was shortened by another program while it was read");
 }
 
 }  // namespace corvatel::io

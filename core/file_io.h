@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 
@@ -65,6 +66,7 @@ public:
 
 private:
     friend class Replacement;
+    friend class Mapping;
     friend class WriteLock;
     // copyFrom where the kernel cannot copy between the two files.
     Result<std::uint64_t> copyThroughBuffer(const File& source, std::uint64_t from,
@@ -177,8 +179,9 @@ Status replaceWith(const std::string& target, std::span<const char> bytes);
 // chosen errno. Counting and failing apply to the kind of call named.
 // Stat: looking at a path (exists, the kind and owner of a target);
 // Attributes: setting a file's permission bits, owner and group.
+// Map: mapping a file read-only (Mapping::map).
 enum class Op {
-    Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close, Stat, Lock, Link, Attributes
+    Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close, Stat, Lock, Link, Attributes, Map
 };
 
 class FaultInjector {
@@ -207,5 +210,41 @@ struct FileStamp {
 
 // The stamp of the file at path, links followed.
 Result<FileStamp> stamp(const std::string& path);
+
+// --- read-only mappings ------------------------------------------------------
+
+// A whole file's bytes mapped read-only, for scans and searches that need
+// none of them copied. When another program shortens the file while it is
+// mapped, the pages past its new end read as zeros instead of stopping the
+// process, and intact() turns false: whoever used the bytes checks it once
+// done and reports the file as changed under it. Move-only; unmapped when
+// destroyed.
+class Mapping {
+public:
+    // Maps the file as long as it is now (an empty file maps to no bytes).
+    // Fails where the system cannot map it; the caller then reads instead.
+    // Counted and failed by FaultInjector as Op::Map.
+    static Result<Mapping> map(const File& file);
+
+    Mapping() = default;
+    Mapping(Mapping&& other) noexcept;
+    Mapping& operator=(Mapping&& other) noexcept;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping();
+
+    std::string_view bytes() const { return {data_, size_}; }
+    // False once some of the bytes were found gone since the mapping was made.
+    bool intact() const;
+    // Success while intact, otherwise the error naming the file.
+    Status check() const;
+
+private:
+    void release();
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    int slot_ = -1;  // where the bus-error handler finds this mapping; -1: none
+    std::string path_;
+};
 
 }  // namespace corvatel::io

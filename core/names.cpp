@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/file_io.h"
 
 namespace corvatel {
@@ -81,6 +85,138 @@ std::size_t Horspool(std::string_view hay, const std::string& folded, std::size_
     return kNone;
 }
 
+// The two needle bytes the filter looks at, both cases of each, and the
+// needle itself for the comparison of each candidate.
+struct Filter {
+    const char* h;
+    std::size_t n;
+    const unsigned char* needle;
+    std::size_t m;
+    std::size_t i1, i2;  // positions in the needle
+    unsigned char lo1, up1, lo2, up2;
+};
+
+// Candidates verified before the filter counts as passing too many: from
+// then on more than one candidate in 64 bytes hands over to Horspool.
+constexpr std::size_t kDenseAfter = 256;
+inline bool Dense(std::size_t candidates, std::size_t start) {
+    return candidates >= kDenseAfter && candidates * 64 > start;
+}
+constexpr std::size_t kDense = kNone - 1;
+
+// One start at a time: the tail the wide filters leave, and the whole file
+// where no wide filter is there.
+std::size_t ScanPlain(const Filter& f, std::size_t& s, std::size_t& candidates) {
+    const std::size_t last = f.n - f.m;
+    for (; s <= last; ++s) {
+        const auto a = static_cast<unsigned char>(f.h[s + f.i1]);
+        const auto b = static_cast<unsigned char>(f.h[s + f.i2]);
+        if ((a != f.lo1 && a != f.up1) || (b != f.lo2 && b != f.up2)) continue;
+        if (SameFolded(f.h + s, f.needle, f.m)) return s;
+        if (Dense(++candidates, s)) {
+            ++s;
+            return kDense;
+        }
+    }
+    return kNone;
+}
+
+#if defined(__x86_64__)
+
+// Checks the candidates of one block's mask, lowest first.
+inline std::size_t CheckMask(const Filter& f, std::size_t s, std::uint32_t mask,
+                             std::size_t& candidates) {
+    for (; mask != 0; mask &= mask - 1) {
+        const std::size_t at = s + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (SameFolded(f.h + at, f.needle, f.m)) return at;
+        ++candidates;
+    }
+    return kNone;
+}
+
+// 16 starts at a time: the two bytes of each start compared with both
+// cases at once, the needle compared only where both match.
+std::size_t ScanSse2(const Filter& f, std::size_t& s, std::size_t& candidates) {
+    constexpr std::size_t kWidth = 16;
+    const std::size_t last = f.n - f.m;
+    const __m128i lo1 = _mm_set1_epi8(static_cast<char>(f.lo1));
+    const __m128i up1 = _mm_set1_epi8(static_cast<char>(f.up1));
+    const __m128i lo2 = _mm_set1_epi8(static_cast<char>(f.lo2));
+    const __m128i up2 = _mm_set1_epi8(static_cast<char>(f.up2));
+    for (; s <= last && last - s >= kWidth - 1; s += kWidth) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.h + s + f.i1));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.h + s + f.i2));
+        const __m128i both =
+            _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, lo1), _mm_cmpeq_epi8(a, up1)),
+                          _mm_or_si128(_mm_cmpeq_epi8(b, lo2), _mm_cmpeq_epi8(b, up2)));
+        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(both));
+        if (mask == 0) continue;
+        if (const std::size_t at = CheckMask(f, s, mask, candidates); at != kNone) return at;
+        if (Dense(candidates, s)) {
+            s += kWidth;
+            return kDense;
+        }
+    }
+    return ScanPlain(f, s, candidates);
+}
+
+// The same, 32 starts at a time.
+__attribute__((target("avx2"))) std::size_t ScanAvx2(const Filter& f, std::size_t& s,
+                                                      std::size_t& candidates) {
+    constexpr std::size_t kWidth = 32;
+    const std::size_t last = f.n - f.m;
+    const __m256i lo1 = _mm256_set1_epi8(static_cast<char>(f.lo1));
+    const __m256i up1 = _mm256_set1_epi8(static_cast<char>(f.up1));
+    const __m256i lo2 = _mm256_set1_epi8(static_cast<char>(f.lo2));
+    const __m256i up2 = _mm256_set1_epi8(static_cast<char>(f.up2));
+    for (; s <= last && last - s >= kWidth - 1; s += kWidth) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.h + s + f.i1));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.h + s + f.i2));
+        const __m256i both = _mm256_and_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(a, lo1), _mm256_cmpeq_epi8(a, up1)),
+            _mm256_or_si256(_mm256_cmpeq_epi8(b, lo2), _mm256_cmpeq_epi8(b, up2)));
+        const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
+        if (mask == 0) continue;
+        if (const std::size_t at = CheckMask(f, s, mask, candidates); at != kNone) return at;
+        if (Dense(candidates, s)) {
+            s += kWidth;
+            return kDense;
+        }
+    }
+    return ScanSse2(f, s, candidates);
+}
+
+#endif
+
+SearchPath g_path = SearchPath::Auto;
+
+bool HasAvx2() {
+#if defined(__x86_64__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+// The scan the processor and the chosen path allow.
+std::size_t Scan(const Filter& f, std::size_t& s, std::size_t& candidates) {
+#if defined(__x86_64__)
+    switch (g_path) {
+        case SearchPath::Plain: return ScanPlain(f, s, candidates);
+        case SearchPath::Sse2: return ScanSse2(f, s, candidates);
+        case SearchPath::Avx2:
+        case SearchPath::Auto: break;
+    }
+    return HasAvx2() ? ScanAvx2(f, s, candidates) : ScanSse2(f, s, candidates);
+#else
+    return ScanPlain(f, s, candidates);
+#endif
+}
+
 // The first offset of the folded needle in hay, or kNone.
 std::size_t Search(std::string_view hay, const std::string& folded) {
     const std::size_t n = hay.size();
@@ -88,58 +224,98 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
     if (m > n) return kNone;
     const auto* needle = reinterpret_cast<const unsigned char*>(folded.data());
 
-    // The needle's least common byte, found with memchr (both cases of a
-    // letter), then the whole needle compared around it.
-    std::size_t k = 0;
+    // The needle's two least common bytes (the same one for a needle of
+    // one byte); of equally rare ones, the second is taken far from the first,
+    // so that the two rarely match together by chance.
+    std::size_t i1 = 0;
     for (std::size_t i = 1; i < m; ++i)
-        if (kRank[needle[i]] < kRank[needle[k]]) k = i;
-    const unsigned char lower = needle[k];
-    const bool letter = IsLetter(lower);
-    const auto upper = static_cast<unsigned char>(letter ? lower - ('a' - 'A') : lower);
-
-    const char* h = hay.data();
-    const char* const end = h + (n - m + k + 1);  // the rare byte's last possible place
-    const char* nextLower = h + k;
-    const char* nextUpper = h + k;
-    auto find = [&](const char* from, unsigned char c) -> const char* {
-        if (from >= end) return end;
-        const void* p = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return p ? static_cast<const char*>(p) : end;
-    };
-    nextLower = find(nextLower, lower);
-    nextUpper = letter ? find(nextUpper, upper) : end;
-
-    // Each candidate costs a call and a comparison; when they come too
-    // thickly the skipping search does better on the rest.
-    std::size_t candidates = 0;
-    for (;;) {
-        const char* at = nextLower < nextUpper ? nextLower : nextUpper;
-        if (at >= end) return kNone;
-        const auto start = static_cast<std::size_t>(at - h) - k;
-        if (SameFolded(h + start, needle, m)) return start;
-        if (at == nextLower) nextLower = find(at + 1, lower);
-        else nextUpper = find(at + 1, upper);
-        if (++candidates >= 256 && candidates * 64 > start) return Horspool(hay, folded, start + 1);
+        if (kRank[needle[i]] < kRank[needle[i1]]) i1 = i;
+    std::size_t i2 = i1;
+    auto distance = [&](std::size_t i) { return i > i1 ? i - i1 : i1 - i; };
+    for (std::size_t i = 0; i < m; ++i) {
+        if (i == i1) continue;
+        if (i2 == i1 || kRank[needle[i]] < kRank[needle[i2]] ||
+            (kRank[needle[i]] == kRank[needle[i2]] && distance(i) > distance(i2)))
+            i2 = i;
     }
+    auto upper = [](unsigned char c) {
+        return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    };
+    const Filter f{hay.data(), n,        needle, m, i1, i2, needle[i1], upper(needle[i1]),
+                   needle[i2], upper(needle[i2])};
+    std::size_t s = 0;
+    std::size_t candidates = 0;
+    const std::size_t at = Scan(f, s, candidates);
+    // When candidates come too thickly the skipping search does better on the rest.
+    if (at == kDense) return Horspool(hay, folded, s);
+    return at;
 }
 
 }  // namespace
 
-Result<FileText> FileText::Read(const std::string& path) {
+namespace {
+
+// The file opened for its text, refused when it is too long to search.
+Result<io::File> OpenText(const std::string& path, std::uint64_t& length) {
     auto file = io::File::open(path, io::Mode::Read);
     if (!file) return file.error();
     auto size = file->size();
     if (!size) return size.error();
-    // Checked before reading: a file too large to search is not read at all.
     if (*size > static_cast<std::uint64_t>(std::numeric_limits<FilePos>::max()))
         return Error::other(path, "the file is too large to search: names are found only in "
                                   "files of up to 2,147,483,647 bytes");
-    std::string bytes(static_cast<std::size_t>(*size), '\0');
-    auto got = file->readAt(0, bytes);
+    length = *size;
+    return file;
+}
+
+}  // namespace
+
+FileText::FileText(std::string_view bytes)
+    : copy_(std::make_unique_for_overwrite<char[]>(bytes.size())), size_(bytes.size()) {
+    std::memcpy(copy_.get(), bytes.data(), bytes.size());
+}
+
+Result<FileText> FileText::Read(const std::string& path) {
+    std::uint64_t length = 0;
+    auto file = OpenText(path, length);
+    if (!file) return file.error();
+    // Not cleared first: every byte kept is one read.
+    FileText text;
+    text.copy_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
+    auto got = file->readAt(0, std::span<char>(text.copy_.get(), static_cast<std::size_t>(length)));
     if (!got) return got.error();
-    bytes.resize(*got);
+    text.size_ = *got;  // fewer when the file was shortened meanwhile
     CORVATEL_TRY(file->close());
-    return FileText(std::move(bytes));
+    return text;
+}
+
+Result<FileText> FileText::Map(const std::string& path) {
+    std::uint64_t length = 0;
+    auto file = OpenText(path, length);
+    if (!file) return file.error();
+    auto map = io::Mapping::map(*file);
+    if (!map) return Read(path);
+    FileText text;
+    text.map_ = std::move(*map);
+    CORVATEL_TRY(file->close());
+    return text;
+}
+
+void UseSearchPath(SearchPath path) { g_path = path; }
+
+bool HasSearchPath(SearchPath path) {
+    switch (path) {
+        case SearchPath::Auto:
+        case SearchPath::Plain: return true;
+#if defined(__x86_64__)
+        case SearchPath::Sse2: return true;
+        case SearchPath::Avx2: return HasAvx2();
+#else
+        case SearchPath::Sse2:
+        case SearchPath::Avx2: return false;
+#endif
+    }
+    return false;
 }
 
 FilePos FindName(const FileText& text, std::string_view s) {
@@ -213,6 +389,10 @@ Result<NameEditor> NameEditor::Open(Session& session) {
     auto text = FileText::Read(session.exe.file);
     if (!text) return text.error();
     return NameEditor(session, std::move(*text));
+}
+
+Result<NameEditor> NameEditor::Open(Session& session, FileText text) {
+    return NameEditor(session, std::move(text));
 }
 
 std::size_t NameEditor::StoredLength(std::size_t item) const {

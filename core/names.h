@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,33 +13,54 @@
 
 #include "core/current_exe.h"
 #include "core/error.h"
+#include "core/file_io.h"
 #include "core/string_table.h"
 #include "core/versions.h"
 
 namespace corvatel {
 
-// The whole current file, read once when the name editor opens. Position 1 is
-// the first byte, as for FilePos.
+// The whole current file as the name search sees it. Position 1 is the first
+// byte, as for FilePos. Either the program's own copy (the name editor's
+// window keeps one while it is open, so the file cannot change under it) or
+// the file's pages mapped read-only (the command line, which reads each byte
+// once). A file longer than the largest FilePos is refused before anything
+// is read: its positions could not be stored.
 class FileText {
 public:
     FileText() = default;
-    explicit FileText(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit FileText(std::string_view bytes);
 
-    // Reads the file whole. A file longer than the largest FilePos cannot be
-    // searched: its positions could not be stored.
+    // The program's own copy of the file.
     static Result<FileText> Read(const std::string& path);
+    // The file mapped, or read into a copy where it cannot be mapped.
+    static Result<FileText> Map(const std::string& path);
 
-    std::string_view bytes() const { return bytes_; }
-    std::size_t size() const { return bytes_.size(); }
+    std::string_view bytes() const {
+        return map_.bytes().empty() ? std::string_view(copy_.get(), size_) : map_.bytes();
+    }
+    std::size_t size() const { return bytes().size(); }
+    // Fails when the mapped file was shortened while its bytes were used:
+    // what was found there may be zeros standing in for lost bytes.
+    Status check() const { return map_.check(); }
 
 private:
-    std::string bytes_;
+    std::unique_ptr<char[]> copy_;
+    std::size_t size_ = 0;
+    io::Mapping map_;
 };
 
 // The first position at which s occurs, letters A to Z matching a to z and
 // every other byte matching only itself; 0 when there is none. An empty s
 // matches at position 1 of a file that is not empty.
 FilePos FindName(const FileText& text, std::string_view s);
+
+// How FindName filters its candidates: two of the search's bytes compared
+// 32 starts at a time (AVX2), 16 at a time (SSE2) or one at a time. Auto, the
+// normal choice, takes the widest the processor has; tests choose each path
+// in turn, the ones HasSearchPath accepts.
+enum class SearchPath { Auto, Avx2, Sse2, Plain };
+void UseSearchPath(SearchPath path);
+bool HasSearchPath(SearchPath path);
 
 // Text followed by the bytes of the file from position offset + length of
 // Text up to the next zero byte (exclusive) or the end. When Text itself
@@ -69,6 +91,8 @@ public:
     // Opens on the current file: reads it whole and lists the names found so
     // far. When the file cannot be read nothing is changed.
     static Result<NameEditor> Open(Session& session);
+    // Opens on the text of the current file already at hand.
+    static Result<NameEditor> Open(Session& session, FileText text);
 
     const FileText& text() const { return text_; }
     const std::vector<std::string>& items() const { return items_; }

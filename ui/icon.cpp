@@ -1,7 +1,12 @@
 #include "ui/icon.h"
 
+#include <algorithm>
+
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
+#include <QProxyStyle>
 
 namespace corvatel::ui {
 namespace {
@@ -16,7 +21,47 @@ const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kMaroon(128, 0, 0);
 
+// The menu bar's overflow arrow, a double chevron pointing right (or down
+// for a vertical bar), drawn when the icon is first painted.
+class ChevronEngine : public QIconEngine {
+public:
+    explicit ChevronEngine(bool down) : down_(down) {}
+    QIconEngine* clone() const override { return new ChevronEngine(down_); }
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const int s = std::min(rect.width(), rect.height());
+        if (s < 4) return;
+        p->save();
+        p->translate(rect.center().x() - s / 2, rect.center().y() - s / 2);
+        if (down_) {
+            p->translate(s, 0);
+            p->rotate(90);
+        }
+        p->setRenderHint(QPainter::Antialiasing, true);
+        p->setPen(QPen(mode == QIcon::Disabled ? kGray : kBlack, std::max(1.0, s / 10.0)));
+        for (double x : {0.25, 0.55}) {
+            const QPointF arm[] = {{s * x, s * 0.25}, {s * (x + 0.2), s * 0.5}, {s * x, s * 0.75}};
+            p->drawPolyline(arm, 3);
+        }
+        p->restore();
+    }
+
+private:
+    bool down_;
+};
+
+class DrawnIconsStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton) return QIcon(new ChevronEngine(false));
+        if (icon == SP_ToolBarVerticalExtensionButton) return QIcon(new ChevronEngine(true));
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
 }  // namespace
+
+QStyle* AppStyle() { return new DrawnIconsStyle; }
 
 QPixmap AppIconPixmap(int size) {
     // Drawn on a 32-unit grid; the 16-pixel icon halves it.

@@ -4,10 +4,18 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 
 namespace corvatel::ui {
 
 QPixmap AppIconPixmap(int size);  // 16 or 32
 QIcon AppIcon();
+
+// The platform's style with the few icons it would load from image files
+// before the first paint drawn in code instead: the menu bar asks for its
+// overflow arrow when it is made, and reading that file first loads every
+// image-format plugin to learn the file's format. The arrow is drawn only if
+// the bar ever runs out of room.
+QStyle* AppStyle();
 
 }  // namespace corvatel::ui

@@ -1,5 +1,7 @@
 #include "core/archive_header.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "core/tests/fixtures.h"
@@ -82,18 +84,24 @@ TEST_F(LaterFormatScan, FindsTheFirstLaterHeaderAtAMultipleOf512) {
         {"AtOrPastTheEnd", ExeBuilder(0).put(1025, Header(208, 9, 3)).bytes(), 1024, std::nullopt},
         {"Empty", "", ~0ull, std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        write("f.bin", c.bytes);
-        auto file = io::File::open(path("f.bin"), io::Mode::Read);
-        ASSERT_TRUE(file);
-        auto found = FindLaterFormat(*file, c.end);
-        ASSERT_TRUE(found) << found.error().describe();
-        ASSERT_EQ(found->has_value(), c.offset.has_value());
-        if (!c.offset) continue;
-        EXPECT_EQ((*found)->offset, *c.offset);
-        EXPECT_EQ((*found)->headerSize, c.headerSize);
-        EXPECT_EQ((*found)->format, c.format);
+    // Over the mapped file, and by reading where it cannot be mapped.
+    for (const bool mapped : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << (mapped ? ", mapped" : ", read"));
+            write("f.bin", c.bytes);
+            auto file = io::File::open(path("f.bin"), io::Mode::Read);
+            ASSERT_TRUE(file);
+            io::FaultInjector::reset();
+            if (!mapped) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+            auto found = FindLaterFormat(*file, c.end);
+            ASSERT_TRUE(found) << found.error().describe();
+            EXPECT_EQ(io::FaultInjector::calls(io::Op::Read) == 0, mapped || c.bytes.empty());
+            ASSERT_EQ(found->has_value(), c.offset.has_value());
+            if (!c.offset) continue;
+            EXPECT_EQ((*found)->offset, *c.offset);
+            EXPECT_EQ((*found)->headerSize, c.headerSize);
+            EXPECT_EQ((*found)->format, c.format);
+        }
     }
 }
 

@@ -210,19 +210,31 @@ TEST_F(Archive, EachFailedStepOfAnImportKeepsTheExecutable) {
     CurrentExe probe = open(exePath);
     io::FaultInjector::reset();
     ASSERT_TRUE(Import(probe, source).ok());
+    // Every call in turn, of every kind but the mapping: where that fails,
+    // the scan reads instead and the Import goes on.
+    const io::Op kinds[] = {io::Op::Open,   io::Op::Read,  io::Op::Write, io::Op::Resize,
+                            io::Op::Sync,   io::Op::Rename, io::Op::Remove, io::Op::Close,
+                            io::Op::Stat,   io::Op::Lock,  io::Op::Link,  io::Op::Attributes};
+    std::vector<std::pair<io::Op, std::uint64_t>> failing;
+    for (io::Op op : kinds)
+        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n) failing.emplace_back(op, n);
+    // The last call of all, the one after which the new file is in place.
     const auto steps = io::FaultInjector::calls(io::Op::Any);
-    for (std::uint64_t n = 1; n <= steps; ++n) {
-        SCOPED_TRACE("failing call " + std::to_string(n));
+    ASSERT_GE(failing.size(), 3u);
+    for (const auto& [op, n] : failing) {
+        SCOPED_TRACE("failing call " + std::to_string(n) + " of kind " +
+                     std::to_string(static_cast<int>(op)));
         write("game.exe", original);
         CurrentExe exe = open(exePath);
         io::FaultInjector::reset();
-        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        io::FaultInjector::failAt(op, n, EIO);
         auto report = Import(exe, source);
+        const bool last = io::FaultInjector::calls(io::Op::Any) == steps;
         io::FaultInjector::reset();
         ASSERT_FALSE(report.ok());
         const bool inPlace =
             report.error().reason.find("the new file is in place") != std::string::npos;
-        EXPECT_EQ(inPlace, n == steps);
+        EXPECT_EQ(inPlace, last);
         EXPECT_EQ(read("game.exe"), inPlace ? original + archive : original);
         expectEnabling(exe, inPlace);
         EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "source.mpq"}));

@@ -1,6 +1,7 @@
 #include "core/current_exe.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,21 +20,40 @@ using testing::ExeBuilder;
 
 class ArchiveScanTest : public testing::TempDir {
 protected:
+    // The scan through the mapping and, with mapping made to fail, by
+    // reading: both must agree, and only the second may read.
     ArchiveScan scan(const std::string& bytes) {
         auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
         EXPECT_TRUE(file.ok());
-        auto result = GetExeLen(*file);
-        EXPECT_TRUE(result.ok());
-        return result.ok() ? *result : ArchiveScan{};
+        if (!file) return {};
+        io::FaultInjector::reset();
+        auto mapped = GetExeLen(*file);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), 0u);
+        io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+        auto read = GetExeLen(*file);
+        EXPECT_TRUE(mapped.ok());
+        EXPECT_TRUE(read.ok());
+        if (!mapped || !read) return {};
+        EXPECT_EQ(mapped->exeLength, read->exeLength);
+        EXPECT_EQ(mapped->hasArchive, read->hasArchive);
+        EXPECT_EQ(mapped->later.has_value(), read->later.has_value());
+        if (mapped->later && read->later) {
+            EXPECT_EQ(mapped->later->offset, read->later->offset);
+        }
+        return *mapped;
     }
 };
 
 TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
     constexpr std::size_t MiB = 1 << 20;
+    struct Expected {
+        std::uint64_t exeLength;
+        bool hasArchive;
+    };
     struct Case {
         const char* name;
         std::string bytes;
-        ArchiveScan expected;
+        Expected expected;
     } cases[] = {
         {"AtOffset1024", ExeBuilder(0).archiveAt(1024, 100).bytes(), {1024, true}},
         {"PlainArchiveAtZero", ExeBuilder(0).archiveAt(0, 600).bytes(), {0, true}},
@@ -55,14 +75,65 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
     }
 }
 
-TEST_F(ArchiveScanTest, ReadsInLargeBlocks) {
+TEST_F(ArchiveScanTest, NotesTheFirstLaterFormatHeaderOnTheWay) {
+    const std::string later = B("MPQ\x1A\xD0\0\0\0\0\x10\0\0\x03\0");  // header size 208
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::uint64_t> laterAt;
+    } cases[] = {
+        {"NoArchive", ExeBuilder(4096).put(1025, later).put(2049, later).bytes(), 1024},
+        {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + later.substr(0, 8), 1024},
+        {"NotAtAMultipleOf512", ExeBuilder(4096).put(701, later).bytes(), std::nullopt},
+        {"ArchiveFound", ExeBuilder(0).put(513, later).archiveAt(1536, 9).bytes(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveScan s = scan(c.bytes);
+        ASSERT_EQ(s.later.has_value(), c.laterAt.has_value());
+        if (c.laterAt) {
+            EXPECT_EQ(s.later->offset, *c.laterAt);
+            EXPECT_EQ(s.later->headerSize, 208u);
+        }
+    }
+}
+
+TEST_F(ArchiveScanTest, ReadsInLargeBlocksWhereTheFileCannotBeMapped) {
     const std::string bytes = ExeBuilder(8 << 20).bytes();
     auto file = io::File::open(write("a.exe", bytes), io::Mode::Read);
     ASSERT_TRUE(file.ok());
     io::FaultInjector::reset();
-    ASSERT_TRUE(GetExeLen(*file).ok());
+    io::FaultInjector::failAt(io::Op::Map, 1, ENOMEM);
+    auto s = GetExeLen(*file);
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s->exeLength, bytes.size());
     // Blocks of 64 KiB, not one read per candidate (16,384 of them).
+    EXPECT_GE(io::FaultInjector::calls(io::Op::Read), 1u);
     EXPECT_LE(io::FaultInjector::calls(io::Op::Read), (8u << 20) / (64u << 10) + 1);
+}
+
+TEST_F(ArchiveScanTest, AFileShortenedDuringTheScanFailsTheScan) {
+    // The archive lies past the point where another program cuts the file.
+    constexpr std::size_t MiB = 1 << 20;
+    const std::string path = write("a.exe", ExeBuilder(0).archiveAt(3 * MiB, 600).bytes());
+    auto file = io::File::open(path, io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    auto map = io::Mapping::map(*file);
+    ASSERT_TRUE(map.ok());
+    auto other = io::File::open(path, io::Mode::ReadWrite);
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other->resize(MiB + 100).ok());
+    auto s = GetExeLen(*file, *map);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().path, path);
+    EXPECT_NE(s.error().reason.find("shortened"), std::string::npos) << s.error().reason;
+    // Opened anew, the shorter file scans as it now is.
+    auto again = io::File::open(path, io::Mode::Read);
+    ASSERT_TRUE(again.ok());
+    auto fresh = GetExeLen(*again);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh->exeLength, MiB + 100);
+    EXPECT_FALSE(fresh->hasArchive);
 }
 
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
@@ -76,10 +147,15 @@ TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
     ::close(fd);
     auto file = io::File::open(path, io::Mode::Read);
     ASSERT_TRUE(file.ok());
-    auto s = GetExeLen(*file);
-    ASSERT_TRUE(s.ok());
-    EXPECT_TRUE(s->hasArchive);
-    EXPECT_EQ(s->exeLength, at);
+    for (bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped" : "read");
+        io::FaultInjector::reset();
+        if (!mapped) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+        auto s = GetExeLen(*file);
+        ASSERT_TRUE(s.ok());
+        EXPECT_TRUE(s->hasArchive);
+        EXPECT_EQ(s->exeLength, at);
+    }
 }
 
 class OpenTest : public testing::TempDir {
@@ -228,12 +304,20 @@ TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
     io::FaultInjector::reset();
     Session probe = session;
     ASSERT_TRUE(OpenFile(probe, second).ok());
-    const auto steps = io::FaultInjector::calls(io::Op::Any);
-    ASSERT_GE(steps, 3u);
-    for (std::uint64_t n = 1; n <= steps; ++n) {
-        SCOPED_TRACE("failing call " + std::to_string(n));
+    ASSERT_GE(io::FaultInjector::calls(io::Op::Any), 3u);
+    // Every call of the file layer in turn fails the open, except the
+    // mapping: where it fails, the scan reads instead.
+    const io::Op kinds[] = {io::Op::Open,   io::Op::Read,   io::Op::Write,  io::Op::Resize,
+                            io::Op::Sync,   io::Op::Rename, io::Op::Remove, io::Op::Close};
+    std::vector<std::pair<io::Op, std::uint64_t>> failing;
+    for (io::Op op : kinds)
+        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n) failing.emplace_back(op, n);
+    ASSERT_GE(failing.size(), 3u);
+    for (const auto& [op, n] : failing) {
+        SCOPED_TRACE("failing call " + std::to_string(n) + " of kind " +
+                     std::to_string(static_cast<int>(op)));
         io::FaultInjector::reset();
-        io::FaultInjector::failAt(io::Op::Any, n, EIO);
+        io::FaultInjector::failAt(op, n, EIO);
         ASSERT_FALSE(OpenFile(session, second).ok());
         EXPECT_EQ(session.exe.file, first);
         EXPECT_EQ(session.exe.ExeLength, before.ExeLength);
@@ -243,6 +327,11 @@ TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
         EXPECT_EQ(session.exe.FoundOffsets, before.FoundOffsets);
         EXPECT_EQ(session.exe.view.versionCaption, "unknown exe file");
     }
+    io::FaultInjector::reset();
+    io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+    ASSERT_TRUE(OpenFile(session, second).ok());
+    EXPECT_EQ(session.exe.file, second);
+    EXPECT_EQ(session.exe.ExeLength, BuiltinGameExe(1).size());
 }
 
 }  // namespace

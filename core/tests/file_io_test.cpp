@@ -1,5 +1,10 @@
 #include "core/file_io.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -419,6 +424,76 @@ TEST_F(FileLayer, OneWriterAtATime) {
     EXPECT_TRUE(WriteLock::acquire(target).ok());
     EXPECT_TRUE(replaceWith(target, std::string("new")).ok());
     EXPECT_EQ(read("t.exe"), "new");
+}
+
+class MappingTest : public testing::TempDir {};
+
+TEST_F(MappingTest, ShowsTheFileAsItWasWhenMapped) {
+    for (const std::string& bytes : {std::string(), std::string("ab\0c"), std::string(70000, 'x')}) {
+        auto f = File::open(write("f", bytes), Mode::Read);
+        ASSERT_TRUE(f.ok());
+        FaultInjector::reset();
+        auto m = Mapping::map(*f);
+        ASSERT_TRUE(m.ok());
+        EXPECT_EQ(m->bytes(), bytes);
+        EXPECT_TRUE(m->intact());
+        EXPECT_TRUE(m->check().ok());
+        EXPECT_EQ(FaultInjector::calls(Op::Map), 1u);
+        EXPECT_EQ(FaultInjector::calls(Op::Read), 0u);
+    }
+}
+
+TEST_F(MappingTest, TheInjectorCanFailIt) {
+    auto f = File::open(write("f", "abc"), Mode::Read);
+    ASSERT_TRUE(f.ok());
+    FaultInjector::failAt(Op::Map, 1, ENODEV);
+    auto m = Mapping::map(*f);
+    ASSERT_FALSE(m.ok());
+    EXPECT_EQ(m.error().path, f->path());
+    EXPECT_TRUE(Mapping::map(*f).ok());
+}
+
+TEST_F(MappingTest, PagesCutOffByAnotherProgramReadAsZerosAndAreReported) {
+    constexpr std::size_t kSize = 5 * 4096 + 10;
+    const std::string path = write("f", std::string(kSize, 'x'));
+    auto f = File::open(path, Mode::Read);
+    ASSERT_TRUE(f.ok());
+    auto cut = Mapping::map(*f);
+    auto untouched = Mapping::map(*f);
+    ASSERT_TRUE(cut.ok());
+    ASSERT_TRUE(untouched.ok());
+    auto other = File::open(path, Mode::ReadWrite);
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other->resize(4096 + 5).ok());
+
+    // The page that still holds the new end reads as the file does; the
+    // pages wholly past it read as zeros instead of stopping the process.
+    const std::string_view bytes = cut->bytes();
+    EXPECT_EQ(bytes.substr(0, 4096 + 5), std::string(4096 + 5, 'x'));
+    EXPECT_EQ(bytes.substr(4096 + 5, 4096 - 5), std::string(4096 - 5, '\0'));
+    EXPECT_TRUE(cut->intact());  // nothing read past the end yet
+    EXPECT_EQ(bytes.substr(2 * 4096), std::string(kSize - 2 * 4096, '\0'));
+    EXPECT_FALSE(cut->intact());
+    ASSERT_FALSE(cut->check().ok());
+    EXPECT_EQ(cut->check().error().path, path);
+    // Another mapping of the same file is not marked until it is read there.
+    EXPECT_TRUE(untouched->intact());
+}
+
+TEST_F(MappingTest, ABusErrorOutsideEveryMappingStillEndsTheProcess) {
+    const std::string path = write("f", std::string(3 * 4096, 'x'));
+    auto f = File::open(path, Mode::Read);
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(Mapping::map(*f).ok());  // the handler is in place
+    EXPECT_DEATH(
+        {
+            const int fd = ::open(path.c_str(), O_RDWR);
+            void* p = ::mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p == MAP_FAILED || ::ftruncate(fd, 0) != 0) std::_Exit(0);
+            volatile const char* bytes = static_cast<const char*>(p);
+            std::_Exit(bytes[2 * 4096]);
+        },
+        "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/names.h"
 
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 
@@ -61,7 +63,17 @@ TEST(FindName, FirstMatchIgnoringTheCaseOfAToZOnly) {
     }
 }
 
-TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
+// Each filter path the processor has, chosen in turn; Auto again at the end.
+class EverySearchPath : public ::testing::TestWithParam<SearchPath> {
+protected:
+    void SetUp() override {
+        if (!HasSearchPath(GetParam())) GTEST_SKIP() << "the processor lacks this path";
+        UseSearchPath(GetParam());
+    }
+    void TearDown() override { UseSearchPath(SearchPath::Auto); }
+};
+
+TEST_P(EverySearchPath, AgreesWithThePlainDefinitionOnDenseFiles) {
     // Files over a few bytes, so that candidates come thickly and the search
     // changes its method part way; cases and look-alikes of every kind.
     const std::string alphabet = B("aAbB@`\0.\xE1\xC1");
@@ -74,7 +86,8 @@ TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
     for (int round = 0; round < 400; ++round) {
         const std::size_t letters = 2 + static_cast<std::size_t>(round % 9);
         const std::string file = pick(1 + rng() % 6000, letters);
-        const std::string search = pick(1 + rng() % 6, letters);
+        // Mostly short searches, some as long as a long name.
+        const std::string search = pick(1 + rng() % (round % 4 == 0 ? 40 : 6), letters);
         SCOPED_TRACE(::testing::Message() << "round " << round << " search " << ::testing::PrintToString(search));
         ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
     }
@@ -84,6 +97,39 @@ TEST(FindName, AgreesWithThePlainDefinitionOnDenseFiles) {
     EXPECT_EQ(FindName(FileText(run), "ab"), 200'002);
     EXPECT_EQ(FindName(FileText(run), "bab"), 0);
 }
+
+TEST_P(EverySearchPath, FindsTheNameAtEveryPlaceAroundTheBlockEdges) {
+    // A name in either case at each place of files just shorter and longer
+    // than the 16 and 32 starts one step of the filter covers.
+    for (const std::string search : {"q", "Zq", "x.mPq", "name_that_spans.two_blocks.mpq"}) {
+        for (std::size_t length = search.size(); length <= 80; ++length) {
+            for (std::size_t at = 0; at + search.size() <= length; ++at) {
+                std::string file(length, 'z');
+                for (std::size_t i = 0; i < search.size(); ++i)
+                    file[at + i] = static_cast<char>((at + i) % 2 ? std::toupper(search[i]) : search[i]);
+                SCOPED_TRACE(::testing::Message() << search << " at " << at << " of " << length);
+                ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
+                file[at + search.size() - 1] = '\x01';  // only a near miss left
+                ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
+            }
+        }
+    }
+}
+
+std::string PathName(const ::testing::TestParamInfo<SearchPath>& param) {
+    switch (param.param) {
+        case SearchPath::Auto: return "Auto";
+        case SearchPath::Avx2: return "Avx2";
+        case SearchPath::Sse2: return "Sse2";
+        case SearchPath::Plain: return "Plain";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(FindName, EverySearchPath,
+                         ::testing::Values(SearchPath::Auto, SearchPath::Avx2, SearchPath::Sse2,
+                                           SearchPath::Plain),
+                         PathName);
 
 TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
     struct Case {
@@ -114,6 +160,57 @@ TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(ShownText(found), c.shown);
     }
+}
+
+class FileTextTest : public testing::TempDir {};
+
+TEST_F(FileTextTest, MappedCopiedOrReadInsteadOfMappedTheBytesAreTheFile) {
+    const std::string bytes = ExeBuilder(70'000).put(65'000, B("\\Stardat.mpq\0")).bytes();
+    const std::string file = write("game.exe", bytes);
+    struct Case {
+        const char* name;
+        bool mapFails;
+        bool read;  // the copy asked for
+        std::uint64_t reads;
+    } cases[] = {{"Mapped", false, false, 0}, {"MapFailsSoRead", true, false, 1}, {"Copy", false, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::FaultInjector::reset();
+        if (c.mapFails) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
+        auto text = c.read ? FileText::Read(file) : FileText::Map(file);
+        ASSERT_TRUE(text.ok());
+        EXPECT_EQ(text->bytes(), bytes);
+        EXPECT_EQ(FindName(*text, "STARDAT.MPQ"), 65'001);
+        EXPECT_TRUE(text->check().ok());
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), c.reads);
+    }
+}
+
+TEST_F(FileTextTest, AFileTooLongForItsPositionsIsRefusedBeforeAnyRead) {
+    // Sparse: one byte past the largest position.
+    const std::string file = path("big.exe");
+    std::filesystem::resize_file(write("big.exe", "MZ"), std::uint64_t{1} << 31);
+    for (bool mapped : {true, false}) {
+        io::FaultInjector::reset();
+        auto text = mapped ? FileText::Map(file) : FileText::Read(file);
+        ASSERT_FALSE(text.ok());
+        EXPECT_EQ(text.error().path, file);
+        EXPECT_NE(text.error().reason.find("too large"), std::string::npos);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Read), 0u);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Map), 0u);
+    }
+}
+
+TEST_F(FileTextTest, AMappedFileCutShortWhileSearchedIsReported) {
+    const std::string file = write("game.exe", ExeBuilder(64 << 10).put(60'000, "name.mpq").bytes());
+    auto text = FileText::Map(file);
+    ASSERT_TRUE(text.ok());
+    std::filesystem::resize_file(file, 4096);
+    // The lost pages read as zeros: the name is not there any more, and the
+    // text says why.
+    EXPECT_EQ(FindName(*text, "name.mpq"), 0);
+    ASSERT_FALSE(text->check().ok());
+    EXPECT_EQ(text->check().error().path, file);
 }
 
 class NameEditorTest : public testing::TempDir {
