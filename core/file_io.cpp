@@ -745,18 +745,18 @@ int registerRange(const void* data, std::size_t size) {
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (injected(Op::Map)) return lastError(file.path_);
+    if (injected(Op::Map)) return lastError(file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
-        return Error::fromErrno(EFBIG, file.path_);
+        return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;
     m.path_ = file.path_;
     if (*length == 0) return m;
-    if (!installBusHandler()) return lastError(file.path_);
+    if (!installBusHandler()) return lastError(file.path_, file.side_);
     const auto size = static_cast<std::size_t>(*length);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd_, 0);
-    if (p == MAP_FAILED) return lastError(file.path_);
+    if (p == MAP_FAILED) return lastError(file.path_, file.side_);
     m.data_ = static_cast<const char*>(p);
     m.size_ = size;
     m.slot_ = registerRange(p, size);
