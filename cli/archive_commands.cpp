@@ -5,7 +5,8 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
 #include "core/archive_header.h"
@@ -14,17 +15,24 @@
 namespace corvatel::cli {
 namespace {
 
-// Opens file as the main window would before the archive buttons work on it.
-// A command that writes it holds its lock (in lock) from before it is read.
-std::optional<Session> OpenExe(Context& ctx, const std::string& file, int& status,
-                               std::optional<io::WriteLock>* lock = nullptr) {
-    Session session = StartSession(ctx);
-    if (lock && !(*lock = LockForWriting(ctx, file, status))) return std::nullopt;
-    if (auto st = OpenFile(session, file); !st) {
-        status = Fail(ctx, st.error());
-        return std::nullopt;
+// An executable opened as the main window would open it before the archive
+// buttons work on it. A command that writes it holds its lock from before it
+// is read.
+struct OpenedExe {
+    Session session;
+    std::optional<io::WriteLock> lock;
+};
+
+Step<OpenedExe> OpenExe(Context& ctx, const std::string& file, bool forWriting) {
+    OpenedExe opened{StartSession(ctx), std::nullopt};
+    if (forWriting) {
+        auto lock = LockForWriting(ctx, file);
+        if (!lock) return Step<OpenedExe>::failed(lock.status);
+        opened.lock = std::move(*lock);
     }
-    return session;
+    if (auto st = OpenFile(opened.session, file); !st)
+        return Step<OpenedExe>::failed(Fail(ctx, st.error()));
+    return {std::move(opened), kOk};
 }
 
 // A failure to write the executable or the target uses the shared texts; one
@@ -100,11 +108,9 @@ int CheckAlignment(Context& ctx, CurrentExe& exe, bool align) {
 }
 
 int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
-    int status = kOk;
-    std::optional<io::WriteLock> lock;
-    auto session = OpenExe(ctx, file, status, &lock);
-    if (!session) return status;
-    CurrentExe& exe = session->exe;
+    auto opened = OpenExe(ctx, file, true);
+    if (!opened) return opened.status;
+    CurrentExe& exe = opened->session.exe;
     // Refused before the source is looked at or the file padded.
     if (auto st = RequireNoArchive(exe); !st) return Fail(ctx, st.error());
     if (int st = CheckSource(ctx, source); st != kOk) return st;
@@ -129,10 +135,9 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
 }
 
 int ExtractCommand(Context& ctx, const std::string& file, const std::string& out) {
-    int status = kOk;
-    auto session = OpenExe(ctx, file, status);
-    if (!session) return status;
-    const CurrentExe& exe = session->exe;
+    auto opened = OpenExe(ctx, file, false);
+    if (!opened) return opened.status;
+    const CurrentExe& exe = opened->session.exe;
     auto written = Extract(exe, out);
     if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)
@@ -152,11 +157,9 @@ bool IsYes(std::string answer) {
 }
 
 int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
-    int status = kOk;
-    std::optional<io::WriteLock> lock;
-    auto session = OpenExe(ctx, file, status, &lock);
-    if (!session) return status;
-    CurrentExe& exe = session->exe;
+    auto opened = OpenExe(ctx, file, true);
+    if (!opened) return opened.status;
+    CurrentExe& exe = opened->session.exe;
     // Refused before anybody is asked.
     if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
     if (!yes) {

@@ -3,7 +3,8 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
 
@@ -75,9 +76,9 @@ int Strings(Context& ctx, const std::string& file) {
 }
 
 int Table(Context& ctx) {
-    std::optional<Error> tableError;
-    Session session = StartSession(ctx, &tableError);
-    if (tableError) return Fail(ctx, *tableError);
+    StartedSession started = OpenSession(ctx);
+    if (started.tableError) return Fail(ctx, *started.tableError);
+    const Session& session = started.session;
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
     if (ctx.json) {

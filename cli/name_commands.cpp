@@ -4,7 +4,8 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/names.h"
 #include "core/save.h"
@@ -102,9 +103,8 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
         return kUsage;
     }
     Session session = StartSession(ctx);
-    int status = kOk;
-    const auto lock = LockForWriting(ctx, file, status);
-    if (!lock) return status;
+    const auto lock = LockForWriting(ctx, file);
+    if (!lock) return lock.status;
     if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());

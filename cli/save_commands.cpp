@@ -3,7 +3,8 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/save.h"
 #include "core/texts.h"
@@ -35,9 +36,8 @@ struct SetArgs {
 
 int Set(Context& ctx, const SetArgs& args) {
     Session session = StartSession(ctx);
-    int status = kOk;
-    const auto lock = LockForWriting(ctx, args.file, status);
-    if (!lock) return status;
+    const auto lock = LockForWriting(ctx, args.file);
+    if (!lock) return lock.status;
     if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
     CurrentExe& exe = session.exe;
     if (!exe.kind)

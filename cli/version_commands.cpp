@@ -3,7 +3,8 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/add_version.h"
 
