@@ -11,7 +11,7 @@ fi
 source scripts/setup.sh
 corvatel_build default
 if [ $# -eq 0 ]; then
-  exec build/bin/corvatel-edit
+  exec build/default/bin/corvatel-edit
 fi
 # A relative FILE names a file in the folder run.sh was started from.
 file="$*"
@@ -19,4 +19,4 @@ case "$file" in
   /*) ;;
   *) file="$caller/$file" ;;
 esac
-exec build/bin/corvatel-edit "$file"
+exec build/default/bin/corvatel-edit "$file"

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "core/current_exe.h"
+#include "core/table_location.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
@@ -21,12 +22,12 @@ int main(int argc, char** argv) {
 
     // A start stopped by an exception leaves the window with what was
     // loaded so far, and says so.
+    const std::string appDir = corvatel::ui::PathToCore(QApplication::applicationDirPath());
     corvatel::Session session;
     corvatel::StartupReport report;
     const std::optional<QString> stopped = corvatel::ui::Guard([&] {
-        report = corvatel::Startup(session,
-                                   corvatel::ui::PathToCore(QApplication::applicationDirPath()),
-                                   corvatel::ui::PathToCore(argument));
+        report = corvatel::Startup(session, appDir, corvatel::ui::PathToCore(argument),
+                                   corvatel::LocateVersionTable(appDir));
     });
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);

@@ -19,7 +19,7 @@ MIB=${1:-256}
 RUNS=${2:-9}
 OPENS=200                 # runs per loop: one open is a few milliseconds
 HEAD=1200128              # the executable's own bytes, a multiple of 512
-corvatel=$PWD/build/bin/corvatel
+corvatel=$PWD/build/default/bin/corvatel
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvatel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

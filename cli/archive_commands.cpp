@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/json.h"
@@ -134,10 +135,42 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     return kOk;
 }
 
+// Copies the archive to stdout in pieces of the copies' size.
+int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
+    auto file = io::File::open(exe.file, io::Mode::Read);
+    if (!file) return Fail(ctx, file.error());
+    auto length = file->size();
+    if (!length) return Fail(ctx, length.error());
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (std::uint64_t at = exe.ExeLength; at < *length;) {
+        auto got = file->readAt(at, piece);
+        if (!got) return Fail(ctx, got.error());
+        if (*got == 0) break;  // the file shrank while it was read
+        ctx.out.write(piece.data(), static_cast<std::streamsize>(*got));
+        if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
+        at += *got;
+    }
+    ctx.out.flush();
+    if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
+    return kOk;
+}
+
 int ExtractCommand(Context& ctx, const std::string& file, const std::string& out) {
+    // "-" is the standard output, for pipes; then it carries the archive alone.
+    if (out == "-" && ctx.json) {
+        ctx.err << "corvatel: extract: --json cannot be used when the archive goes to the "
+                   "standard output (-)\n";
+        return kUsage;
+    }
     auto opened = OpenExe(ctx, file, false);
     if (!opened) return opened.status;
     const CurrentExe& exe = opened->session.exe;
+    if (out == "-") {
+        // The copy to the standard output does not go through Extract: the
+        // core's refusal first.
+        if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
+        return ExtractToStdout(ctx, exe);
+    }
     auto written = Extract(exe, out);
     if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)
@@ -200,7 +233,8 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* extract = AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
                                [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other); });
     extract->add_option("FILE", ext->file, "Executable with an appended archive")->required();
-    extract->add_option("OUT", ext->other, "File to write the archive to (replaced if it exists)")
+    extract->add_option("OUT", ext->other,
+                        "File to write the archive to (replaced if it exists); - for stdout")
         ->required();
 
     auto rem = std::make_shared<Args>();

@@ -32,8 +32,7 @@ json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                              {"compressed", f.compressed},
                              {"encrypted", f.encrypted}});
     }
-    json doc = {{"schema", 1},
-                {"file", PathText(file)},
+    json doc = {{"file", PathText(file)},
                 {"start", r.start},
                 {"length", r.length},
                 {"format", OrNull(r.header.format)},

@@ -1,13 +1,20 @@
 #include "cli/cli.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <iostream>
-#include <new>
+#include <map>
+#include <string_view>
 #include <utility>
+#include <vector>
+#include <new>
 
 #include "cli/command.h"
 #include "cli/text.h"
 #include "core/archive.h"
+#include "core/file_io.h"
+#include "core/table_location.h"
 #include "core/texts.h"
 
 #ifndef CORVATEL_VERSION
@@ -15,16 +22,36 @@
 #endif
 
 namespace corvatel::cli {
+namespace {
 
-StartedSession OpenSession(Context& ctx) {
+// A version table named on the command line or in the environment that does
+// not exist: the command ends with status 1 (thrown out of its action, which
+// runs inside the parse).
+struct TableMissing : std::exception {
+    std::string path, cause;
+    TableMissing(std::string p, std::string c) : path(std::move(p)), cause(std::move(c)) {}
+    const char* what() const noexcept override { return cause.c_str(); }
+};
+
+}  // namespace
+
+StartedSession OpenSession(Context& ctx, TableUse use) {
+    const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
+    // One that cannot be looked at is left to the start, which reports why.
+    const auto present = io::exists(table.path);
+    if (use == TableUse::Read && table.named() && present && !*present)
+        throw TableMissing(table.path, std::string("no such version table (named by ") +
+                                           (table.source == TableSource::Option ? "--table"
+                                                                                : "CORVATEL_TABLE") +
+                                           "; add-version creates it)");
     StartedSession started;
-    StartupReport report = Startup(started.session, ctx.appDir, "", ctx.tablePath);
+    StartupReport report = Startup(started.session, ctx.appDir, "", table);
     started.tableError = std::move(report.table);
     return started;
 }
 
-Session StartSession(Context& ctx) {
-    StartedSession started = OpenSession(ctx);
+Session StartSession(Context& ctx, TableUse use) {
+    StartedSession started = OpenSession(ctx, use);
     if (started.tableError)
         ctx.err << "corvatel: warning: " << started.tableError->describe()
                 << "; only the built-in versions are known\n";
@@ -53,10 +80,109 @@ Step<io::WriteLock> LockForWriting(Context& ctx, const std::string& file) {
     return {std::move(*lock), kOk};
 }
 
+std::string_view FieldOptionName(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "mpq1";
+        case Field::SecondMpq: return "mpq2";
+        case Field::ThirdMpq: return "mpq3";
+        case Field::InstallerName: return "install";
+        case Field::ScenarioName: return "chk";
+        case Field::EditorName: return "editor";
+    }
+    return {};
+}
+
 int OutputFailed(Context& ctx) {
     ctx.err << "corvatel: the output could not be written (standard output)\n";
     return kFailed;
 }
+
+namespace {
+
+// The examples that end each command's --help.
+const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
+    {"info", {"corvatel info StarCraft.exe", "corvatel --json info StarCraft.exe"}},
+    {"set", {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk"}},
+    {"save-as", {"corvatel save-as StarCraft.exe Copy.exe --without-archive"}},
+    {"import", {"corvatel import StarCraft.exe campaign.mpq", "corvatel import --align Game.exe maps.mpq"}},
+    {"archive", {"corvatel archive StarCraft.exe", "corvatel --json archive campaign.mpq"}},
+    {"extract", {"corvatel extract StarCraft.exe out.mpq", "corvatel extract StarCraft.exe - | sha256sum"}},
+    {"remove", {"corvatel remove StarCraft.exe", "corvatel remove --yes StarCraft.exe"}},
+    {"find", {"corvatel find StarCraft.exe stardat.mpq patch_rt"}},
+    {"rename", {"corvatel rename StarCraft.exe stardat.mpq mydat.mpq"}},
+    {"list-save", {"corvatel list-save StarCraft.exe names.tbl stardat.mpq broodat.mpq"}},
+    {"list-load", {"corvatel list-load StarCraft.exe names.tbl"}},
+    {"add-version", {"corvatel add-version New.exe --kind \"Starcraft (BW)\" --version 1.17"}},
+    {"strings", {"corvatel strings names.tbl"}},
+    {"table", {"corvatel table", "corvatel --json --table mine.tbl table"}},
+};
+
+const char* const kCommonOptions =
+    "Common options (before or after the command):\n"
+    "  --table PATH   Version table to use (else CORVATEL_TABLE, ExeData.tbl beside the\n"
+    "                 program, or the user's own; see 'corvatel table')\n"
+    "  --json         Print one JSON document on stdout\n"
+    "  --help         Show this help\n"
+    "  --version      Show the version\n";
+
+// Levenshtein distance between two short names.
+std::size_t Distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command meant by a mistyped name: one that starts with it, or the
+// nearest within two edits; none when nothing is that close.
+std::optional<std::string> NearestCommand(std::string_view name, const std::vector<std::string>& commands) {
+    std::optional<std::string> best;
+    std::size_t bestDistance = 3;
+    for (const std::string& c : commands) {
+        const std::size_t d = c.starts_with(name) ? 1 : Distance(name, c);
+        if (d < bestDistance && d < std::max<std::size_t>(name.size(), 2)) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The command word of argv: the first argument that is neither an option nor
+// the value of --table; empty when there is none.
+std::string CommandWord(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--table") {
+            ++i;
+            continue;
+        }
+        if (a == "--") return i + 1 < argc ? argv[i + 1] : "";
+        if (!a.starts_with("-")) return std::string(a);
+    }
+    return {};
+}
+
+// "corvatel: CAUSE" for every malformed command line, naming the command.
+std::string UsageMessage(const CLI::App* app, const CLI::Error& e) {
+    std::string command;
+    for (const CLI::App* sub : app->get_subcommands()) command = sub->get_name();
+    std::string message = "corvatel: ";
+    if (!command.empty()) message += command + ": ";
+    message += e.what();
+    message += " (see 'corvatel " + (command.empty() ? std::string() : command + " ") + "--help')\n";
+    return message;
+}
+
+}  // namespace
 
 Result<FoundArchive> FindArchive(const std::string& path) {
     auto file = io::File::open(path, io::Mode::Read);
@@ -92,7 +218,9 @@ int Run(int argc, const char* const* argv, Context& ctx) {
                  "corvatel"};
     app.set_version_flag("--version", "corvatel " CORVATEL_VERSION);
     app.add_option("--table", ctx.tablePath,
-                   "Version table to use instead of ExeData.tbl beside the program");
+                   "Version table to use instead of CORVATEL_TABLE, ExeData.tbl beside the "
+                   "program or the user's own (see 'corvatel table')")
+        ->type_name("PATH");
     app.add_flag("--json", ctx.json, "Print one JSON document on stdout");
     app.require_subcommand(1, 1);
 
@@ -103,6 +231,28 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     AddVersionCommands(app, ctx, status);
     AddArchiveCommands(app, ctx, status);
     AddArchiveListing(app, ctx, status);
+
+    std::vector<std::string> commands;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        commands.push_back(sub->get_name());
+        std::string footer = kCommonOptions;
+        if (auto ex = kExamples.find(sub->get_name()); ex != kExamples.end()) {
+            footer += "\nExamples:\n";
+            for (const std::string& line : ex->second) footer += "  " + line + "\n";
+        }
+        sub->footer(footer);
+    }
+    app.failure_message(UsageMessage);
+
+    const std::string word = CommandWord(argc, argv);
+    if (!word.empty() && std::find(commands.begin(), commands.end(), word) == commands.end()) {
+        ctx.err << "corvatel: unknown command '" << PathText(word) << "'";
+        if (auto near = NearestCommand(word, commands))
+            ctx.err << "; did you mean '" << *near << "'?\n";
+        else
+            ctx.err << "; see 'corvatel --help'\n";
+        return kUsage;
+    }
 
     // No exception leaves a command: each ends it with a message.
     try {
@@ -115,6 +265,8 @@ int Run(int argc, const char* const* argv, Context& ctx) {
         // Output that did not reach its reader is a failure of the command.
         if (ctx.out.good()) ctx.out.flush();
         if (!ctx.out.good()) return OutputFailed(ctx);
+    } catch (const TableMissing& e) {
+        return Fail(ctx, e.path, e.cause);
     } catch (const std::bad_alloc&) {
         return Fail(ctx, "", "out of memory");
     } catch (const std::exception& e) {

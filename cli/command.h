@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <CLI/CLI.hpp>
@@ -33,16 +34,23 @@ struct Step {
     T* operator->() { return &*value; }
 };
 
+// Whether a command only reads the version table or may create it.
+enum class TableUse { Read, Create };
+
 struct StartedSession {
     Session session;
     std::optional<Error> tableError;  // the version table could not be read
 };
 // Starts a session as the main window would, with the version table of
-// --table or beside the program, and prints nothing. With tableError the
-// session knows the built-in versions only.
-StartedSession OpenSession(Context& ctx);
-// The same, an unreadable table printed as a warning on stderr.
-Session StartSession(Context& ctx);
+// --table or LocateVersionTable, and prints nothing. With tableError the
+// session knows the built-in versions only. A table named by --table or
+// CORVATEL_TABLE that does not exist is a tableError for a command that only
+// reads it.
+StartedSession OpenSession(Context& ctx, TableUse use = TableUse::Read);
+// The same, an unreadable table printed as a warning on stderr; the missing
+// table a command only reads ends it with status 1 (see StartSession's use
+// in the commands).
+Session StartSession(Context& ctx, TableUse use = TableUse::Read);
 
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
 // an access error and a full disk use the tool's own message texts.
@@ -54,6 +62,10 @@ int Fail(Context& ctx, const std::string& path, const std::string& message);
 // written. Fails, printed, when another command holds it or the file cannot
 // be opened.
 Step<io::WriteLock> LockForWriting(Context& ctx, const std::string& file);
+
+// The option of set that names a field, without its dashes: "mpq1", "mpq2",
+// "mpq3", "install", "chk", "editor". JSON names the fields so too.
+std::string_view FieldOptionName(Field field);
 
 // Reports that stdout could not be written and returns kFailed.
 int OutputFailed(Context& ctx);

@@ -29,7 +29,7 @@ int Info(Context& ctx, const std::string& file) {
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
                         {"laterFormatAt", *later ? json((*later)->offset) : json(nullptr)},
-                        {"fields", FieldsJson(exe.view)}});
+                        {"fields", FieldsJson(exe.view, exe.kind)}});
         return kOk;
     }
     std::ostream& out = ctx.out;
@@ -81,14 +81,26 @@ int Table(Context& ctx) {
     const Session& session = started.session;
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
+    // Looked at just now by the start, which would have failed the command.
+    const Result<std::string> file = session.tableFile();
+    const std::string readFrom = file ? *file : std::string();
     if (ctx.json) {
-        JsonListPrinter list(ctx, json::object(), "entries");
+        JsonListPrinter list(
+            ctx,
+            {{"path", PathText(session.tablePath)},
+             {"readFrom", readFrom.empty() ? json(nullptr) : json(PathText(readFrom))}},
+            "entries");
         for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(EntryAt(table, k)));
         list.finish();
         return kOk;
     }
     ctx.out << "Version table " << PathText(session.tablePath) << ": " << entries
-            << (entries == 1 ? " entry\n" : " entries\n");
+            << (entries == 1 ? " entry" : " entries");
+    if (readFrom.empty())
+        ctx.out << " (no file yet)";
+    else if (readFrom != session.tablePath)
+        ctx.out << ", read from " << PathText(readFrom) << " until a version is added";
+    ctx.out << '\n';
     for (std::int32_t k = 0; k < entries && ctx.out; ++k)
         ctx.out << "  " << EntryLine(EntryJson(EntryAt(table, k))) << '\n';
     return kOk;

@@ -1,10 +1,16 @@
 #include "cli/json.h"
 
+#include "cli/command.h"
 #include "cli/text.h"
 
 namespace corvatel::cli {
 
-void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) { ctx.out << doc.dump(2) << '\n'; }
+void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) {
+    // Every document says which layout of docs/json.md it follows.
+    nlohmann::ordered_json out = {{"schema", kJsonSchema}};
+    for (const auto& [key, value] : doc.items()) out[key] = value;
+    ctx.out << out.dump(2) << '\n';
+}
 
 namespace {
 
@@ -23,7 +29,8 @@ std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
 JsonListPrinter::JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head,
                                  std::string_view key)
     : out_(ctx.out) {
-    out_ << "{\n";
+    // "schema" first, as PrintJson puts it.
+    out_ << "{\n  \"schema\": " << kJsonSchema << ",\n";
     for (const auto& [name, value] : head.items())
         out_ << "  " << nlohmann::ordered_json(name).dump() << ": " << Indented(value, 2) << ",\n";
     out_ << "  " << nlohmann::ordered_json(std::string(key)).dump() << ": [";
@@ -38,12 +45,24 @@ void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
 
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
-nlohmann::ordered_json FieldsJson(const FieldView& view) {
+namespace {
+
+// The option of set that names the field a box shows for kind.
+std::string FieldId(std::size_t box, const std::optional<VersionKind>& kind) {
+    if (!kind || box >= kBoxCount) return {};
+    const FieldLayout f = FieldsOfKind(*kind)[box];
+    return f.present ? std::string(FieldOptionName(f.field)) : std::string();
+}
+
+}  // namespace
+
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (std::size_t box = 0; box < view.boxes.size(); ++box) {
         const FieldBox& b = view.boxes[box];
         if (!b.visible) continue;
-        fields.push_back({{"box", "Text" + std::to_string(box + 1)},
+        fields.push_back({{"id", FieldId(box, kind)},
+                          {"box", "Text" + std::to_string(box + 1)},
                           {"label", b.label},
                           {"text", JsonText(b.text)},
                           {"pos", b.pos},

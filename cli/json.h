@@ -16,7 +16,10 @@
 
 namespace corvatel::cli {
 
-// Prints a JSON document on stdout.
+// The layout of the JSON documents (docs/json.md).
+inline constexpr int kJsonSchema = 1;
+
+// Prints a JSON document on stdout, "schema" first.
 void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 
 // Prints a JSON object laid out as PrintJson lays it out, its last member an
@@ -24,7 +27,7 @@ void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
 // stands in memory whole.
 class JsonListPrinter {
 public:
-    // Prints head's members, then opens the array named key.
+    // Prints "schema" and head's members, then opens the array named key.
     JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
     void add(const nlohmann::ordered_json& item);
     // Closes the array and the object.
@@ -38,8 +41,9 @@ private:
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);
 
-// The shown fields in box order: [{"box", "label", "text", "pos", "width"}].
-nlohmann::ordered_json FieldsJson(const FieldView& view);
+// The shown fields in box order: [{"id", "box", "label", "text", "pos",
+// "width"}], the id being the option of set that names the field.
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind);
 // A kind as JSON: its name, or null.
 nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
 // An entry of the version table: {"index", "label", "kind", "positions"}, a

@@ -84,7 +84,7 @@ std::vector<Found> AddAll(Context& ctx, NameEditor& editor, const Session& sessi
 }
 
 int FindCommand(Context& ctx, const std::string& file, const std::vector<std::string>& texts) {
-    Session session;
+    Session session = StartSession(ctx);
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
     bool ok = true;
@@ -98,7 +98,7 @@ int FindCommand(Context& ctx, const std::string& file, const std::vector<std::st
 
 int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::string>& pairs) {
     if (pairs.size() % 2 != 0) {
-        ctx.err << "corvatel rename: the names come in pairs, OLD NEW; " << Readable(pairs.back())
+        ctx.err << "corvatel: rename: the names come in pairs, OLD NEW; " << Readable(pairs.back())
                 << " has no new name\n";
         return kUsage;
     }

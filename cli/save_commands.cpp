@@ -14,24 +14,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// One --option of set and the field it fills.
-struct FieldOption {
-    const char* name;  // without the dashes
-    Field field;
-};
-
-constexpr std::array<FieldOption, 6> kFieldOptions{{
-    {"mpq1", Field::FirstMpq},
-    {"mpq2", Field::SecondMpq},
-    {"mpq3", Field::ThirdMpq},
-    {"install", Field::InstallerName},
-    {"chk", Field::ScenarioName},
-    {"editor", Field::EditorName},
-}};
-
 struct SetArgs {
     std::string file;
-    std::array<std::optional<std::string>, kFieldOptions.size()> texts;
+    std::array<std::optional<std::string>, kFields.size()> texts;  // by field
 };
 
 int Set(Context& ctx, const SetArgs& args) {
@@ -47,14 +32,14 @@ int Set(Context& ctx, const SetArgs& args) {
 
     // Every field named is checked before anything is written.
     bool any = false;
-    for (std::size_t i = 0; i < kFieldOptions.size(); ++i) {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
         if (!args.texts[i]) continue;
         any = true;
-        const FieldOption& o = kFieldOptions[i];
-        FieldBox& box = exe.view.boxes[BoxOf(o.field)];
-        const std::string option = std::string("--") + o.name;
-        const std::string what(FieldName(o.field));
-        if (!KindHasField(*exe.kind, o.field) || !box.visible)
+        const Field field = kFields[i];
+        FieldBox& box = exe.view.boxes[BoxOf(field)];
+        const std::string option = "--" + std::string(FieldOptionName(field));
+        const std::string what(FieldName(field));
+        if (!KindHasField(*exe.kind, field) || !box.visible)
             return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + what + " field (" +
                                             option + "): nothing written");
         if (box.pos <= 0)
@@ -69,7 +54,7 @@ int Set(Context& ctx, const SetArgs& args) {
         box.text = text;
     }
     if (!any) {
-        ctx.err << "corvatel set: name at least one field (--mpq1, --mpq2, --mpq3, --install, "
+        ctx.err << "corvatel: set: name at least one field (--mpq1, --mpq2, --mpq3, --install, "
                    "--chk, --editor)\n";
         return kUsage;
     }
@@ -77,7 +62,7 @@ int Set(Context& ctx, const SetArgs& args) {
     if (ctx.json)
         PrintJson(ctx, {{"file", PathText(exe.file)},
                         {"version", JsonText(exe.view.versionCaption)},
-                        {"fields", FieldsJson(exe.view)}});
+                        {"fields", FieldsJson(exe.view, exe.kind)}});
     else
         ctx.out << "Saved " << PathText(exe.file) << '\n';
     return kOk;
@@ -120,11 +105,11 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
                               "Replace the texts of the name fields of FILE and save it",
                               [&ctx, set] { return Set(ctx, *set); });
     setCmd->add_option("FILE", set->file, "Executable to change")->required();
-    for (std::size_t i = 0; i < kFieldOptions.size(); ++i) {
-        const FieldOption& o = kFieldOptions[i];
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
         setCmd->add_option_function<std::string>(
-            std::string("--") + o.name, [set, i](const std::string& t) { set->texts[i] = t; },
-            "New text of the " + std::string(FieldName(o.field)) + " field");
+            "--" + std::string(FieldOptionName(kFields[i])),
+            [set, i](const std::string& t) { set->texts[i] = t; },
+            "New text of the " + std::string(FieldName(kFields[i])) + " field");
     }
 
     auto saveAs = std::make_shared<SaveAsArgs>();

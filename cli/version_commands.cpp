@@ -19,7 +19,7 @@ struct AddVersionArgs {
 
 int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
     const VersionKind kind = *KindFromName(args.kind);
-    Session session = StartSession(ctx);
+    Session session = StartSession(ctx, TableUse::Create);
     auto added = AddVersion(session, args.file, kind, ArgumentBytes(args.version));
     // The executable is only read; the version table and a kept copy are written.
     if (!added) return Fail(ctx, added.error(), added.error().side == Side::Write);

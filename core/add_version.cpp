@@ -1,5 +1,7 @@
 #include "core/add_version.h"
 
+#include <filesystem>
+
 #include "core/file_io.h"
 #include "core/string_table.h"
 #include "core/texts.h"
@@ -111,6 +113,9 @@ Result<AddedVersion> WriteEntry(Session& session, const std::array<std::string, 
     next.truncate(EntryCount(next) * kEntrySlots);
     for (const std::string& s : entry) next.append(s);
     added.index = EntryCount(next) - 1;
+    // The user's own table is made with its folder at its first write.
+    if (session.tableSource == TableSource::User)
+        CORVATEL_TRY(io::makeFolders(std::filesystem::path(tablePath).parent_path().string()));
     CORVATEL_TRY(WriteStringTable(tablePath, next));
     session.table = std::move(next);
     session.tableUnreadable = false;

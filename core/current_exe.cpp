@@ -118,21 +118,31 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
     return ScanByReading(file, *length);
 }
 
-Status LoadVersionTable(Session& session, const std::string& tablePath) {
-    session.tableUnreadable = false;
+Result<std::string> Session::tableFile() const {
     auto present = io::exists(tablePath);
-    if (present && !*present) {
+    if (!present) return present.error();
+    if (*present) return tablePath;
+    if (tableSeed.empty()) return std::string();
+    auto seeded = io::exists(tableSeed);
+    if (!seeded) return seeded.error();
+    return *seeded ? tableSeed : std::string();
+}
+
+Status LoadVersionTable(Session& session) {
+    session.tableUnreadable = false;
+    const Result<std::string> file = session.tableFile();
+    if (file && file->empty()) {
         session.table.clear();
         return {};
     }
     // A table that cannot even be looked at may well be there: it is not
     // taken for absent.
-    if (!present) {
+    if (!file) {
         session.table.clear();
         session.tableUnreadable = true;
-        return present.error();
+        return file.error();
     }
-    if (auto st = ReadStringTable(tablePath, session.table); !st) {
+    if (auto st = ReadStringTable(*file, session.table); !st) {
         session.table.clear();
         session.tableUnreadable = true;
         return st;
@@ -141,14 +151,17 @@ Status LoadVersionTable(Session& session, const std::string& tablePath) {
 }
 
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
-                      std::string tablePath) {
+                      std::optional<TableLocation> table) {
     StartupReport report;
     session.exe.ResetFoundNames();
     session.builtin = InitBuiltinPositions();
     if (appDir.empty() || appDir.back() != '/') appDir += '/';
     session.AppDir = std::move(appDir);
-    session.tablePath = tablePath.empty() ? session.AppDir + "ExeData.tbl" : std::move(tablePath);
-    if (auto st = LoadVersionTable(session, session.tablePath); !st) report.table = st.error();
+    if (!table) table = TableLocation{session.AppDir + "ExeData.tbl", {}, TableSource::Program};
+    session.tablePath = std::move(table->path);
+    session.tableSeed = std::move(table->seed);
+    session.tableSource = table->source;
+    if (auto st = LoadVersionTable(session); !st) report.table = st.error();
     if (!argument.empty()) {
         auto present = io::exists(argument);
         if (!present)

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/string_table.h"
+#include "core/table_location.h"
 #include "core/versions.h"
 
 namespace corvatel {
@@ -74,11 +75,18 @@ void Restamp(CurrentExe& exe);
 struct Session {
     std::string AppDir;     // the program's folder, ending in '/'
     std::string tablePath;  // the version table: ExeData.tbl in AppDir unless chosen
+    std::string tableSeed;  // read while tablePath does not exist; never written
+    TableSource tableSource = TableSource::Program;
     BuiltinPositions builtin = InitBuiltinPositions();
     StringTable table;   // the version table most of the time
     // ExeData.tbl existed at start but could not be read; the table is empty.
     bool tableUnreadable = false;
     CurrentExe exe;
+
+    // The file the version table is read from: tablePath when it exists,
+    // else the seed when it exists; empty when there is none. An error when
+    // either cannot be looked at.
+    Result<std::string> tableFile() const;
 };
 
 struct ArchiveScan {
@@ -96,20 +104,20 @@ Result<ArchiveScan> GetExeLen(const io::File& file);
 // was shortened during the scan.
 Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map);
 
-// Loads the version table at tablePath into session.table: empty when the
-// file does not exist, empty with tableUnreadable set (and the error returned)
-// when it exists but cannot be read.
-Status LoadVersionTable(Session& session, const std::string& tablePath);
+// Loads the version table (session.tableFile()) into session.table: empty
+// when there is no file, empty with tableUnreadable set (and the error
+// returned) when it exists but cannot be read.
+Status LoadVersionTable(Session& session);
 
 struct StartupReport {
     std::optional<Error> table;  // ExeData.tbl could not be read; built-in versions only
     std::optional<Error> open;   // the file named on the command line could not be opened
 };
 // The start of the program: found names reset, built-in positions, the
-// version table (tablePath, or ExeData.tbl in appDir when empty), and the file
-// named by argument when it exists.
+// version table (at table, or ExeData.tbl in appDir when none is given), and
+// the file named by argument when it exists.
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
-                      std::string tablePath = {});
+                      std::optional<TableLocation> table = std::nullopt);
 
 // The open sequence: identifies path, finds its archive and reads its fields.
 // The new state is taken over only when the whole open succeeded; on failure

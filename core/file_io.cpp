@@ -311,6 +311,26 @@ Result<bool> exists(const std::string& path) {
     return lastError(path, Side::Read);
 }
 
+bool writableFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+Status makeFolders(const std::string& path) {
+    std::string::size_type from = 1;
+    while (from <= path.size()) {
+        std::string::size_type end = path.find('/', from);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(0, end);
+        from = end + 1;
+        if (part.empty() || part.back() == '/') continue;
+        if (::mkdir(part.c_str(), 0755) == 0 || errno == EEXIST) continue;
+        return lastError(part, Side::Write);
+    }
+    return {};
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&

@@ -88,6 +88,11 @@ private:
 // look (an I/O error, no permission to search the folder) is an error, never
 // taken for absence.
 Result<bool> exists(const std::string& path);
+// True when path is a folder this process may create files in.
+bool writableFolder(const std::string& path);
+// Creates the folder path and any missing folders above it (mode 0755 less
+// the umask); an existing folder is fine.
+Status makeFolders(const std::string& path);
 // True when both paths name one existing file (links and other spellings included).
 bool sameFile(const std::string& a, const std::string& b);
 Status rename(const std::string& from, const std::string& to);

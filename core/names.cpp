@@ -458,15 +458,14 @@ Status NameEditor::Close() {
         if (auto padded = PaddedName(items_[i], exe.FoundNames[i].size()))
             exe.FoundNames[i] = std::move(*padded);
 
-    const std::string& path = session_->tablePath;
-    auto present = io::exists(path);
-    if (present && !*present) {
+    const Result<std::string> path = session_->tableFile();
+    if (path && path->empty()) {
         session_->table.clear();
         session_->tableUnreadable = false;
         return {};
     }
     StringTable table;
-    if (Status st = present ? ReadStringTable(path, table) : Status(present.error()); !st) {
+    if (Status st = path ? ReadStringTable(*path, table) : Status(path.error()); !st) {
         session_->table = versionTable_;
         session_->tableUnreadable = tableUnreadable_;
         return st;

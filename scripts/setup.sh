@@ -11,6 +11,8 @@ corvatel_packages=(
   clang libclang-rt-14-dev  # the fuzz preset: clang++ with libFuzzer
   time                      # peak memory in bench/crafted_table.sh
 )
+# What scripts/check-package.sh needs to build and check the .deb.
+corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)
 
 corvatel_install_missing() {
   local missing=()

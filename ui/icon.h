@@ -1,14 +1,13 @@
-// The program's own icon, drawn at 16 x 16 and 32 x 32 in the 16 colours of
-// the classic palette: an executable's page on navy with a yellow pencil.
+// The program's own icon: the image installed in the icon theme
+// (packaging/icons), from the program's resources at 16, 32, 48 and 256
+// pixels.
 #pragma once
 
 #include <QIcon>
-#include <QPixmap>
 #include <QStyle>
 
 namespace corvatel::ui {
 
-QPixmap AppIconPixmap(int size);  // 16 or 32
 QIcon AppIcon();
 
 // The platform's style with the few icons it would load from image files

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +16,8 @@ namespace corvatel::cli {
 namespace {
 
 using corvatel::testing::ExeBuilder;
-using corvatel::testing::InChild;
+using corvatel::testing::FinishChild;
+using corvatel::testing::StartChild;
 using ::testing::HasSubstr;
 
 class FileKinds : public testing::CliTest {
@@ -33,13 +33,16 @@ protected:
     // Runs the command in a child that is stopped after a while (long
     // enough for a slow, sanitized build on a busy machine), so a command
     // that waits fails the test instead of hanging it.
-    std::string runBounded(const std::vector<std::string>& args) {
-        return InChild(
-            [&] {
+    corvatel::testing::Child startBounded(const std::vector<std::string>& args) {
+        return StartChild(
+            [this, args] {
                 auto o = run(args);
                 return std::to_string(o.status) + "|" + o.err;
             },
             false, 60);
+    }
+    std::string runBounded(const std::vector<std::string>& args) {
+        return FinishChild(startBounded(args));
     }
     std::string kindOf(const std::string& name) {
         struct stat st {};
@@ -154,10 +157,11 @@ TEST_F(FileKinds, TwoImportsAtOnceNeverMix) {
     for (int trial = 0; trial < 3; ++trial) {
         SCOPED_TRACE(trial);
         write("t.exe", head);
-        std::string first, second;
-        std::thread other([&] { first = runBounded({"import", path("t.exe"), path("a.mpq")}); });
-        second = runBounded({"import", path("t.exe"), path("b.mpq")});
-        other.join();
+        // Both children are started before either is waited for.
+        const auto one = startBounded({"import", path("t.exe"), path("a.mpq")});
+        const auto two = startBounded({"import", path("t.exe"), path("b.mpq")});
+        const std::string first = FinishChild(one);
+        const std::string second = FinishChild(two);
         const std::string now = read("t.exe");
         EXPECT_TRUE(now == head + a || now == head + b) << now.size();
         // Whoever lost says so: a busy file, or one changed since it was read.

@@ -36,7 +36,9 @@ TEST_F(InfoCommands, InfoOfABuiltinGameFile) {
     EXPECT_EQ(doc["exeLength"], 1'000'000);
     EXPECT_EQ(doc["hasArchive"], false);
     ASSERT_EQ(doc["fields"].size(), 5u);
-    EXPECT_EQ(doc["fields"][0], json({{"box", "Text1"},
+    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["fields"][0], json({{"id", "mpq1"},
+                                      {"box", "Text1"},
                                       {"label", "First MPQ Searched"},
                                       {"text", "\u00e9t\u00e9.mpq"},
                                       {"pos", 984437},
@@ -54,11 +56,20 @@ TEST_F(InfoCommands, InfoOfEditorTableAndUnknownFiles) {
     const std::string fromTable = write("old.exe", tableExe.bytes());
     const std::string unknown = write("other.exe", ExeBuilder(0).archiveAt(1024, 20).bytes());
 
+    // Each field's id is the option of set that names it.
+    auto ids = [](const json& d) {
+        std::vector<std::string> v;
+        for (const auto& f : d["fields"]) v.push_back(f["id"]);
+        return v;
+    };
+    using Ids = std::vector<std::string>;
+
     json doc = run({"--json", "info", editor}).json();
     EXPECT_EQ(doc["version"], "StarEdit (BW) v1.05");
     ASSERT_EQ(doc["fields"].size(), 4u);
     EXPECT_EQ(doc["fields"][3]["label"], "CHK file");
     EXPECT_EQ(doc["fields"][3]["width"], 24);
+    EXPECT_EQ(ids(doc), (Ids{"mpq1", "mpq2", "mpq3", "chk"}));
 
     doc = run({"info", fromTable, "--json"}).json();
     EXPECT_EQ(doc["version"], "Starcraft v1.16");
@@ -66,6 +77,7 @@ TEST_F(InfoCommands, InfoOfEditorTableAndUnknownFiles) {
     EXPECT_EQ(doc["builtin"], false);
     EXPECT_EQ(doc["versionIndex"], 0);
     ASSERT_EQ(doc["fields"].size(), 4u);  // no Text3 for the plain game
+    EXPECT_EQ(ids(doc), (Ids{"mpq1", "mpq2", "install", "editor"}));
     EXPECT_EQ(doc["fields"][0]["text"], "x.mpq");
     EXPECT_EQ(doc["fields"][1]["pos"], 0);
     EXPECT_EQ(doc["fields"][1]["text"], "");
@@ -92,10 +104,10 @@ TEST_F(InfoCommands, StringsListsEveryByte) {
     const std::string tbl = write("names.tbl", TableBytes({B("Mydat.mpq\0\0"), "\xFF"}));
     auto o = run({"strings", tbl, "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json(), json({{"count", 2}, {"strings", {B("Mydat.mpq\0\0"), "\u00ff"}}}));
+    EXPECT_EQ(o.json(), json({{"schema", 1}, {"count", 2}, {"strings", {B("Mydat.mpq\0\0"), "\u00ff"}}}));
 
     o = run({"--json", "strings", write("empty.tbl", "")});
-    EXPECT_EQ(o.json(), json({{"count", 0}, {"strings", json::array()}}));
+    EXPECT_EQ(o.json(), json({{"schema", 1}, {"count", 0}, {"strings", json::array()}}));
 
     o = run({"strings", tbl});
     EXPECT_NE(o.out.find("0: \"Mydat.mpq\\x00\\x00\""), std::string::npos) << o.out;
@@ -116,7 +128,10 @@ TEST_F(InfoCommands, TableListsEntriesWithNoneSlots) {
 
     o = run({"--json", "table"});  // no ExeData.tbl beside the program
     ASSERT_EQ(o.status, 0);
-    EXPECT_EQ(o.json(), json({{"entries", json::array()}}));
+    EXPECT_EQ(o.json(), json({{"schema", 1},
+                              {"path", appDir() + "/ExeData.tbl"},
+                              {"readFrom", nullptr},
+                              {"entries", json::array()}}));
 }
 
 TEST_F(InfoCommands, UnreadableTableWarnsButTableCommandFails) {

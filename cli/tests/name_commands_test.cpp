@@ -32,7 +32,7 @@ TEST_F(NameCommands, FindShowsEachFirstMatchAndFailsForAbsentTexts) {
     const std::string exe = write("a.exe", names);
     auto o = run({"--json", "find", exe, "stardat.MPQ", "dat.mpq", "no such name", "\xC3\xA9t\xC3\xA9"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.json(), json({{"names",
+    EXPECT_EQ(o.json(), json({{"schema", 1}, {"names",
                                {Name("stardat.MPQ", 102, "Stardat.mpq", 11),
                                 Name("dat.mpq", 106, "dat.mpq", 7)}}}));
     EXPECT_NE(o.err.find("Filename not found. \"no such name\""), std::string::npos) << o.err;
@@ -85,7 +85,7 @@ TEST_F(NameCommands, RenameWritesTheNewNamesWithTheirPaddingAndSaves) {
 
     write("a.exe", names);
     auto o = run({"--json", "rename", path("a.exe"), "stardat.mpq", "Mydat.mpq"});
-    EXPECT_EQ(o.json(), json({{"names", {Name("stardat.mpq", 102, "Mydat.mpq", 11)}}}));
+    EXPECT_EQ(o.json(), json({{"schema", 1}, {"names", {Name("stardat.mpq", 102, "Mydat.mpq", 11)}}}));
 }
 
 TEST_F(NameCommands, RenameRefusesAndWritesNothing) {
@@ -140,7 +140,7 @@ TEST_F(NameCommands, ListsSavedAndLoadedAgainAsTheEditorDoesIt) {
     write("padded.tbl", TableBytes({"Stardat.mpq", B("Mydat.mpq\0\0"), "GLUEXIT.BIN"}));
     o = run({"--json", "list-load", changed, path("padded.tbl")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json(), json({{"names",
+    EXPECT_EQ(o.json(), json({{"schema", 1}, {"names",
                                {Name(B("Mydat.mpq\0\0"), 102, "Mydat.mpq", 11),
                                 Name("GLUEXIT.BIN", 305, "gluexit.bin", 11)}}}));
 

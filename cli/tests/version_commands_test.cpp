@@ -1,3 +1,8 @@
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
@@ -26,7 +31,8 @@ protected:
 TEST_F(AddVersionCommand, AddsTheEntryAndThenKnowsTheFile) {
     auto o = run({"--json", "add-version", newExe, "--kind", "Starcraft (BW)", "--version", "1.07"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json(), json({{"index", 0},
+    EXPECT_EQ(o.json(), json({{"schema", 1},
+                              {"index", 0},
                               {"label", "Starcraft (BW) v1.07"},
                               {"kind", "Starcraft (BW)"},
                               {"positions", {10, 100, 0, 0, 0, 300}},
@@ -98,6 +104,68 @@ TEST_F(AddVersionCommand, ProgramVersionFlagStillWorks) {
     auto o = run({"--version"});
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("corvatel "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvatel::cli
+
+namespace corvatel::cli {
+namespace {
+
+// CORVATEL_TABLE set for one test.
+class TableEnvironment {
+public:
+    explicit TableEnvironment(const std::string& value) { ::setenv("CORVATEL_TABLE", value.c_str(), 1); }
+    ~TableEnvironment() { ::unsetenv("CORVATEL_TABLE"); }
+};
+
+class NamedTable : public testing::CliTest {};
+
+TEST_F(NamedTable, AMissingNamedTableFailsReadersAndAddVersionCreatesIt) {
+    const std::string exe = write("StarCraft.exe", BuiltinGameExe(0));
+    ExeBuilder other(2000);
+    other.put(10, "Starcraft");
+    const std::string newExe = write("new.exe", other.bytes());
+    struct Case {
+        const char* name;
+        std::vector<std::string> option;  // --table PATH, or nothing
+        std::string environment;          // CORVATEL_TABLE, or empty
+        std::string table;                // the table named
+        const char* namedBy;
+    } cases[] = {
+        {"--table", {"--table", path("typo.tbl")}, "", path("typo.tbl"), "--table"},
+        {"CORVATEL_TABLE", {}, path("env.tbl"), path("env.tbl"), "CORVATEL_TABLE"},
+        {"--table before CORVATEL_TABLE", {"--table", path("first.tbl")}, path("env.tbl"),
+         path("first.tbl"), "--table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(c.table);
+        std::optional<TableEnvironment> env;
+        if (!c.environment.empty()) env.emplace(c.environment);
+        auto with = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), c.option.begin(), c.option.end());
+            return run(args);
+        };
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"table"}, {"info", exe}, {"find", exe, "stardat"}}) {
+            SCOPED_TRACE(args[0]);
+            auto o = with(args);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, "corvatel: " + c.table + ": no such version table (named by " +
+                                 c.namedBy + "; add-version creates it)\n");
+        }
+        auto o = with({"add-version", newExe, "--kind", "Starcraft", "--version", "1"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(std::filesystem::exists(c.table));
+        o = with({"--json", "table"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["path"], c.table);
+        EXPECT_EQ(o.json()["readFrom"], c.table);
+        EXPECT_EQ(o.json()["entries"].size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(path("app/ExeData.tbl")));
+    }
 }
 
 }  // namespace

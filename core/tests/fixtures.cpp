@@ -66,11 +66,15 @@ void TempDir::giveAway() const {
         ASSERT_EQ(::lchown(e.path().c_str(), kUnprivileged, kUnprivileged), 0) << e.path();
 }
 
-std::string InChild(const std::function<std::string()>& f, bool unprivileged, unsigned seconds) {
+Child StartChild(const std::function<std::string()>& f, bool unprivileged, unsigned seconds) {
     int fds[2];
-    if (::pipe(fds) != 0) return "no pipe";
+    if (::pipe(fds) != 0) return {};
     const pid_t pid = ::fork();
-    if (pid < 0) return "no fork";
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
     if (pid == 0) {
         ::close(fds[0]);
         ::alarm(seconds);
@@ -88,17 +92,26 @@ std::string InChild(const std::function<std::string()>& f, bool unprivileged, un
         ::_exit(0);
     }
     ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+std::string FinishChild(const Child& child) {
+    if (child.pid < 0) return "no child";
     std::string result;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    while ((n = ::read(child.fd, buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
+    ::close(child.fd);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "timed out";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the child failed (status " + std::to_string(status) + ")";
     return result;
+}
+
+std::string InChild(const std::function<std::string()>& f, bool unprivileged, unsigned seconds) {
+    return FinishChild(StartChild(f, unprivileged, seconds));
 }
 
 ExeBuilder& ExeBuilder::put(FilePos pos, std::string_view bytes) {

@@ -53,6 +53,16 @@ inline constexpr unsigned kUnprivileged = 65534;
 std::string InChild(const std::function<std::string()>& f, bool unprivileged,
                     unsigned seconds = 20);
 
+// InChild in two steps, so that several children run at once: each is
+// started from the one thread of the test (a child forked while another
+// thread holds the allocator's lock would wait for it for ever).
+struct Child {
+    int pid = -1;
+    int fd = -1;  // the read end of the child's result
+};
+Child StartChild(const std::function<std::string()>& f, bool unprivileged, unsigned seconds = 20);
+std::string FinishChild(const Child& child);
+
 // A synthetic executable: a length and the bytes placed at 1-based positions.
 class ExeBuilder {
 public:

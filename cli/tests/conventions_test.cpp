@@ -1,0 +1,163 @@
+// The conventions every command keeps: usage errors, help, "-" for the
+// standard output, and the JSON documents' schema key.
+#include <filesystem>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "cli/tests/cli_harness.h"
+
+namespace corvatel::cli {
+namespace {
+
+using corvatel::testing::BuiltinGameExe;
+using corvatel::testing::ExeBuilder;
+using nlohmann::json;
+
+class Conventions : public testing::CliTest {};
+
+TEST_F(Conventions, AnUnknownCommandSuggestsTheNearestOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"inf", "x"}, "corvatel: unknown command 'inf'; did you mean 'info'?\n"},
+        {{"--json", "tabel"}, "corvatel: unknown command 'tabel'; did you mean 'table'?\n"},
+        {{"--table", "t.tbl", "extrct", "a", "-"},
+         "corvatel: unknown command 'extrct'; did you mean 'extract'?\n"},
+        {{"add-versoin"}, "corvatel: unknown command 'add-versoin'; did you mean 'add-version'?\n"},
+        // --table's value is not the command.
+        {{"--table", "info", "xyzzy"}, "corvatel: unknown command 'xyzzy'; see 'corvatel --help'\n"},
+        {{"q"}, "corvatel: unknown command 'q'; see 'corvatel --help'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto o = run(c.args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
+TEST_F(Conventions, EveryUsageErrorStartsWithTheToolsName) {
+    const std::string exe = write("StarCraft.exe", BuiltinGameExe(0));
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", "info", exe},
+        {"info"},
+        {"info", exe, "extra"},
+        {"set", exe},
+        {"rename", exe, "stardat.mpq"},
+        {"add-version", exe, "--kind", "Nothing", "--version", "1"},
+        {"extract", exe, "-", "--json"},
+        {"save-as", exe, path("b.exe"), "--with-archive", "--without-archive"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "no command" : args[0]);
+        auto o = run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind("corvatel: ", 0), 0u) << o.err;
+    }
+    EXPECT_EQ(read("StarCraft.exe"), BuiltinGameExe(0));
+}
+
+// The command names as the main --help lists them.
+std::vector<std::string> Commands(const std::string& help) {
+    std::vector<std::string> names;
+    const auto at = help.find("Subcommands:");
+    if (at == std::string::npos) return names;
+    std::istringstream lines(help.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.starts_with("  ")) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(Conventions, EachCommandsHelpListsTheCommonOptionsAndEndsWithExamples) {
+    auto main = run({"--help"});
+    ASSERT_EQ(main.status, 0);
+    const std::vector<std::string> commands = Commands(main.out);
+    ASSERT_GE(commands.size(), 2u) << main.out;
+    for (const std::string& name : commands) {
+        SCOPED_TRACE(name);
+        auto o = run({name, "--help"});
+        EXPECT_EQ(o.status, 0);
+        for (const char* option : {"--table PATH", "--json", "--help", "--version"})
+            EXPECT_NE(o.out.find(option), std::string::npos) << option << " missing:\n" << o.out;
+        const auto examples = o.out.rfind("\nExamples:\n");
+        ASSERT_NE(examples, std::string::npos) << o.out;
+        std::istringstream lines(o.out.substr(examples + 11));
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            if (line.empty()) continue;
+            ++count;
+            EXPECT_TRUE(line.starts_with("  corvatel ")) << line;
+            EXPECT_NE((line + ' ').find(' ' + name + ' '), std::string::npos) << line;
+        }
+        EXPECT_GE(count, 1);
+    }
+}
+
+TEST_F(Conventions, ExtractToTheStandardOutput) {
+    // More than one piece of the copy, and a last piece that is not full.
+    const std::string head = ExeBuilder(1024).bytes();
+    const std::string archive = ExeBuilder(0).archiveAt(0, (std::size_t{5} << 19) + 7).bytes();
+    const std::string exe = write("game.exe", head + archive);
+    auto o = run({"extract", exe, "-"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.out == archive) << "stdout holds " << o.out.size() << " bytes, not " << archive.size();
+    EXPECT_FALSE(std::filesystem::exists("-"));
+    EXPECT_FALSE(std::filesystem::exists(path("-")));
+
+    o = run({"extract", write("plain.exe", head), "-"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Conventions, EveryJsonDocumentStartsWithItsSchema) {
+    const std::string exe = write("StarCraft.exe", BuiltinGameExe(0));
+    const std::string withArchive = write("game.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes());
+    ExeBuilder other(2000);
+    other.put(10, "Starcraft");
+    const std::string newExe = write("new.exe", other.bytes());
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", exe},
+        {"set", exe, "--mpq1", "x.mpq"},
+        {"save-as", exe, path("copy.exe")},
+        {"find", exe, "stardat"},
+        {"rename", exe, "x.mpq", "y.mpq"},
+        {"list-save", exe, path("names.tbl"), "y.mpq"},
+        {"list-load", exe, path("names.tbl")},
+        {"strings", path("names.tbl")},
+        {"add-version", newExe, "--kind", "Starcraft", "--version", "1"},
+        {"table"},
+        {"extract", withArchive, path("out.mpq")},
+        {"remove", withArchive, "--yes"},
+        {"import", withArchive, path("out.mpq")},
+    };
+    for (auto args : cases) {
+        SCOPED_TRACE(args[0]);
+        args.insert(args.begin(), "--json");
+        auto o = run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.rfind("{\n  \"schema\": 1,", 0), 0u) << o.out;
+        EXPECT_EQ(o.json()["schema"], 1);
+    }
+
+    // An archive the library cannot open still gets its document, and status 1.
+    const std::string bad = write("bad.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes());
+    auto o = run({"--json", "archive", bad});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out.rfind("{\n  \"schema\": 1,", 0), 0u) << o.out;
+}
+
+}  // namespace
+}  // namespace corvatel::cli

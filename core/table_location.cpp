@@ -1,0 +1,61 @@
+#include "core/table_location.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/file_io.h"
+
+#ifndef CORVATEL_DATA_FROM_BIN
+// The installed data folder seen from the installed programs' folder.
+#define CORVATEL_DATA_FROM_BIN "../share/corvatel-edit"
+#endif
+
+namespace corvatel {
+namespace {
+
+constexpr const char* kTableName = "ExeData.tbl";
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return (std::filesystem::path(folder) / name).lexically_normal().string();
+}
+
+bool Present(const std::string& path) {
+    auto present = io::exists(path);
+    return present && *present;
+}
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+TableLocation LocateTable(const TablePlaces& places) {
+    if (!places.option.empty()) return {places.option, {}, TableSource::Option};
+    if (!places.environment.empty()) return {places.environment, {}, TableSource::Environment};
+
+    const std::string beside = Join(places.appDir, kTableName);
+    // A table that cannot be looked at is passed over like a missing one.
+    if (Present(beside) || io::writableFolder(places.appDir))
+        return {beside, {}, TableSource::Program};
+
+    std::string dataHome = places.dataHome;
+    if (dataHome.empty() || dataHome.front() != '/') {
+        if (places.home.empty()) return {beside, {}, TableSource::Program};
+        dataHome = Join(places.home, ".local/share");
+    }
+    TableLocation user{Join(Join(dataHome, "corvatel-edit"), kTableName), {}, TableSource::User};
+    if (!places.installedDir.empty()) {
+        const std::string installed = Join(places.installedDir, kTableName);
+        if (Present(installed)) user.seed = installed;
+    }
+    return user;
+}
+
+TableLocation LocateVersionTable(const std::string& appDir, const std::string& option) {
+    return LocateTable({option, Environment("CORVATEL_TABLE"), appDir, Environment("XDG_DATA_HOME"),
+                        Environment("HOME"), Join(appDir, CORVATEL_DATA_FROM_BIN)});
+}
+
+}  // namespace corvatel

@@ -1,0 +1,66 @@
+# Bash completion for corvatel: commands, their options, and file arguments.
+_corvatel() {
+    local cur prev words cword
+    if declare -F _init_completion >/dev/null; then
+        _init_completion || return
+    else
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+    fi
+
+    local commands="info set save-as import extract remove archive find rename list-save list-load add-version strings table"
+    local common="--table --json --help --version"
+
+    case $prev in
+        --table)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --kind)
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -W $'Starcraft\nStarEdit\n"Starcraft (BW)"\n"StarEdit (BW)"' -- "$cur"))
+            return
+            ;;
+        --mpq1 | --mpq2 | --mpq3 | --install | --chk | --editor)
+            return  # a new text, not a file
+            ;;
+    esac
+
+    # The command is the first word that is neither an option nor --table's value.
+    local command="" i
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            --table) ((i++)) ;;
+            -*) ;;
+            *) command=${words[i]}; break ;;
+        esac
+    done
+
+    if [ -z "$command" ]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "$common" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        fi
+        return
+    fi
+
+    [ "$command" = add-version ] && [ "$prev" = --version ] && return
+
+    local options=""
+    case $command in
+        set) options="--mpq1 --mpq2 --mpq3 --install --chk --editor" ;;
+        save-as) options="--with-archive --without-archive" ;;
+        import) options="--align" ;;
+        remove) options="--yes" ;;
+        add-version) options="--kind --version" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --table --json --help" -- "$cur"))
+    elif [ "$command" != table ]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -o filenames -F _corvatel corvatel

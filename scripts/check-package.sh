@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the .deb of the default preset's build and checks it: lintian on
+# the package, desktop-file-validate and appstreamcli on what it installs.
+# Run by .ci/run after the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+corvatel_install_missing "${corvatel_package_tools[@]}"
+build=build/default
+rm -f "$build"/corvatel-edit_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/corvatel-edit_*.deb)
+echo "lintian $deb" >&2
+lintian --fail-on error "$deb"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/corvatel-edit.desktop"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
