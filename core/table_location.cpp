@@ -36,8 +36,11 @@ TableLocation LocateTable(const TablePlaces& places) {
     if (!places.environment.empty()) return {places.environment, {}, TableSource::Environment};
 
     const std::string beside = Join(places.appDir, kTableName);
+    // An installed program's folder is a folder of programs, writable by root
+    // alone: a new table is not made there, only one already there is used.
+    const bool installedBuild = !places.installedDir.empty() && Present(places.installedDir);
     // A table that cannot be looked at is passed over like a missing one.
-    if (Present(beside) || io::writableFolder(places.appDir))
+    if (Present(beside) || (!installedBuild && io::writableFolder(places.appDir)))
         return {beside, {}, TableSource::Program};
 
     std::string dataHome = places.dataHome;

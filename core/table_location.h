@@ -34,11 +34,12 @@ struct TablePlaces {
     std::string appDir;        // the program's own folder
     std::string dataHome;      // XDG_DATA_HOME
     std::string home;          // HOME
-    std::string installedDir;  // the folder of the installed copy
+    std::string installedDir;  // the installed data folder, holding the installed copy
 };
 
 // In order: the option; CORVATEL_TABLE; ExeData.tbl beside the program when
-// that file exists or the folder is writable; otherwise
+// that file exists, or when the folder is writable and the program is not an
+// installed one (one whose installedDir exists); otherwise
 // DATA_HOME/corvatel-edit/ExeData.tbl, DATA_HOME being XDG_DATA_HOME when it
 // is an absolute path and HOME/.local/share otherwise, starting from the
 // installed copy while it does not exist. Without a home folder the table

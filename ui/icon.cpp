@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include <QIconEngine>
+#include <QImage>
+#include <QPixmap>
 #include <QPainter>
 #include <QPolygon>
 #include <QProxyStyle>
+
+#include "ui/icon_pixels.h"
 
 namespace corvatel::ui {
 namespace {
@@ -58,8 +62,11 @@ QStyle* AppStyle() { return new DrawnIconsStyle; }
 
 QIcon AppIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/icons/corvatel-edit-%1.png").arg(size), QSize(size, size));
+    for (const IconPixels& image : kIconPixels) {
+        const QImage pixels(reinterpret_cast<const uchar*>(image.argb), image.size, image.size,
+                            image.size * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(pixels));
+    }
     return icon;
 }
 

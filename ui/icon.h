@@ -1,6 +1,6 @@
 // The program's own icon: the image installed in the icon theme
-// (packaging/icons), from the program's resources at 16, 32, 48 and 256
-// pixels.
+// (packaging/icons) at 16, 32, 48 and 256 pixels, built into the program as
+// pixels so that no image file is read for it.
 #pragma once
 
 #include <QIcon>

@@ -19,7 +19,8 @@ class TableLocationTest : public testing::TempDir {
 protected:
     void SetUp() override {
         testing::TempDir::SetUp();
-        for (const char* d : {"app", "share", "data", "home", "empty-share"})
+        for (const char* d : {"app", "share", "data", "home", "empty-share", "usr/bin",
+                              "usr/share/corvatel-edit", "opt/bin", "opt/share/corvatel-edit"})
             std::filesystem::create_directories(dir_ / d);
     }
 };
@@ -27,7 +28,13 @@ protected:
 TEST_F(TableLocationTest, EachPlaceInItsTurn) {
     write("share/ExeData.tbl", TableBytes(Entry("Starcraft v1", {"1"})));
     write("readonly-app", "not a folder: nothing can be made in it");
+    write("usr/share/corvatel-edit/ExeData.tbl", TableBytes(Entry("Starcraft v1", {"1"})));
+    write("opt/bin/ExeData.tbl", TableBytes(Entry("Starcraft v2", {"2"})));
     const std::string app = path("app"), none = path("readonly-app");
+    // Installed programs in folders they may write, as root may: the data
+    // folder beside the parent of the program's folder exists.
+    const std::string usrBin = path("usr/bin"), usrData = path("usr/bin/../share/corvatel-edit");
+    const std::string optBin = path("opt/bin"), optData = path("opt/bin/../share/corvatel-edit");
     struct Case {
         const char* name;
         TablePlaces places;
@@ -39,8 +46,15 @@ TEST_F(TableLocationTest, EachPlaceInItsTurn) {
          "opt.tbl", "", TableSource::Option},
         {"then the environment", {"", "env.tbl", app, path("data"), path("home"), path("share")},
          "env.tbl", "", TableSource::Environment},
-        {"beside a writable program", {"", "", app, path("data"), path("home"), path("share")},
+        {"beside a writable program", {"", "", app, path("data"), path("home"), path("no-share")},
          path("app/ExeData.tbl"), "", TableSource::Program},
+        {"not beside an installed program that may write its folder",
+         {"", "", usrBin, path("data"), path("home"), usrData},
+         path("data/corvatel-edit/ExeData.tbl"), path("usr/share/corvatel-edit/ExeData.tbl"),
+         TableSource::User},
+        {"beside an installed program when the table is there",
+         {"", "", optBin, path("data"), path("home"), optData},
+         path("opt/bin/ExeData.tbl"), "", TableSource::Program},
         {"the data folder, from the installed copy",
          {"", "", none, path("data"), path("home"), path("share")},
          path("data/corvatel-edit/ExeData.tbl"), path("share/ExeData.tbl"), TableSource::User},

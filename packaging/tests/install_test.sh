@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and runs the installed corvatel
-# to show where it finds its version table: CORVATEL_TABLE, ExeData.tbl beside
-# the program (existing, or in a writable folder), then the user's data folder
-# starting from the installed copy, which is never written. Run as root, the
-# cases for a user who cannot write the program's folder run as nobody.
+# to show where it finds its version table: CORVATEL_TABLE, an existing
+# ExeData.tbl beside the program (never a new one: the program is installed),
+# then the user's data folder starting from the installed copy, which is never
+# written. Run as root, the cases for a user who cannot write the program's
+# folder run as nobody.
 #   packaging/tests/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -57,6 +58,8 @@ expect_path() {
   grep -qF "\"path\": \"$expected\"" <<<"$out" || fail "$what: expected $expected in: $out"
 }
 
+[ -d "$prefix/share/corvatel-edit" ] || fail "no installed data folder"
+
 # The installed copy: one entry, made by the installed program itself.
 make_exe "$work/seed.exe" StarEdit 700
 mkdir -p "$(dirname "$installed")"
@@ -65,14 +68,16 @@ chmod 644 "$installed"
 cp "$installed" "$work/installed.orig"
 
 if [ "$(id -u)" -eq 0 ]; then
-  # Root may write the program's folder: the table goes beside the program.
+  # Root may write the program's folder, yet the table goes to root's own
+  # data folder: no data file is made in a folder of programs.
   make_exe "$work/root.exe" Starcraft 100
-  expect_path "root, writable program folder" "$prefix/bin/ExeData.tbl" HOME="$work/roothome"
+  roottable=$work/roothome/.local/share/corvatel-edit/ExeData.tbl
+  expect_path "root, writable program folder" "$roottable" HOME="$work/roothome"
   as_user HOME="$work/roothome" -- "$corvatel" add-version "$work/root.exe" --kind Starcraft \
     --version 1 >/dev/null || fail "root: add-version failed"
-  [ -f "$prefix/bin/ExeData.tbl" ] || fail "root: no table beside the program"
-  [ -e "$work/roothome" ] && fail "root: a home folder was made"
-  rm -f "$prefix/bin/ExeData.tbl"
+  [ -f "$roottable" ] || fail "root: no table in root's data folder"
+  [ -e "$prefix/bin/ExeData.tbl" ] && fail "root: a table was made beside the program"
+  rm -rf "$work/roothome"
   user=nobody
 else
   # A user's own prefix: take the write access away to make it a system one.
