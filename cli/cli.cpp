@@ -216,6 +216,8 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     CLI::App app{"Shows and changes the name fields, the appended archive and the names "
                  "inside game and editor executables.",
                  "corvatel"};
+    // A path may begin with '/' on Windows too: options begin with "-" only.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "corvatel " CORVATEL_VERSION);
     app.add_option("--table", ctx.tablePath,
                    "Version table to use instead of CORVATEL_TABLE, ExeData.tbl beside the "

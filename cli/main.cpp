@@ -1,19 +1,18 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
+#include "cli/platform.h"
 
 namespace {
 
 class StdTerminal : public corvatel::cli::Terminal {
 public:
-    bool interactive() override { return ::isatty(STDIN_FILENO) == 1; }
+    bool interactive() override { return corvatel::cli::StdinIsTerminal(); }
     std::optional<std::string> ask(const std::string& question) override {
         std::cerr << question << std::flush;
         std::string line;
@@ -22,22 +21,20 @@ public:
     }
 };
 
-std::string ProgramFolder(const char* argv0) {
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) self = std::filesystem::absolute(argv0, ec);
-    return self.parent_path().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Run() turns every exception of a command into a message; this catches
     // what setting up its surroundings might throw.
     try {
+        const corvatel::cli::ConsoleText console;
+        const std::vector<std::string> args = corvatel::cli::Arguments(argc, argv);
+        std::vector<const char*> words;
+        for (const auto& a : args) words.push_back(a.c_str());
         StdTerminal terminal;
-        corvatel::cli::Context ctx{ProgramFolder(argv[0]), std::cout, std::cerr, terminal, {}, false};
-        return corvatel::cli::Run(argc, argv, ctx);
+        corvatel::cli::Context ctx{corvatel::cli::ProgramFolder(argv[0]), std::cout, std::cerr,
+                                   terminal, {}, false};
+        return corvatel::cli::Run(static_cast<int>(words.size()), words.data(), ctx);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvatel: %s\n", e.what());
     } catch (...) {

@@ -58,6 +58,8 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
         return copied.error().writing();
     CORVATEL_TRY(CopyRange(*src, start, out->file(), n, size));
+    // Windows replaces no file that is open.
+    CORVATEL_TRY(current->close());
     Status committed = out->commit();
     if (out->committed()) {
         exe.ExeLength = n;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/paths.h"
 #include "core/texts.h"
 
 namespace corvatel {
@@ -155,8 +156,7 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     StartupReport report;
     session.exe.ResetFoundNames();
     session.builtin = InitBuiltinPositions();
-    if (appDir.empty() || appDir.back() != '/') appDir += '/';
-    session.AppDir = std::move(appDir);
+    session.AppDir = paths::WithSeparator(std::move(appDir));
     if (!table) table = TableLocation{session.AppDir + "ExeData.tbl", {}, TableSource::Program};
     session.tablePath = std::move(table->path);
     session.tableSeed = std::move(table->seed);

@@ -73,7 +73,7 @@ void Restamp(CurrentExe& exe);
 
 // The state of one run of the program.
 struct Session {
-    std::string AppDir;     // the program's folder, ending in '/'
+    std::string AppDir;     // the program's folder, ending in a separator
     std::string tablePath;  // the version table: ExeData.tbl in AppDir unless chosen
     std::string tableSeed;  // read while tablePath does not exist; never written
     TableSource tableSource = TableSource::Program;

@@ -27,7 +27,9 @@ Error Error::fromErrno(int err, std::string path, Side side) {
             kind = ErrorKind::Access;
             break;
         case ENOSPC:
+#ifdef EDQUOT  // Windows has no quotas of this kind
         case EDQUOT:
+#endif
             kind = ErrorKind::DiskFull;
             break;
         default:

@@ -25,7 +25,7 @@ struct Error {
     ErrorKind kind = ErrorKind::Other;
     std::string path;    // the file concerned, may be empty
     std::string reason;  // the system's reason or the tool's own explanation
-    int code = 0;        // the system's error number; 0 for the tool's own errors
+    int code = 0;        // errno, or the Win32 code on Windows; 0 for the tool's own errors
     Side side = Side::None;
 
     Error() = default;

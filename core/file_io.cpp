@@ -8,46 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <utility>
 #include <vector>
+
+#include "core/file_io_internal.h"
 
 namespace corvatel::io {
 namespace {
 
-// --- fault injection -------------------------------------------------------
-
-constexpr std::size_t kOps = 14;
-
-struct Faults {
-    std::array<std::uint64_t, kOps> calls{};
-    Op armedOp = Op::Any;
-    std::uint64_t armedAt = 0;  // 0: nothing armed
-    int armedErr = 0;
-};
-
-Faults& faults() {
-    static Faults f;
-    return f;
-}
-
 // Counts one call of kind op; true (with errno set) when it is to fail.
-bool injected(Op op) {
-    Faults& f = faults();
-    ++f.calls[static_cast<std::size_t>(Op::Any)];
-    ++f.calls[static_cast<std::size_t>(op)];
-    if (f.armedAt == 0) return false;
-    if (f.armedOp != Op::Any && f.armedOp != op) return false;
-    if (f.calls[static_cast<std::size_t>(f.armedOp)] != f.armedAt) return false;
-    f.armedAt = 0;
-    errno = f.armedErr;
-    return true;
-}
+bool injected(Op op) { return detail::injected(op) != 0; }
 
 Error lastError(const std::string& path, Side side) { return Error::fromErrno(errno, path, side); }
 
@@ -80,16 +54,7 @@ Error notRegular(const std::string& path, mode_t mode, Side side) {
                         side);
 }
 
-// Eight random bytes as hex: a file name part nobody can guess beforehand.
-std::string randomSuffix() {
-    static std::random_device device;
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned v = device();
-        for (int k = 0; k < 4; ++k) s += "0123456789abcdef"[(v >> (4 * k)) & 0xF];
-    }
-    return s;
-}
+using detail::randomSuffix;
 
 }  // namespace
 
@@ -173,13 +138,6 @@ Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) cons
         got += static_cast<std::size_t>(n);
     }
     return got;
-}
-
-Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
-    auto got = readAt(offset, buf);
-    if (!got) return got.error();
-    std::memset(buf.data() + *got, 0, buf.size() - *got);
-    return {};
 }
 
 Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
@@ -346,20 +304,6 @@ Status rename(const std::string& from, const std::string& to) {
 Status remove(const std::string& path) {
     if (injected(Op::Remove) || ::unlink(path.c_str()) != 0) return lastError(path, Side::Write);
     return {};
-}
-
-Result<std::string> readAll(const std::string& path) {
-    auto file = File::open(path, Mode::Read);
-    if (!file) return file.error();
-    auto size = file->size();
-    if (!size) return size.error();
-    if (*size > std::string().max_size()) return Error::fromErrno(EFBIG, path, Side::Read);
-    std::string bytes(static_cast<std::size_t>(*size), '\0');
-    auto got = file->readAt(0, bytes);
-    if (!got) return got.error();
-    bytes.resize(*got);
-    CORVATEL_TRY(file->close());
-    return bytes;
 }
 
 // --- WriteLock ------------------------------------------------------------------
@@ -648,26 +592,6 @@ Status Replacement::commit() {
     done_ = true;
     return syncFolder(folderOf(target_), shown_);
 }
-
-Status replaceWith(const std::string& target, std::span<const char> bytes) {
-    auto rep = Replacement::begin(target);
-    if (!rep) return rep.error();
-    CORVATEL_TRY(rep->file().writeAt(0, bytes));
-    return rep->commit();
-}
-
-// --- FaultInjector ------------------------------------------------------------
-
-void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
-    Faults& f = faults();
-    f.armedOp = op;
-    f.armedAt = f.calls[static_cast<std::size_t>(op)] + nth;
-    f.armedErr = err;
-}
-
-std::uint64_t FaultInjector::calls(Op op) { return faults().calls[static_cast<std::size_t>(op)]; }
-
-void FaultInjector::reset() { faults() = Faults{}; }
 
 // --- File stamps ------------------------------------------------------------
 

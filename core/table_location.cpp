@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/file_io.h"
+#include "core/paths.h"
 
 #ifndef CORVATEL_DATA_FROM_BIN
 // The installed data folder seen from the installed programs' folder.
@@ -15,9 +16,6 @@ namespace {
 
 constexpr const char* kTableName = "ExeData.tbl";
 
-std::string Join(const std::string& folder, const std::string& name) {
-    return (std::filesystem::path(folder) / name).lexically_normal().string();
-}
 
 bool Present(const std::string& path) {
     auto present = io::exists(path);
@@ -35,7 +33,7 @@ TableLocation LocateTable(const TablePlaces& places) {
     if (!places.option.empty()) return {places.option, {}, TableSource::Option};
     if (!places.environment.empty()) return {places.environment, {}, TableSource::Environment};
 
-    const std::string beside = Join(places.appDir, kTableName);
+    const std::string beside = paths::Join(places.appDir, kTableName);
     // An installed program's folder is a folder of programs, writable by root
     // alone: a new table is not made there, only one already there is used.
     const bool installedBuild = !places.installedDir.empty() && Present(places.installedDir);
@@ -44,13 +42,13 @@ TableLocation LocateTable(const TablePlaces& places) {
         return {beside, {}, TableSource::Program};
 
     std::string dataHome = places.dataHome;
-    if (dataHome.empty() || dataHome.front() != '/') {
+    if (dataHome.empty() || !paths::IsAbsolute(dataHome)) {
         if (places.home.empty()) return {beside, {}, TableSource::Program};
-        dataHome = Join(places.home, ".local/share");
+        dataHome = paths::Join(places.home, ".local/share");
     }
-    TableLocation user{Join(Join(dataHome, "corvatel-edit"), kTableName), {}, TableSource::User};
+    TableLocation user{paths::Join(paths::Join(dataHome, "corvatel-edit"), kTableName), {}, TableSource::User};
     if (!places.installedDir.empty()) {
-        const std::string installed = Join(places.installedDir, kTableName);
+        const std::string installed = paths::Join(places.installedDir, kTableName);
         if (Present(installed)) user.seed = installed;
     }
     return user;
@@ -58,7 +56,7 @@ TableLocation LocateTable(const TablePlaces& places) {
 
 TableLocation LocateVersionTable(const std::string& appDir, const std::string& option) {
     return LocateTable({option, Environment("CORVATEL_TABLE"), appDir, Environment("XDG_DATA_HOME"),
-                        Environment("HOME"), Join(appDir, CORVATEL_DATA_FROM_BIN)});
+                        Environment("HOME"), paths::Join(appDir, CORVATEL_DATA_FROM_BIN)});
 }
 
 }  // namespace corvatel

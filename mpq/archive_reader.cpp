@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/file_io.h"
+#include "mpq/archive_head.h"
 
 namespace corvatel::mpq {
 namespace {
@@ -160,22 +161,9 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
 }  // namespace
 
 Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) {
-    ArchiveReport report;
-    report.start = start;
-    {
-        auto file = io::File::open(path, io::Mode::Read);
-        if (!file) return file.error();
-        auto size = file->size();
-        if (!size) return size.error();
-        report.length = *size > start ? *size - start : 0;
-        std::array<char, kArchiveHeaderSize> head{};
-        const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(report.length, head.size()));
-        auto got = file->readAt(start, std::span<char>(head.data(), want));
-        if (!got) return got.error();
-        report.header = ReadArchiveHeader(std::string_view(head.data(), *got));
-        report.complete = DeclaredSizeFits(report.header, report.length);
-    }
+    auto head = ReadArchiveHead(path, start);
+    if (!head) return head;
+    ArchiveReport& report = *head;
 
     // An archive at the start of the file is the library's first candidate;
     // anywhere else the library's own search may stop short of it.
@@ -188,10 +176,10 @@ Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) 
     }
     if (!opened) {
         report.failure = LibraryReason(GetLastError());
-        return report;
+        return head;
     }
     report.files = ListFiles(archive);
-    return report;
+    return head;
 }
 
 }  // namespace corvatel::mpq

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs and is missing (Debian 12), then configures
-# and builds the default preset. Sourced by run.sh and test.sh.
+# Installs what the build needs and is missing (Debian 12). Sourced by run.sh,
+# test.sh and .ci/run; corvatel_build configures and builds a preset.
 set -euo pipefail
 
 corvatel_packages=(
@@ -13,6 +13,12 @@ corvatel_packages=(
 )
 # What scripts/check-package.sh needs to build and check the .deb.
 corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)
+
+# The windows preset: the cross compiler, GoogleTest's sources for it, and
+# wine to run its tests (64-bit only).
+corvatel_windows_packages=(
+  g++-mingw-w64-x86-64-posix googletest wine wine64
+)
 
 corvatel_install_missing() {
   local missing=()

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -368,8 +369,9 @@ bool StartProgram(const QString& file) {
     // Absolute, so that the working directory does not change what is started.
     const QFileInfo info(file);
     const QString program = info.absoluteFilePath();
-    // The folder up to its last separator; unchanged when the path has none.
-    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    // The folder up to its last separator ('\' too on Windows); unchanged
+    // when the path has none.
+    const qsizetype slash = QDir::fromNativeSeparators(file).lastIndexOf(QLatin1Char('/'));
     const QString folder = slash >= 0 ? info.absolutePath() : QString();
     QStringList arguments;
     QString starter = program;

@@ -1,6 +1,5 @@
 // Conversions at the edge between Qt and the core. Field texts are bytes, one
-// character each (Latin-1), so every byte round-trips; paths are the file
-// system's own encoding.
+// character each (Latin-1), so every byte round-trips.
 #pragma once
 
 #include <QFile>
@@ -21,12 +20,24 @@ inline std::string ToBytes(const QString& text) {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
+// The core takes paths in the file system's own encoding; on Windows that is
+// UTF-8, which its file layer turns into the system's UTF-16 (the toolkit's
+// encodeName would give the ANSI code page, where most names are lost).
 inline QString PathFromCore(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    const QByteArray b(path.data(), static_cast<qsizetype>(path.size()));
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(b);
+#else
+    return QFile::decodeName(b);
+#endif
 }
 
 inline std::string PathToCore(const QString& path) {
+#ifdef Q_OS_WIN
+    const QByteArray b = path.toUtf8();
+#else
     const QByteArray b = QFile::encodeName(path);
+#endif
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 

@@ -11,6 +11,7 @@ namespace corvatel::cli {
 namespace {
 
 using corvatel::testing::ExeBuilder;
+using corvatel::testing::MissingFileReason;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -73,7 +74,7 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         {"ExtractOntoItself", {"extract", withArchive, withArchive},
          withArchive + ": " + std::string(kExtractOntoItselfText)},
         {"MissingFile", {"extract", path("missing.exe"), path("x.mpq")},
-         path("missing.exe") + ": No such file or directory"},
+         path("missing.exe") + ": " + MissingFileReason()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@ using corvatel::testing::BuiltinEditorExe;
 using corvatel::testing::BuiltinGameExe;
 using corvatel::testing::Entry;
 using corvatel::testing::ExeBuilder;
+using corvatel::testing::MissingFolderReason;
 using corvatel::testing::TableBytes;
 using nlohmann::json;
 
@@ -129,7 +130,7 @@ TEST_F(InfoCommands, TableListsEntriesWithNoneSlots) {
     o = run({"--json", "table"});  // no ExeData.tbl beside the program
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.json(), json({{"schema", 1},
-                              {"path", appDir() + "/ExeData.tbl"},
+                              {"path", path("app/ExeData.tbl")},
                               {"readFrom", nullptr},
                               {"entries", json::array()}}));
 }
@@ -154,7 +155,7 @@ TEST_F(InfoCommands, ExitStatusAndErrorLines) {
         std::string errPart;
     } cases[] = {
         {"MissingFile", {"info", "/nonexistent/x.exe"}, 1,
-         "corvatel: /nonexistent/x.exe: No such file or directory"},
+         "corvatel: /nonexistent/x.exe: " + MissingFolderReason()},
         {"Folder", {"info", "/tmp"}, 1, "/tmp: Is a directory"},
         {"NoCommand", {}, 2, ""},
         {"UnknownCommand", {"frobnicate"}, 2, ""},

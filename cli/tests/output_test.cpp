@@ -1,7 +1,9 @@
 // What the tool prints and what it does when printing fails: lists printed
 // as they go keep the layout of a whole document, a standard output that
 // takes no bytes fails the command, and no exception leaves a command.
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,8 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
     for (const auto& args : commands) EXPECT_EQ(run(args).status, 0) << args.back();
 }
 
+// Left out on Windows: it needs /dev/full and a POSIX shell.
+#ifndef _WIN32
 TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
     const std::string exe = write("g.exe", BuiltinGameExe(0));
     const std::string errFile = path("err.txt");
@@ -94,6 +98,7 @@ TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
     EXPECT_NE(read("err.txt").find("corvatel: the output could not be written"), std::string::npos)
         << read("err.txt");
 }
+#endif
 
 // A version table of 32,767 equal offsets: every string runs to the end of
 // the 1 MiB file. Opening a file with it costs no more than the file.

@@ -134,7 +134,7 @@ TEST_F(SaveAsCommand, FailuresNameTheFileAndKeepIt) {
 
     o = run({"save-as", source, path("no such folder/new.exe"), "--with-archive"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("no such folder/new.exe"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(path("no such folder/new.exe")), std::string::npos) << o.err;
 }
 
 }  // namespace

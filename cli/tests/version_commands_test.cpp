@@ -13,6 +13,7 @@ namespace {
 using corvatel::testing::B;
 using corvatel::testing::BuiltinGameExe;
 using corvatel::testing::ExeBuilder;
+using corvatel::testing::MissingFileReason;
 using corvatel::testing::TableBytes;
 using nlohmann::json;
 
@@ -36,7 +37,7 @@ TEST_F(AddVersionCommand, AddsTheEntryAndThenKnowsTheFile) {
                               {"label", "Starcraft (BW) v1.07"},
                               {"kind", "Starcraft (BW)"},
                               {"positions", {10, 100, 0, 0, 0, 300}},
-                              {"table", appDir() + "/ExeData.tbl"}}));
+                              {"table", path("app/ExeData.tbl")}}));
     EXPECT_EQ(read("app/ExeData.tbl"),
               TableBytes({"Starcraft (BW) v1.07", "10", "100", "0", "0", "0", "300"}));
 
@@ -74,7 +75,7 @@ TEST_F(AddVersionCommand, RefusalsLeaveNoTable) {
         {"VersionTooLong", {"add-version", newExe, "--kind", "Starcraft", "--version", "1.16a"},
          1, "longer than 4"},
         {"MissingFile", {"add-version", path("none.exe"), "--kind", "Starcraft", "--version", "1"},
-         1, "No such file"},
+         1, MissingFileReason()},
         {"TableFolderMissing",
          {"--table", path("no/such/dir.tbl"), "add-version", newExe, "--kind", "Starcraft",
           "--version", "1"},
@@ -95,7 +96,7 @@ TEST_F(AddVersionCommand, AnUnreadableTableIsKeptAndNamed) {
     write("app/ExeData.tbl", corvatel::testing::Bytes({7}));
     auto o = run({"add-version", newExe, "--kind", "Starcraft", "--version", "1"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.err.find("kept as " + appDir() + "/ExeData.tbl.unreadable"), std::string::npos)
+    EXPECT_NE(o.err.find("kept as " + path("app/ExeData.tbl.unreadable")), std::string::npos)
         << o.err;
     EXPECT_EQ(read("app/ExeData.tbl.unreadable"), corvatel::testing::Bytes({7}));
 }
@@ -115,8 +116,13 @@ namespace {
 // CORVATEL_TABLE set for one test.
 class TableEnvironment {
 public:
+#ifdef _WIN32
+    explicit TableEnvironment(const std::string& value) { ::_putenv_s("CORVATEL_TABLE", value.c_str()); }
+    ~TableEnvironment() { ::_putenv_s("CORVATEL_TABLE", ""); }  // an empty value removes it
+#else
     explicit TableEnvironment(const std::string& value) { ::setenv("CORVATEL_TABLE", value.c_str(), 1); }
     ~TableEnvironment() { ::unsetenv("CORVATEL_TABLE"); }
+#endif
 };
 
 class NamedTable : public testing::CliTest {};

@@ -1,7 +1,5 @@
 #include "core/add_version.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -85,19 +83,15 @@ TEST(VersionEntry, PositionTextStopsAtTheLargestFilePos) {
 // no memory, with the identifying word where a position no longer fits.
 TEST(VersionEntry, AnOccurrenceBeyondTheLargestPositionIsRefused) {
     constexpr std::size_t kLength = (std::size_t{1} << 31) + 4096;
-    void* map = ::mmap(nullptr, kLength, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    ASSERT_NE(map, MAP_FAILED);
-    char* bytes = static_cast<char*>(map);
+    testing::ZeroPages pages(kLength);
+    ASSERT_NE(pages.data(), nullptr);
+    char* bytes = pages.data();
     const std::string_view word = "Starcraft";
     // Offset 2,147,483,647 is position 2,147,483,648.
     std::copy(word.begin(), word.end(), bytes + 2'147'483'647);
     auto entry = BuildVersionEntry(std::string_view(bytes, kLength), VersionKind::Starcraft, "1");
-    const bool refused = !entry.ok();
-    const std::string reason = refused ? entry.error().reason : std::string();
-    ::munmap(map, kLength);
-    EXPECT_TRUE(refused);
-    EXPECT_NE(reason.find("2,147,483,647"), std::string::npos) << reason;
+    ASSERT_FALSE(entry.ok());
+    EXPECT_NE(entry.error().reason.find("2,147,483,647"), std::string::npos) << entry.error().reason;
 }
 
 class AddVersionTest : public testing::TempDir {

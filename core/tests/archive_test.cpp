@@ -1,11 +1,13 @@
 #include "core/archive.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -127,7 +129,7 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
         ErrorKind kind;
     } cases[] = {
         {"DiskFullOnTheSecondPiece", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
-        {"DiskFullOnTheLastPiece", io::Op::Write, 3, EDQUOT, ErrorKind::DiskFull},
+        {"DiskFullOnTheLastPiece", io::Op::Write, 3, testing::kQuotaExceeded, ErrorKind::DiskFull},
         {"ReadErrorOfTheSourcePartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
         {"ExecutableInUse", io::Op::Open, 2, ETXTBSY, ErrorKind::Access},
         {"ExecutableReadOnly", io::Op::Write, 1, EACCES, ErrorKind::Access},
@@ -162,6 +164,7 @@ TEST_F(Archive, ImportIntoAnExecutableWithAnArchiveIsRefused) {
     expectEnabling(exe, true);
 }
 
+#ifndef _WIN32  // permission bits and owners
 // The executable is replaced whole: it keeps its permission bits (and, for
 // root, its owner), and bytes another program appended after it was opened
 // are never written over or dropped.
@@ -198,6 +201,7 @@ TEST_F(Archive, ImportReplacesTheExecutableWholeAndOnlyTheOneOpened) {
         expectEnabling(stale, false);
     }
 }
+#endif
 
 // Every call of the file layer an Import makes, failed in turn: the
 // executable stays exactly as it was (or, at the last step only, holds the
@@ -241,6 +245,7 @@ TEST_F(Archive, EachFailedStepOfAnImportKeepsTheExecutable) {
     }
 }
 
+#ifndef _WIN32  // fork and kill
 // A process killed part way through an Import, an Extract or a Save-like
 // replacement: the executable is whole and as it was, or has the whole
 // archive; no other file is left.
@@ -280,7 +285,9 @@ TEST_F(Archive, AnInterruptedImportOrExtractLeavesNothingBehind) {
         }
     }
 }
+#endif
 
+#ifndef _WIN32  // flock; see the Windows tests for its form there
 // Import, Remove and Extract onto a file that another program is writing
 // (holding its lock) fail at once with an access error, changing nothing.
 TEST_F(Archive, AFileLockedByAnotherWriterIsLeftAlone) {
@@ -317,6 +324,7 @@ TEST_F(Archive, AFileLockedByAnotherWriterIsLeftAlone) {
         expectEnabling(exe, bytes == withArchive);
     }
 }
+#endif
 
 // --- Extract ------------------------------------------------------------------
 
@@ -384,6 +392,7 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
     }
 }
 
+#ifndef _WIN32  // symbolic links
 TEST_F(Archive, ExtractOntoTheExecutableItselfIsRefused) {
     const std::string original = exeBytes(1024) + ArchiveBytes(700);
     const std::string exePath = write("game.exe", original);
@@ -401,9 +410,11 @@ TEST_F(Archive, ExtractOntoTheExecutableItselfIsRefused) {
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "hard.exe", "soft.exe", "sub"}));
 }
+#endif
 
 // --- Remove -------------------------------------------------------------------
 
+#ifndef _WIN32  // permission bits and inode numbers
 TEST_F(Archive, RemoveCutsTheFileInPlace) {
     const std::string head = exeBytes(1536);
     const std::string exePath = write("game.exe", head + ArchiveBytes(4000));
@@ -433,6 +444,7 @@ TEST_F(Archive, RemoveCutsTheFileInPlace) {
     EXPECT_EQ(again.error().reason, kNoArchiveText);
     EXPECT_EQ(read("game.exe"), head);
 }
+#endif
 
 TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
     const std::string original = exeBytes(1024) + ArchiveBytes(3000);
@@ -529,8 +541,7 @@ TEST_F(Archive, OffsetsPastFourGibibytesAreExact) {
     // A sparse executable of just over 4 GiB: the positions need 64 bits,
     // the file takes almost no room.
     constexpr std::uint64_t n = (std::uint64_t{4} << 30) + 1024;
-    const std::string exePath = write("big.exe", "MZ");
-    ASSERT_EQ(::truncate(exePath.c_str(), static_cast<off_t>(n)), 0);
+    const std::string exePath = sparse("big.exe", n, {{0, "MZ"}});
     const std::string archive = ArchiveBytes(CopyChunk + 77);
     CurrentExe exe = open(exePath);
     ASSERT_EQ(exe.ExeLength, n);

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -139,12 +137,8 @@ TEST_F(ArchiveScanTest, AFileShortenedDuringTheScanFailsTheScan) {
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {
     // A sparse file: the signature sits past 4 GiB, the holes read as zeros.
     const std::uint64_t at = (std::uint64_t{4} << 30) + 512 * 3;
-    const std::string path = this->path("big.exe");
-    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, "MPQ\x1A\x20\0\0\0", 8, static_cast<off_t>(at)), 8);
-    ASSERT_EQ(::pwrite(fd, "tail", 4, static_cast<off_t>(at + 100)), 4);
-    ::close(fd);
+    const std::string path =
+        sparse("big.exe", at + 104, {{at, B("MPQ\x1A\x20\0\0\0")}, {at + 100, "tail"}});
     auto file = io::File::open(path, io::Mode::Read);
     ASSERT_TRUE(file.ok());
     for (bool mapped : {true, false}) {
@@ -184,7 +178,7 @@ TEST_F(OpenTest, BeforeTheFirstOpenNothingIsShown) {
     auto report = start();
     EXPECT_FALSE(report.table);
     EXPECT_FALSE(report.open);
-    EXPECT_EQ(session.AppDir, path("app") + "/");
+    EXPECT_EQ(session.AppDir, path("app/"));
     EXPECT_EQ(session.table.count(), 0);
     const CurrentExe& exe = session.exe;
     EXPECT_EQ(exe.file, "");
@@ -212,7 +206,7 @@ TEST_F(OpenTest, UnreadableTableWarnsAndLeavesBuiltinsOnly) {
     write("app/ExeData.tbl", testing::Bytes({5}));
     auto report = start();
     ASSERT_TRUE(report.table.has_value());
-    EXPECT_EQ(report.table->path, path("app") + "/ExeData.tbl");
+    EXPECT_EQ(report.table->path, path("app/ExeData.tbl"));
     EXPECT_TRUE(session.tableUnreadable);
     EXPECT_EQ(session.table, StringTable{});
 }

@@ -1,16 +1,28 @@
 #include "core/tests/fixtures.h"
 
+#ifndef _WIN32
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "core/file_io.h"
+#include "core/file_io_internal.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace corvatel::testing {
 
@@ -18,6 +30,50 @@ std::string Bytes(std::initializer_list<int> values) {
     std::string out;
     for (int v : values) out.push_back(static_cast<char>(v));
     return out;
+}
+
+std::filesystem::path FsPath(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+#ifdef _WIN32
+std::string MissingFileReason() { return io::detail::systemError(ERROR_FILE_NOT_FOUND, "").reason; }
+std::string MissingFolderReason() { return io::detail::systemError(ERROR_PATH_NOT_FOUND, "").reason; }
+#else
+std::string MissingFileReason() { return std::strerror(ENOENT); }
+std::string MissingFolderReason() { return std::strerror(ENOENT); }
+#endif
+
+ZeroPages::ZeroPages(std::size_t size) : size_(size) {
+#ifdef _WIN32
+    data_ = static_cast<char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+#else
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    data_ = map == MAP_FAILED ? nullptr : static_cast<char*>(map);
+#endif
+}
+
+ZeroPages::~ZeroPages() {
+    if (!data_) return;
+#ifdef _WIN32
+    ::VirtualFree(data_, 0, MEM_RELEASE);
+#else
+    ::munmap(data_, size_);
+#endif
+}
+
+bool MayWriteAnywhere() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
 }
 
 void TempDir::SetUp() {
@@ -36,16 +92,42 @@ void TempDir::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string TempDir::path(std::string_view name) const { return (dir_ / name).string(); }
+std::string TempDir::path(std::string_view name) const {
+    return Utf8((dir_ / FsPath(name)).make_preferred());
+}
 
 std::string TempDir::write(std::string_view name, const std::string& bytes) const {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(dir_ / FsPath(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path(name);
 }
 
+std::string TempDir::sparse(std::string_view name, std::uint64_t length,
+                            const std::vector<std::pair<std::uint64_t, std::string>>& parts) const {
+    const std::filesystem::path file = dir_ / FsPath(name);
+    { std::ofstream create(file, std::ios::binary | std::ios::trunc); }
+#ifdef _WIN32
+    // NTFS gives a file its room unless it is marked sparse first.
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        DWORD bytes = 0;
+        (void)::DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &bytes, nullptr);
+        ::CloseHandle(h);
+    }
+#endif
+    std::filesystem::resize_file(file, length);
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [offset, bytes] : parts) {
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_TRUE(out.good()) << "cannot write " << name;
+    return path(name);
+}
+
 std::string TempDir::read(std::string_view name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ifstream in(dir_ / FsPath(name), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -54,11 +136,12 @@ std::string TempDir::read(std::string_view name) const {
 std::vector<std::string> TempDir::listing() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
-        names.push_back(e.path().filename().string());
+        names.push_back(Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
 
+#ifndef _WIN32
 void TempDir::giveAway() const {
     if (::geteuid() != 0) return;
     ASSERT_EQ(::chown(dir_.c_str(), kUnprivileged, kUnprivileged), 0);
@@ -113,6 +196,7 @@ std::string FinishChild(const Child& child) {
 std::string InChild(const std::function<std::string()>& f, bool unprivileged, unsigned seconds) {
     return FinishChild(StartChild(f, unprivileged, seconds));
 }
+#endif
 
 ExeBuilder& ExeBuilder::put(FilePos pos, std::string_view bytes) {
     const auto at = static_cast<std::size_t>(pos - 1);

@@ -360,7 +360,7 @@ TEST_F(SaveAsTest, AFailedCopyLeavesTheNewNameAsItWas) {
             {io::Op::Read, 2, EIO, ErrorKind::Other, true},  // part way
             {io::Op::Write, 1, ENOSPC, ErrorKind::DiskFull, false},
             {io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull, false},  // part way
-            {io::Op::Sync, 1, EDQUOT, ErrorKind::DiskFull, false},
+            {io::Op::Sync, 1, testing::kQuotaExceeded, ErrorKind::DiskFull, false},
             {io::Op::Close, 2, EIO, ErrorKind::Other, false},  // the new file's close
             {io::Op::Rename, 1, EBUSY, ErrorKind::Access, false},
         };
@@ -436,6 +436,7 @@ TEST_F(SaveAsTest, EachFailedStepLeavesTheNewNameOrSaysItIsInPlace) {
     }
 }
 
+#ifndef _WIN32  // an unprivileged child process (fork)
 // A read-only source and a read-only file at the new name, as a user who is
 // not root: the copy is writable while it is made and gets its mode last.
 TEST_F(SaveAsTest, ReadOnlyFilesAreCopiedAndReplacedWhole) {
@@ -456,6 +457,7 @@ TEST_F(SaveAsTest, ReadOnlyFilesAreCopiedAndReplacedWhole) {
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0444));
     EXPECT_TRUE(read("old.exe") == withArchive);
 }
+#endif
 
 }  // namespace
 }  // namespace corvatel

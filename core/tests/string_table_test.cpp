@@ -229,7 +229,7 @@ TEST_F(StringTableFiles, MissingFileNamesFileAndCause) {
     Status st = ReadStringTable(path("none.tbl"), table);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().path, path("none.tbl"));
-    EXPECT_EQ(st.error().reason, "No such file or directory");
+    EXPECT_EQ(st.error().reason, testing::MissingFileReason());
     EXPECT_EQ(table, StringTable{});
 }
 

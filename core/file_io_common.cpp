@@ -1,0 +1,95 @@
+// The parts of the file layer that need no system call of their own: the
+// fault plan, and the whole-file helpers built on File.
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "core/file_io.h"
+#include "core/file_io_internal.h"
+
+namespace corvatel::io {
+namespace {
+
+constexpr std::size_t kOps = static_cast<std::size_t>(Op::Map) + 1;  // every kind of call
+
+struct Faults {
+    std::array<std::uint64_t, kOps> calls{};
+    Op armedOp = Op::Any;
+    std::uint64_t armedAt = 0;  // 0: nothing armed
+    int armedErr = 0;
+};
+
+Faults& faults() {
+    static Faults f;
+    return f;
+}
+
+}  // namespace
+
+namespace detail {
+
+int injected(Op op) {
+    Faults& f = faults();
+    ++f.calls[static_cast<std::size_t>(Op::Any)];
+    ++f.calls[static_cast<std::size_t>(op)];
+    if (f.armedAt == 0) return 0;
+    if (f.armedOp != Op::Any && f.armedOp != op) return 0;
+    if (f.calls[static_cast<std::size_t>(f.armedOp)] != f.armedAt) return 0;
+    f.armedAt = 0;
+    errno = f.armedErr;
+    return f.armedErr;
+}
+
+std::string randomSuffix() {
+    static std::random_device device;
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned v = device();
+        for (int k = 0; k < 4; ++k) s += "0123456789abcdef"[(v >> (4 * k)) & 0xF];
+    }
+    return s;
+}
+
+}  // namespace detail
+
+Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
+    auto got = readAt(offset, buf);
+    if (!got) return got.error();
+    std::memset(buf.data() + *got, 0, buf.size() - *got);
+    return {};
+}
+
+Result<std::string> readAll(const std::string& path) {
+    auto file = File::open(path, Mode::Read);
+    if (!file) return file.error();
+    auto size = file->size();
+    if (!size) return size.error();
+    if (*size > std::string().max_size()) return Error::fromErrno(EFBIG, path, Side::Read);
+    std::string bytes(static_cast<std::size_t>(*size), '\0');
+    auto got = file->readAt(0, bytes);
+    if (!got) return got.error();
+    bytes.resize(*got);
+    CORVATEL_TRY(file->close());
+    return bytes;
+}
+
+Status replaceWith(const std::string& target, std::span<const char> bytes) {
+    auto rep = Replacement::begin(target);
+    if (!rep) return rep.error();
+    CORVATEL_TRY(rep->file().writeAt(0, bytes));
+    return rep->commit();
+}
+
+void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
+    Faults& f = faults();
+    f.armedOp = op;
+    f.armedAt = f.calls[static_cast<std::size_t>(op)] + nth;
+    f.armedErr = err;
+}
+
+std::uint64_t FaultInjector::calls(Op op) { return faults().calls[static_cast<std::size_t>(op)]; }
+
+void FaultInjector::reset() { faults() = Faults{}; }
+
+}  // namespace corvatel::io
