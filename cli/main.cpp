@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         const corvatel::cli::ConsoleText console;
         const std::vector<std::string> args = corvatel::cli::Arguments(argc, argv);
         std::vector<const char*> words;
+        words.reserve(args.size());
         for (const auto& a : args) words.push_back(a.c_str());
         StdTerminal terminal;
         corvatel::cli::Context ctx{corvatel::cli::ProgramFolder(argv[0]), std::cout, std::cerr,
