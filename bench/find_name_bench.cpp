@@ -22,10 +22,18 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::string Block(std::size_t length) {
-    static const char* const texts[] = {
-        "\\Broodat.mpq", "rez\\gluexit.bin", "unit\\terran\\marine.grp", "KERNEL32.dll",
-        "GetProcAddress", "Battle.net", "Software\\Blizzard Entertainment", "%s\\%s.mpq",
-        "sound\\misc\\button.wav", "Error loading %s", "patch_rt.mpq", "Install.exe"};
+    static const char* const texts[] = {"\\Broodat.mpq",
+                                        "rez\\gluexit.bin",
+                                        "unit\\terran\\marine.grp",
+                                        "KERNEL32.dll",
+                                        "GetProcAddress",
+                                        "Battle.net",
+                                        "Software\\Blizzard Entertainment",
+                                        "%s\\%s.mpq",
+                                        "sound\\misc\\button.wav",
+                                        "Error loading %s",
+                                        "patch_rt.mpq",
+                                        "Install.exe"};
     std::mt19937 rng(20261220);
     std::string b;
     b.reserve(length + 64);
@@ -54,8 +62,10 @@ int Make(const std::string& path, std::size_t size, std::string name) {
         out.write(block.data(), static_cast<std::streamsize>(std::min(blockLength, size - done)));
     // The name with its letters' case changed, so the search must fold.
     for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     const std::string stored = "\\" + name + std::string(3, '\0');
     out.seekp(static_cast<std::streamoff>(size - 4096));
     out.write(stored.data(), static_cast<std::streamsize>(stored.size()));

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     waitpid(pid, &status, 0);  // stopped at the exec
-    ptrace(PTRACE_SETOPTIONS, pid, NULL, (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
+    ptrace(PTRACE_SETOPTIONS, pid, NULL,
+           (void*)(long)(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
     ptrace(PTRACE_CONT, pid, NULL, NULL);
     long peak = 0;
     double elapsed = 0;

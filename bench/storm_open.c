@@ -1,7 +1,7 @@
 /* Opens an archive (or an executable with an appended one) with StormLib and
    prints how many files it holds: the reference for how fast an open can be. */
-#include <stdio.h>
 #include <StormLib.h>
+#include <stdio.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -200,8 +200,8 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
             return Fail(ctx, file,
                         "the archive was not removed: there is no terminal to ask; "
                         "add --yes to remove it without asking");
-        auto answer = ctx.terminal.ask(PathText(file) + ":\n" + RemoveQuestionText("\n") +
-                                       " [y/N] ");
+        auto answer =
+            ctx.terminal.ask(PathText(file) + ":\n" + RemoveQuestionText("\n") + " [y/N] ");
         if (!answer || !IsYes(*answer)) return Fail(ctx, file, "the archive was not removed");
     }
     const std::uint64_t removed = exe.ExeLength;
@@ -219,9 +219,10 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
         bool align = false;
     };
     auto imp = std::make_shared<Args>();
-    auto* import = AddCommand(
-        app, status, "import", "Append the archive found in SOURCE to FILE, which has none",
-        [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
+    auto* import =
+        AddCommand(app, status, "import",
+                   "Append the archive found in SOURCE to FILE, which has none",
+                   [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
         ->required();
@@ -233,8 +234,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* extract = AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
                                [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other); });
     extract->add_option("FILE", ext->file, "Executable with an appended archive")->required();
-    extract->add_option("OUT", ext->other,
-                        "File to write the archive to (replaced if it exists); - for stdout")
+    extract
+        ->add_option("OUT", ext->other,
+                     "File to write the archive to (replaced if it exists); - for stdout")
         ->required();
 
     auto rem = std::make_shared<Args>();

@@ -5,10 +5,10 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <new>
 
 #include "cli/command.h"
 #include "cli/text.h"
@@ -40,10 +40,11 @@ StartedSession OpenSession(Context& ctx, TableUse use) {
     // One that cannot be looked at is left to the start, which reports why.
     const auto present = io::Exists(table.path);
     if (use == TableUse::Read && table.named() && present && !*present)
-        throw TableMissing(table.path, std::string("no such version table (named by ") +
-                                           (table.source == TableSource::Option ? "--table"
-                                                                                : "CORVATEL_TABLE") +
-                                           "; add-version creates it)");
+        throw TableMissing(table.path,
+                           std::string("no such version table (named by ") +
+                               (table.source == TableSource::Option ? "--table"
+                                                                    : "CORVATEL_TABLE") +
+                               "; add-version creates it)");
     StartedSession started;
     StartupReport report = Startup(started.session, ctx.appDir, "", table);
     started.tableError = std::move(report.table);
@@ -102,11 +103,14 @@ namespace {
 // The examples that end each command's --help.
 const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
     {"info", {"corvatel info StarCraft.exe", "corvatel --json info StarCraft.exe"}},
-    {"set", {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk"}},
+    {"set",
+     {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk"}},
     {"save-as", {"corvatel save-as StarCraft.exe Copy.exe --without-archive"}},
-    {"import", {"corvatel import StarCraft.exe campaign.mpq", "corvatel import --align Game.exe maps.mpq"}},
+    {"import",
+     {"corvatel import StarCraft.exe campaign.mpq", "corvatel import --align Game.exe maps.mpq"}},
     {"archive", {"corvatel archive StarCraft.exe", "corvatel --json archive campaign.mpq"}},
-    {"extract", {"corvatel extract StarCraft.exe out.mpq", "corvatel extract StarCraft.exe - | sha256sum"}},
+    {"extract",
+     {"corvatel extract StarCraft.exe out.mpq", "corvatel extract StarCraft.exe - | sha256sum"}},
     {"remove", {"corvatel remove StarCraft.exe", "corvatel remove --yes StarCraft.exe"}},
     {"find", {"corvatel find StarCraft.exe stardat.mpq patch_rt"}},
     {"rename", {"corvatel rename StarCraft.exe stardat.mpq mydat.mpq"}},
@@ -134,7 +138,8 @@ std::size_t Distance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = up;
         }
     }
@@ -143,7 +148,8 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 
 // The command meant by a mistyped name: one that starts with it, or the
 // nearest within two edits; none when nothing is that close.
-std::optional<std::string> NearestCommand(std::string_view name, const std::vector<std::string>& commands) {
+std::optional<std::string> NearestCommand(std::string_view name,
+                                          const std::vector<std::string>& commands) {
     std::optional<std::string> best;
     std::size_t bestDistance = 3;
     for (const std::string& c : commands) {
@@ -178,7 +184,8 @@ std::string UsageMessage(const CLI::App* app, const CLI::Error& e) {
     std::string message = "corvatel: ";
     if (!command.empty()) message += command + ": ";
     message += e.what();
-    message += " (see 'corvatel " + (command.empty() ? std::string() : command + " ") + "--help')\n";
+    message +=
+        " (see 'corvatel " + (command.empty() ? std::string() : command + " ") + "--help')\n";
     return message;
 }
 

@@ -51,7 +51,8 @@ int Info(Context& ctx, const std::string& file) {
         const FieldBox& b = exe.view.boxes[box];
         if (!b.visible) continue;
         out << "  Text" << box + 1 << "  " << b.label << ": " << Readable(b.text) << "  ("
-            << (b.pos > 0 ? "at position " + std::to_string(b.pos) : std::string("position unknown"))
+            << (b.pos > 0 ? "at position " + std::to_string(b.pos)
+                          : std::string("position unknown"))
             << ", " << b.width << " bytes)\n";
     }
     return kOk;
@@ -85,12 +86,13 @@ int Table(Context& ctx) {
     const Result<std::string> file = session.tableFile();
     const std::string readFrom = file ? *file : std::string();
     if (ctx.json) {
-        JsonListPrinter list(
-            ctx,
-            {{"path", PathText(session.tablePath)},
-             {"readFrom", readFrom.empty() ? Json(nullptr) : Json(PathText(readFrom))}},
-            "entries");
-        for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(EntryAt(table, k)));
+        JsonListPrinter list(ctx,
+                             {{"path", PathText(session.tablePath)},
+                              {"readFrom",
+                               readFrom.empty() ? Json(nullptr) : Json(PathText(readFrom))}},
+                             "entries");
+        for (std::int32_t k = 0; k < entries && ctx.out; ++k)
+            list.add(EntryJson(EntryAt(table, k)));
         list.finish();
         return kOk;
     }

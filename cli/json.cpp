@@ -19,7 +19,8 @@ std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
     std::string text = value.dump(2);
     const std::string pad = "\n" + std::string(indent, ' ');
     // Strings are dumped with their line breaks escaped: every '\n' is layout.
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + pad.size()))
+    for (std::size_t at = text.find('\n'); at != std::string::npos;
+         at = text.find('\n', at + pad.size()))
         text.replace(at, 1, pad);
     return text;
 }
@@ -72,7 +73,8 @@ nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<Ver
 }
 
 nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
-    return kind ? nlohmann::ordered_json(std::string(KindName(*kind))) : nlohmann::ordered_json(nullptr);
+    return kind ? nlohmann::ordered_json(std::string(KindName(*kind)))
+                : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json EntryJson(const VersionEntry& entry) {

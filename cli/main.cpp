@@ -33,8 +33,12 @@ int main(int argc, char** argv) {
         words.reserve(args.size());
         for (const auto& a : args) words.push_back(a.c_str());
         StdTerminal terminal;
-        corvatel::cli::Context ctx{corvatel::cli::ProgramFolder(argv[0]), std::cout, std::cerr,
-                                   terminal, {}, false};
+        corvatel::cli::Context ctx{corvatel::cli::ProgramFolder(argv[0]),
+                                   std::cout,
+                                   std::cerr,
+                                   terminal,
+                                   {},
+                                   false};
         return corvatel::cli::Run(static_cast<int>(words.size()), words.data(), ctx);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvatel: %s\n", e.what());

@@ -20,8 +20,8 @@ using Json = nlohmann::ordered_json;
 struct Found {
     std::string_view search;  // into the arguments or the list file's table
     FilePos pos = 0;
-    std::string name;     // the text up to its first zero byte
-    std::size_t length;   // the stored length, padding included
+    std::string name;    // the text up to its first zero byte
+    std::size_t length;  // the stored length, padding included
 };
 
 void NotFound(Context& ctx, const std::string& search) {
@@ -189,23 +189,25 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
     f->add_option("TEXT", find->texts, "Texts to find")->required();
 
     auto rename = std::make_shared<Args>();
-    auto* r = AddCommand(app, status, "rename",
-                         "Rename the name found for each OLD to NEW, in place, and save FILE",
-                         [&ctx, rename] { return RenameCommand(ctx, rename->file, rename->texts); });
+    auto* r =
+        AddCommand(app, status, "rename",
+                   "Rename the name found for each OLD to NEW, in place, and save FILE",
+                   [&ctx, rename] { return RenameCommand(ctx, rename->file, rename->texts); });
     r->add_option("FILE", rename->file, "Executable to change")->required();
     r->add_option("OLD NEW", rename->texts, "Pairs of a text to find and its new name")->required();
 
     auto save = std::make_shared<Args>();
     auto* s = AddCommand(app, status, "list-save",
                          "Find each TEXT in FILE and write the names found to the list file LIST",
-                         [&ctx, save] { return ListSaveCommand(ctx, save->file, save->list, save->texts); });
+                         [&ctx, save] {
+                             return ListSaveCommand(ctx, save->file, save->list, save->texts);
+                         });
     s->add_option("FILE", save->file, "File to search")->required();
     s->add_option("LIST", save->list, "Name list file to write")->required();
     s->add_option("TEXT", save->texts, "Texts to find")->required();
 
     auto load = std::make_shared<Args>();
-    auto* l = AddCommand(app, status, "list-load",
-                         "Find the names of the list file LIST in FILE",
+    auto* l = AddCommand(app, status, "list-load", "Find the names of the list file LIST in FILE",
                          [&ctx, load] { return ListLoadCommand(ctx, load->file, load->list); });
     l->add_option("FILE", load->file, "File to search")->required();
     l->add_option("LIST", load->list, "Name list file to read")->required();

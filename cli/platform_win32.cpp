@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <iostream>
 
@@ -47,7 +47,8 @@ bool StdinIsTerminal() {
 // --- Utf16Writer ------------------------------------------------------------
 
 Utf16Writer::int_type Utf16Writer::overflow(int_type ch) {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) pending_.push_back(traits_type::to_char_type(ch));
+    if (!traits_type::eq_int_type(ch, traits_type::eof()))
+        pending_.push_back(traits_type::to_char_type(ch));
     return traits_type::not_eof(ch);
 }
 
@@ -117,7 +118,8 @@ struct ConsoleText::Streams {
     void use(std::ostream& stream, DWORD which) {
         HANDLE h = ::GetStdHandle(which);
         if (!IsConsole(h)) return;
-        auto writer = std::make_unique<Utf16Writer>([h](std::wstring_view text) { WriteConsole(h, text); });
+        auto writer =
+            std::make_unique<Utf16Writer>([h](std::wstring_view text) { WriteConsole(h, text); });
         std::streambuf* before = stream.rdbuf(writer.get());
         redirects.push_back({stream, before, std::move(writer)});
     }

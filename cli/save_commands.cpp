@@ -1,7 +1,10 @@
 // corvatel set and save-as: the window's Save and Save As for scripts.
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "cli/command.h"
 #include "cli/json.h"
@@ -12,7 +15,14 @@
 namespace corvatel::cli {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
+
+// The parts of a message, one after the other.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    return text;
+}
 
 struct SetArgs {
     std::string file;
@@ -27,7 +37,8 @@ int Set(Context& ctx, const SetArgs& args) {
     CurrentExe& exe = session.exe;
     if (!exe.kind)
         return Fail(ctx, args.file,
-                    "unrecognised file (\"" + std::string(kUnknownExeText) + "\"): nothing written");
+                    "unrecognised file (\"" + std::string(kUnknownExeText) +
+                        "\"): nothing written");
     const std::string kind(KindName(*exe.kind));
 
     // Every field named is checked before anything is written.
@@ -40,17 +51,19 @@ int Set(Context& ctx, const SetArgs& args) {
         const std::string option = "--" + std::string(FieldOptionName(field));
         const std::string what(FieldName(field));
         if (!KindHasField(*exe.kind, field) || !box.visible)
-            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + what + " field (" +
-                                            option + "): nothing written");
+            return Fail(ctx, args.file,
+                        Joined({"a \"", kind, "\" file has no ", what, " field (", option,
+                                "): nothing written"}));
         if (box.pos <= 0)
-            return Fail(ctx, args.file, "the position of the " + what +
-                                            " field is not known for this version (" + option +
-                                            "): nothing written");
+            return Fail(ctx, args.file,
+                        Joined({"the position of the ", what,
+                                " field is not known for this version (", option,
+                                "): nothing written"}));
         const std::string text = ArgumentBytes(*args.texts[i]);
         if (text.size() > static_cast<std::size_t>(box.width))
-            return Fail(ctx, args.file, "the text for " + option + " has " +
-                                            std::to_string(text.size()) + " bytes, the field " +
-                                            std::to_string(box.width) + ": nothing written");
+            return Fail(ctx, args.file,
+                        "the text for " + option + " has " + std::to_string(text.size()) +
+                            " bytes, the field " + std::to_string(box.width) + ": nothing written");
         box.text = text;
     }
     if (!any) {
@@ -101,9 +114,9 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
 
 void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
     auto set = std::make_shared<SetArgs>();
-    auto* setCmd = AddCommand(app, status, "set",
-                              "Replace the texts of the name fields of FILE and save it",
-                              [&ctx, set] { return Set(ctx, *set); });
+    auto* setCmd =
+        AddCommand(app, status, "set", "Replace the texts of the name fields of FILE and save it",
+                   [&ctx, set] { return Set(ctx, *set); });
     setCmd->add_option("FILE", set->file, "Executable to change")->required();
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         setCmd->add_option_function<std::string>(

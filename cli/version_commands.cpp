@@ -25,8 +25,7 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
     if (!added) return Fail(ctx, added.error(), added.error().side == Side::Write);
     if (added->kept)
         ctx.err << "corvatel: the version table " << PathText(session.tablePath)
-                << " could not be read; its bytes were kept as " << PathText(*added->kept)
-                << '\n';
+                << " could not be read; its bytes were kept as " << PathText(*added->kept) << '\n';
 
     nlohmann::ordered_json entry = EntryJson(EntryAt(session.table, added->index));
     if (ctx.json) {
@@ -42,11 +41,12 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
 
 void AddVersionCommands(CLI::App& app, Context& ctx, int& status) {
     auto args = std::make_shared<AddVersionArgs>();
-    auto* add = AddCommand(app, status, "add-version",
-                           "Add FILE to the version table as a version of KIND",
-                           [&ctx, args] { return AddVersionCommand(ctx, *args); });
+    auto* add =
+        AddCommand(app, status, "add-version", "Add FILE to the version table as a version of KIND",
+                   [&ctx, args] { return AddVersionCommand(ctx, *args); });
     add->add_option("FILE", args->file, "Executable to capture")->required();
     std::vector<std::string> kinds;
+    kinds.reserve(kVersionKinds.size());
     for (VersionKind kind : kVersionKinds) kinds.emplace_back(KindName(kind));
     std::string kindsText;
     for (std::size_t i = 0; i < kinds.size(); ++i)

@@ -85,7 +85,8 @@ Result<bool> VersionKnown(const Session& session, const std::string& exePath) {
 namespace {
 
 // Appends entry to the session's table and writes the table.
-Result<AddedVersion> WriteEntry(Session& session, const std::array<std::string, kEntrySlots>& entry) {
+Result<AddedVersion> WriteEntry(Session& session,
+                                const std::array<std::string, kEntrySlots>& entry) {
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
     // Only a table that is not there is absent; one that cannot be looked at

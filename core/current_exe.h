@@ -39,19 +39,19 @@ struct FieldView {
     // Label8, Command2 to Command4; which of the buttons are enabled follows
     // CurrentExe::HasArchive.
     bool archiveVisible = false;
-    bool runEnabled = false;        // the Run EXE menu; stays enabled once set
+    bool runEnabled = false;  // the Run EXE menu; stays enabled once set
 
     bool operator==(const FieldView&) const = default;
 };
 
 struct CurrentExe {
-    std::string file;                   // empty until a file is opened
-    std::int16_t VersionIndex = -1;     // the table entry that identified the file
-    std::uint64_t ExeLength = 0;        // where the appended archive starts, or the length
+    std::string file;                // empty until a file is opened
+    std::int16_t VersionIndex = -1;  // the table entry that identified the file
+    std::uint64_t ExeLength = 0;     // where the appended archive starts, or the length
     bool HasArchive = false;
     std::optional<LaterFormat> laterFormat;  // the scan's later-format header, if any
-    std::optional<VersionKind> kind;    // the identified kind, none when unrecognised
-    bool builtin = false;               // identified by a built-in version
+    std::optional<VersionKind> kind;         // the identified kind, none when unrecognised
+    bool builtin = false;                    // identified by a built-in version
     std::vector<std::string> FoundNames{std::string()};
     std::vector<FilePos> FoundOffsets{0};
     FieldView view;
@@ -82,7 +82,7 @@ struct Session {
     std::string tableSeed;  // read while tablePath does not exist; never written
     TableSource tableSource = TableSource::Program;
     BuiltinPositions builtin = InitBuiltinPositions();
-    StringTable table;   // the version table most of the time
+    StringTable table;  // the version table most of the time
     // ExeData.tbl existed at start but could not be read; the table is empty.
     bool tableUnreadable = false;
     CurrentExe exe;

@@ -23,17 +23,14 @@ Error Error::fromErrno(int err, std::string path, Side side) {
         case EPERM:
         case EROFS:
         case ETXTBSY:
-        case EBUSY:
-            kind = ErrorKind::Access;
-            break;
+        case EBUSY: kind = ErrorKind::Access; break;
         case ENOSPC:
 #ifdef EDQUOT  // Windows has no quotas of this kind
         case EDQUOT:
 #endif
             kind = ErrorKind::DiskFull;
             break;
-        default:
-            break;
+        default: break;
     }
     return Error{kind, std::move(path), std::strerror(err), err, side};
 }

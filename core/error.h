@@ -29,10 +29,13 @@ struct Error {
     Side side = Side::None;
 
     Error() = default;
-    Error(ErrorKind kind_, std::string path_, std::string reason_, int code_ = 0,
-          Side side_ = Side::None)
-        : kind(kind_), path(std::move(path_)), reason(std::move(reason_)), code(code_),
-          side(side_) {}
+    Error(ErrorKind errorKind, std::string errorPath, std::string errorReason, int errorCode = 0,
+          Side errorSide = Side::None)
+        : kind(errorKind),
+          path(std::move(errorPath)),
+          reason(std::move(errorReason)),
+          code(errorCode),
+          side(errorSide) {}
 
     // "PATH: REASON", one line.
     std::string describe() const;
@@ -87,9 +90,8 @@ private:
 }  // namespace corvatel
 
 // Returns the error of a Status or Result expression from the enclosing function.
-#define CORVATEL_TRY(expr)                     \
-    do {                                       \
-        auto&& corvatel_try_ = (expr);         \
-        if (!corvatel_try_.ok())               \
-            return corvatel_try_.error();      \
+#define CORVATEL_TRY(expr)                                     \
+    do {                                                       \
+        auto&& corvatel_try_ = (expr);                         \
+        if (!corvatel_try_.ok()) return corvatel_try_.error(); \
     } while (false)

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,34 +23,35 @@ namespace {
 // Counts one call of kind op; true (with errno set) when it is to fail.
 bool Injected(Op op) { return detail::Injected(op) != 0; }
 
-Error lastError(const std::string& path, Side side) { return Error::fromErrno(errno, path, side); }
+Error LastError(const std::string& path, Side side) { return Error::fromErrno(errno, path, side); }
 
-std::string folderOf(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
+std::string NameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int statPath(const std::string& path, struct stat& st) {
+int StatPath(const std::string& path, struct stat& st) {
     if (Injected(Op::Stat)) return -1;
     return ::stat(path.c_str(), &st);
 }
 
 // The refusal of something that is not a regular file, by what it is.
-Error notRegular(const std::string& path, mode_t mode, Side side) {
+Error NotRegular(const std::string& path, mode_t mode, Side side) {
     if (S_ISDIR(mode)) return Error::fromErrno(EISDIR, path, side);
-    const char* what = S_ISFIFO(mode)                    ? "a named pipe"
-                       : S_ISSOCK(mode)                  ? "a socket"
+    const char* what = S_ISFIFO(mode)                   ? "a named pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                                         : "not a file";
-    return Error::other(path, std::string("not a regular file but ") + what +
-                                  ": it is neither read nor written",
+                                                        : "not a file";
+    return Error::other(path,
+                        std::string("not a regular file but ") + what +
+                            ": it is neither read nor written",
                         side);
 }
 
@@ -86,7 +87,7 @@ File::~File() {
 
 Result<File> File::open(const std::string& path, Mode mode) {
     const Side side = mode == Mode::Read ? Side::Read : Side::Write;
-    if (Injected(Op::Open)) return lastError(path, side);
+    if (Injected(Op::Open)) return LastError(path, side);
     // Without O_NONBLOCK opening a named pipe waits for the other end; the
     // kind is checked at once and the flag cleared for the regular file.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -103,36 +104,36 @@ Result<File> File::open(const std::string& path, Mode mode) {
         // A socket cannot be opened at all: say what it is.
         struct stat st {};
         if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return notRegular(path, st.st_mode, side);
-        return lastError(path, side);
+            return NotRegular(path, st.st_mode, side);
+        return LastError(path, side);
     }
     File file(fd, path);
     file.side_ = side;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return lastError(path, side);
-    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode, side);
+    if (::fstat(fd, &st) != 0) return LastError(path, side);
+    if (!S_ISREG(st.st_mode)) return NotRegular(path, st.st_mode, side);
     const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return lastError(path, side);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return LastError(path, side);
     return file;
 }
 
 Result<std::uint64_t> File::size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return lastError(path_, side_);
+    if (::fstat(fd_, &st) != 0) return LastError(path_, side_);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (Injected(Op::Read)) return lastError(path_, side_);
+    if (Injected(Op::Read)) return LastError(path_, side_);
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::size_t{0};
     std::size_t got = 0;
     while (got < buf.size()) {
-        ssize_t n = ::pread(fd_, buf.data() + got, buf.size() - got,
-                            static_cast<off_t>(offset + got));
+        ssize_t n =
+            ::pread(fd_, buf.data() + got, buf.size() - got, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return lastError(path_, side_);
+            return LastError(path_, side_);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -148,14 +149,14 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
 }
 
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
-    if (Injected(Op::Write)) return lastError(path_, Side::Write);
+    if (Injected(Op::Write)) return LastError(path_, Side::Write);
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
                              static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return lastError(path_, Side::Write);
+            return LastError(path_, Side::Write);
         }
         if (n == 0) return Error::fromErrno(ENOSPC, path_, Side::Write);
         done += static_cast<std::size_t>(n);
@@ -178,7 +179,7 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
         const ssize_t got = ::pread(source.fd_, buf.data(), piece, static_cast<off_t>(from + done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            return lastError(source.path_, source.side_);
+            return LastError(source.path_, source.side_);
         }
         if (got == 0) break;  // the source ended
         const auto n = static_cast<std::size_t>(got);
@@ -186,7 +187,7 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
             const ssize_t w =
                 ::pwrite(fd_, buf.data() + put, n - put, static_cast<off_t>(to + done + put));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return lastError(path_, Side::Write);
+            if (w < 0) return LastError(path_, Side::Write);
             if (w == 0) return Error::fromErrno(ENOSPC, path_, Side::Write);
             put += static_cast<std::size_t>(w);
         }
@@ -197,8 +198,8 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
 
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
-    if (Injected(Op::Read)) return lastError(source.path_, source.side_);
-    if (Injected(Op::Write)) return lastError(path_, Side::Write);
+    if (Injected(Op::Read)) return LastError(source.path_, source.side_);
+    if (Injected(Op::Write)) return LastError(path_, Side::Write);
     std::uint64_t done = 0;
     while (done < length) {
         auto in = static_cast<off_t>(from + done);
@@ -222,7 +223,7 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
         }
         // The kernel does not say which side failed: the written file is the
         // likelier and the one whose state matters.
-        return lastError(path_, Side::Write);
+        return LastError(path_, Side::Write);
     }
     constexpr std::uint64_t kLargeWrite = std::uint64_t{256} << 10;
     if (earlyWriteback_ && done >= kLargeWrite)
@@ -232,17 +233,17 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
 }
 
 Status File::resize(std::uint64_t length) {
-    if (Injected(Op::Resize)) return lastError(path_, Side::Write);
+    if (Injected(Op::Resize)) return LastError(path_, Side::Write);
     int rc;
     do {
         rc = ::ftruncate(fd_, static_cast<off_t>(length));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return lastError(path_, Side::Write);
+    if (rc != 0) return LastError(path_, Side::Write);
     return {};
 }
 
 Status File::sync() {
-    if (Injected(Op::Sync) || ::fsync(fd_) != 0) return lastError(path_, Side::Write);
+    if (Injected(Op::Sync) || ::fsync(fd_) != 0) return LastError(path_, Side::Write);
     return {};
 }
 
@@ -254,9 +255,9 @@ Status File::close() {
         int err = errno;
         ::close(fd);
         errno = err;
-        return lastError(path_, side_);
+        return LastError(path_, side_);
     }
-    if (::close(fd) != 0 && errno != EINTR) return lastError(path_, side_);
+    if (::close(fd) != 0 && errno != EINTR) return LastError(path_, side_);
     return {};
 }
 
@@ -264,9 +265,9 @@ Status File::close() {
 
 Result<bool> Exists(const std::string& path) {
     struct stat st {};
-    if (statPath(path, st) == 0) return true;
+    if (StatPath(path, st) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    return lastError(path, Side::Read);
+    return LastError(path, Side::Read);
 }
 
 bool WritableFolder(const std::string& path) {
@@ -284,25 +285,26 @@ Status MakeFolders(const std::string& path) {
         from = end + 1;
         if (part.empty() || part.back() == '/') continue;
         if (::mkdir(part.c_str(), 0755) == 0 || errno == EEXIST) continue;
-        return lastError(part, Side::Write);
+        return LastError(part, Side::Write);
     }
     return {};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
 Status Rename(const std::string& from, const std::string& to) {
     if (Injected(Op::Rename) || ::rename(from.c_str(), to.c_str()) != 0)
-        return lastError(to, Side::Write);
+        return LastError(to, Side::Write);
     return {};
 }
 
 Status Remove(const std::string& path) {
-    if (Injected(Op::Remove) || ::unlink(path.c_str()) != 0) return lastError(path, Side::Write);
+    if (Injected(Op::Remove) || ::unlink(path.c_str()) != 0) return LastError(path, Side::Write);
     return {};
 }
 
@@ -320,7 +322,7 @@ struct HeldLock {
     int users = 0;
 };
 
-std::vector<HeldLock>& heldLocks() {
+std::vector<HeldLock>& HeldLocks() {
     static std::vector<HeldLock> held;
     return held;
 }
@@ -343,8 +345,8 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
         auto file = File::open(path, Mode::Read);
         if (!file) return file.error().writing();
         struct stat st {};
-        if (::fstat(file->fd_, &st) != 0) return lastError(path, Side::Write);
-        auto& held = heldLocks();
+        if (::fstat(file->fd_, &st) != 0) return LastError(path, Side::Write);
+        auto& held = HeldLocks();
         for (std::size_t i = 0; i < held.size(); ++i)
             if (held[i].fd >= 0 && held[i].dev == st.st_dev && held[i].ino == st.st_ino) {
                 ++held[i].users;
@@ -352,12 +354,12 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
             }
         if (Injected(Op::Lock) || ::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) return Locked(path);
-            return lastError(path, Side::Write);
+            return LastError(path, Side::Write);
         }
         struct stat now {};
-        if (statPath(path, now) != 0) {
+        if (StatPath(path, now) != 0) {
             if (errno == ENOENT) continue;
-            return lastError(path, Side::Write);
+            return LastError(path, Side::Write);
         }
         if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
         std::size_t slot = 0;
@@ -385,7 +387,7 @@ WriteLock::~WriteLock() { release(); }
 
 void WriteLock::release() {
     if (slot_ < 0) return;
-    HeldLock& h = heldLocks()[static_cast<std::size_t>(slot_)];
+    HeldLock& h = HeldLocks()[static_cast<std::size_t>(slot_)];
     slot_ = -1;
     if (--h.users > 0) return;
     ::close(h.fd);  // closing the last descriptor releases the lock
@@ -398,33 +400,39 @@ namespace {
 
 // path with every symbolic link along its last part followed: the file a
 // write to path would change. A link to nothing yet yields the path it names.
-Result<std::string> finalTarget(const std::string& path) {
+Result<std::string> FinalTarget(const std::string& path) {
     std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (Injected(Op::Stat) || ::lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) return p;
-            return lastError(path, Side::Write);
+            return LastError(path, Side::Write);
         }
         if (!S_ISLNK(st.st_mode)) return p;
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0) return lastError(path, Side::Write);
+        if (n < 0) return LastError(path, Side::Write);
         if (static_cast<std::size_t>(n) >= link.size()) continue;  // changed meanwhile: again
         link.resize(static_cast<std::size_t>(n));
-        p = link.front() == '/' ? link : folderOf(p) + "/" + link;
+        if (link.front() != '/') {
+            std::string beside = FolderOf(p);
+            beside += '/';
+            beside += link;
+            link = std::move(beside);
+        }
+        p = std::move(link);
     }
     return Error::fromErrno(ELOOP, path, Side::Write);
 }
 
-mode_t defaultMode() {
+mode_t DefaultMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
 // Forces the entries of folder (a rename into it) to the disk.
-Status syncFolder(const std::string& folder, const std::string& shown) {
+Status SyncFolder(const std::string& folder, const std::string& shown) {
     int fd = -1;
     if (!Injected(Op::Sync)) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
@@ -450,18 +458,18 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     // What the path leads to, links of every kind followed by the system
     // (/dev/stdout leads to a pipe or a terminal, not to a name in a folder).
     struct stat seen {};
-    if (statPath(target, seen) == 0) {
-        if (!S_ISREG(seen.st_mode)) return notRegular(target, seen.st_mode, Side::Write);
+    if (StatPath(target, seen) == 0) {
+        if (!S_ISREG(seen.st_mode)) return NotRegular(target, seen.st_mode, Side::Write);
     } else if (errno != ENOENT) {
-        return lastError(target, Side::Write);
+        return LastError(target, Side::Write);
     }
-    auto real = finalTarget(target);
+    auto real = FinalTarget(target);
     if (!real) return real.error();
     r.target_ = std::move(*real);
 
     struct stat st {};
-    if (statPath(r.target_, st) == 0) {
-        if (!S_ISREG(st.st_mode)) return notRegular(target, st.st_mode, Side::Write);
+    if (StatPath(r.target_, st) == 0) {
+        if (!S_ISREG(st.st_mode)) return NotRegular(target, st.st_mode, Side::Write);
         auto lock = WriteLock::acquire(r.target_);
         if (!lock) return named(lock.error());
         r.lock_ = std::move(*lock);
@@ -469,13 +477,14 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         r.owner_ = st.st_uid;
         r.group_ = st.st_gid;
     } else if (errno != ENOENT) {
-        return lastError(target, Side::Write);
+        return LastError(target, Side::Write);
     } else {
         struct stat src {};
-        r.mode_ = !modeOf.empty() && statPath(modeOf, src) == 0 ? src.st_mode & 07777 : defaultMode();
+        r.mode_ =
+            !modeOf.empty() && StatPath(modeOf, src) == 0 ? src.st_mode & 07777 : DefaultMode();
     }
 
-    const std::string folder = folderOf(r.target_);
+    const std::string folder = FolderOf(r.target_);
     int fd = -1;
     if (Injected(Op::Open)) {
         fd = -1;
@@ -492,7 +501,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         // No unnamed files here: a hidden name nobody can guess, never an
         // existing file's.
         for (int attempt = 0;; ++attempt) {
-            std::string temp = folder + "/." + nameOf(r.target_) + "." + RandomSuffix();
+            std::string temp = folder + "/." + NameOf(r.target_) + "." + RandomSuffix();
             auto file = File::open(temp, Mode::Create);
             if (!file) {
                 if (file.error().code == EEXIST && attempt < 100) continue;
@@ -504,7 +513,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             break;
         }
     } else {
-        return named(lastError(target, Side::Write));
+        return named(LastError(target, Side::Write));
     }
     r.file_.earlyWriteback_ = true;
     return r;
@@ -553,24 +562,24 @@ Status Replacement::commit() {
     const int fd = file_.fd_;
     // The owner first: changing it clears the set-user-ID bits the mode sets.
     struct stat now {};
-    if (::fstat(fd, &now) != 0) return lastError(shown_, Side::Write);
+    if (::fstat(fd, &now) != 0) return LastError(shown_, Side::Write);
     const bool otherOwner = owner_ >= 0 && static_cast<uid_t>(owner_) != now.st_uid;
     const bool otherGroup = group_ >= 0 && static_cast<gid_t>(group_) != now.st_gid;
     if (otherOwner || otherGroup) {
         if (Injected(Op::Attributes) ||
             ::fchown(fd, otherOwner ? static_cast<uid_t>(owner_) : static_cast<uid_t>(-1),
                      otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0)
-            return lastError(shown_, Side::Write);
+            return LastError(shown_, Side::Write);
     }
     if (Injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
-        return lastError(shown_, Side::Write);
+        return LastError(shown_, Side::Write);
     if (unnamed_) {
         // The file gets a name only now, and keeps it only for the moment
         // until the rename below.
-        const std::string folder = folderOf(target_);
+        const std::string folder = FolderOf(target_);
         const std::string proc = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0;; ++attempt) {
-            std::string temp = folder + "/." + nameOf(target_) + "." + RandomSuffix();
+            std::string temp = folder + "/." + NameOf(target_) + "." + RandomSuffix();
             int rc = -1;
             if (!Injected(Op::Link)) {
                 rc = ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
@@ -582,7 +591,7 @@ Status Replacement::commit() {
                 break;
             }
             if (errno == EEXIST && attempt < 100) continue;
-            return lastError(shown_, Side::Write);
+            return LastError(shown_, Side::Write);
         }
     }
     CORVATEL_TRY(file_.close());
@@ -590,14 +599,14 @@ Status Replacement::commit() {
         return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
                      Side::Write};
     done_ = true;
-    return syncFolder(folderOf(target_), shown_);
+    return SyncFolder(FolderOf(target_), shown_);
 }
 
 // --- File stamps ------------------------------------------------------------
 
 Result<FileStamp> Stamp(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return lastError(path, Side::Read);
+    if (::stat(path.c_str(), &st) != 0) return LastError(path, Side::Read);
     constexpr std::int64_t kNsPerSecond = 1'000'000'000;
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                      static_cast<std::uint64_t>(st.st_size),
@@ -629,13 +638,14 @@ std::array<MappedRange, kSlots> g_ranges;
 std::uintptr_t g_pageSize = 4096;
 struct sigaction g_previousBus {};
 
-void onBusError(int sig, siginfo_t* info, void* context) {
+void OnBusError(int sig, siginfo_t* info, void* context) {
     const auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
     for (MappedRange& r : g_ranges) {
         const std::uintptr_t begin = r.begin.load(std::memory_order_acquire);
         const std::uintptr_t end = r.end.load(std::memory_order_acquire);
         if (begin == 0 || addr < begin || addr >= end) continue;
         const std::uintptr_t page = addr & ~(g_pageSize - 1);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the page the fault names
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;
@@ -658,12 +668,12 @@ void onBusError(int sig, siginfo_t* info, void* context) {
     ::sigaction(SIGBUS, &dfl, nullptr);
 }
 
-bool installBusHandler() {
+bool InstallBusHandler() {
     static const bool installed = [] {
         const long page = ::sysconf(_SC_PAGESIZE);
         if (page > 0) g_pageSize = static_cast<std::uintptr_t>(page);
         struct sigaction sa {};
-        sa.sa_sigaction = onBusError;
+        sa.sa_sigaction = OnBusError;
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
         ::sigemptyset(&sa.sa_mask);
         return ::sigaction(SIGBUS, &sa, &g_previousBus) == 0;
@@ -672,7 +682,7 @@ bool installBusHandler() {
 }
 
 // A free slot holding [begin, end), or -1 when all are taken.
-int registerRange(const void* data, std::size_t size) {
+int RegisterRange(const void* data, std::size_t size) {
     for (std::size_t i = 0; i < kSlots; ++i) {
         bool expected = false;
         MappedRange& r = g_ranges[i];
@@ -689,7 +699,7 @@ int registerRange(const void* data, std::size_t size) {
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (Injected(Op::Map)) return lastError(file.path_, file.side_);
+    if (Injected(Op::Map)) return LastError(file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
@@ -697,13 +707,13 @@ Result<Mapping> Mapping::map(const File& file) {
     Mapping m;
     m.path_ = file.path_;
     if (*length == 0) return m;
-    if (!installBusHandler()) return lastError(file.path_, file.side_);
+    if (!InstallBusHandler()) return LastError(file.path_, file.side_);
     const auto size = static_cast<std::size_t>(*length);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd_, 0);
-    if (p == MAP_FAILED) return lastError(file.path_, file.side_);
+    if (p == MAP_FAILED) return LastError(file.path_, file.side_);
     m.data_ = static_cast<const char*>(p);
     m.size_ = size;
-    m.slot_ = registerRange(p, size);
+    m.slot_ = RegisterRange(p, size);
     if (m.slot_ < 0) {  // no way to catch its faults: read instead
         m.release();
         return Error::other(file.path_, "too many files mapped at once");
@@ -748,7 +758,8 @@ void Mapping::release() {
 }
 
 bool Mapping::intact() const {
-    return slot_ < 0 || !g_ranges[static_cast<std::size_t>(slot_)].faulted.load(std::memory_order_acquire);
+    return slot_ < 0 ||
+           !g_ranges[static_cast<std::size_t>(slot_)].faulted.load(std::memory_order_acquire);
 }
 
 Status Mapping::check() const {

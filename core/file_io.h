@@ -167,7 +167,7 @@ private:
     void discard();
     File file_;
     WriteLock lock_;
-    std::string shown_;  // the path the caller named, for messages
+    std::string shown_;   // the path the caller named, for messages
     std::string target_;  // the file replaced: shown_ with its links followed
     std::string temp_;    // the temporary name; empty while the file has none
     bool unnamed_ = false;
@@ -186,7 +186,20 @@ Status ReplaceWith(const std::string& target, std::span<const char> bytes);
 // Attributes: setting a file's permission bits, owner and group.
 // Map: mapping a file read-only (Mapping::map).
 enum class Op {
-    Any, Open, Read, Write, Resize, Sync, Rename, Remove, Close, Stat, Lock, Link, Attributes, Map
+    Any,
+    Open,
+    Read,
+    Write,
+    Resize,
+    Sync,
+    Rename,
+    Remove,
+    Close,
+    Stat,
+    Lock,
+    Link,
+    Attributes,
+    Map
 };
 
 class FaultInjector {

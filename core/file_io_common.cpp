@@ -88,7 +88,9 @@ void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
     f.armedErr = err;
 }
 
-std::uint64_t FaultInjector::calls(Op op) { return CurrentFaults().calls[static_cast<std::size_t>(op)]; }
+std::uint64_t FaultInjector::calls(Op op) {
+    return CurrentFaults().calls[static_cast<std::size_t>(op)];
+}
 
 void FaultInjector::reset() { CurrentFaults() = Faults{}; }
 

@@ -41,8 +41,8 @@ std::string reasonOf(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     wchar_t* text = nullptr;
     auto format = [&](DWORD language) {
-        return ::FormatMessageW(kFlags, nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0,
-                                nullptr);
+        return ::FormatMessageW(kFlags, nullptr, code, language, reinterpret_cast<wchar_t*>(&text),
+                                0, nullptr);
     };
     DWORD n = format(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     if (n == 0) n = format(0);
@@ -50,8 +50,8 @@ std::string reasonOf(DWORD code) {
     for (DWORD i = 0; i < n; ++i) out.push_back(text[i] < 0x100 ? static_cast<char>(text[i]) : '?');
     if (text) ::LocalFree(text);
     // One line without the closing full stop, as the C library words its reasons.
-    while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ' ||
-                            out.back() == '.'))
+    while (!out.empty() &&
+           (out.back() == '\r' || out.back() == '\n' || out.back() == ' ' || out.back() == '.'))
         out.pop_back();
     if (out.empty()) out = "Windows error " + std::to_string(code);
     return out;
@@ -71,11 +71,8 @@ Error detail::systemError(DWORD code, std::string path, Side side) {
             break;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
-            kind = ErrorKind::DiskFull;
-            break;
-        default:
-            break;
+        case ERROR_DISK_QUOTA_EXCEEDED: kind = ErrorKind::DiskFull; break;
+        default: break;
     }
     return Error{kind, std::move(path), reasonOf(code), static_cast<int>(code), side};
 }
@@ -92,7 +89,8 @@ std::optional<std::wstring> nativePath(const std::string& path) {
     auto w = wide::FromUtf8(path);
     if (!w) return std::nullopt;
     constexpr std::size_t kPlainLimit = MAX_PATH - 12;  // what CreateDirectory takes
-    if (w->size() < kPlainLimit || w->starts_with(L"\\\\?\\") || w->starts_with(L"\\\\.\\")) return w;
+    if (w->size() < kPlainLimit || w->starts_with(L"\\\\?\\") || w->starts_with(L"\\\\.\\"))
+        return w;
     const DWORD need = ::GetFullPathNameW(w->c_str(), 0, nullptr, nullptr);
     if (need == 0) return w;
     std::wstring full(need, L'\0');
@@ -109,10 +107,12 @@ Error badName(const std::string& path, Side side) {
 
 // The refusal of something that is not a file on a disk, by what it is.
 Error notRegular(const std::string& path, DWORD type, Side side) {
-    const char* what = type == FILE_TYPE_PIPE ? "a named pipe" : type == FILE_TYPE_CHAR ? "a device"
-                                                                                        : "not a file";
-    return Error::other(path, std::string("not a regular file but ") + what +
-                                  ": it is neither read nor written",
+    const char* what = type == FILE_TYPE_PIPE   ? "a named pipe"
+                       : type == FILE_TYPE_CHAR ? "a device"
+                                                : "not a file";
+    return Error::other(path,
+                        std::string("not a regular file but ") + what +
+                            ": it is neither read nor written",
                         side);
 }
 
@@ -128,7 +128,8 @@ OVERLAPPED at(std::uint64_t offset) {
 // ReadFile and WriteFile move at most this much in one call.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // Offsets are signed 64-bit numbers in Win32.
-constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
+constexpr std::uint64_t kMaxOffset =
+    static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
 
 DWORD attributesOf(const std::string& path) {
     auto p = nativePath(path);
@@ -241,15 +242,15 @@ Result<std::size_t> readRaw(int fd, const std::string& path, Side side, std::uin
     return got;
 }
 
-Status writeRaw(int fd, const std::string& path, std::uint64_t offset,
-                std::span<const char> data) {
+Status writeRaw(int fd, const std::string& path, std::uint64_t offset, std::span<const char> data) {
     if (offset > kMaxOffset - data.size()) return Error::fromErrno(EFBIG, path, Side::Write);
     std::size_t done = 0;
     while (done < data.size()) {
         const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
         OVERLAPPED ov = at(offset + done);
         DWORD n = 0;
-        if (!::WriteFile(handleOf(fd), data.data() + done, want, &n, &ov)) return lastError(path, Side::Write);
+        if (!::WriteFile(handleOf(fd), data.data() + done, want, &n, &ov))
+            return lastError(path, Side::Write);
         if (n == 0) return systemError(ERROR_DISK_FULL, path, Side::Write);
         done += n;
     }
@@ -272,10 +273,10 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
     query.Length.QuadPart = static_cast<LONGLONG>(*length - offset);
     FILE_ALLOCATED_RANGE_BUFFER first{};
     DWORD bytes = 0;
-    if (!::DeviceIoControl(handleOf(fd_), FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, &first,
-                           sizeof first, &bytes, nullptr) &&
+    if (!::DeviceIoControl(handleOf(fd_), FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query,
+                           &first, sizeof first, &bytes, nullptr) &&
         ::GetLastError() != ERROR_MORE_DATA)
-        return offset;  // the file system cannot tell: assume data
+        return offset;                         // the file system cannot tell: assume data
     if (bytes < sizeof first) return *length;  // only holes follow
     const auto start = static_cast<std::uint64_t>(first.FileOffset.QuadPart);
     return start > offset ? start : offset;
@@ -293,7 +294,8 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
     std::uint64_t done = 0;
     while (done < length) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - done));
-        auto got = readRaw(source.fd_, source.path_, source.side_, from + done, std::span<char>(buf.data(), piece));
+        auto got = readRaw(source.fd_, source.path_, source.side_, from + done,
+                           std::span<char>(buf.data(), piece));
         if (!got) return got.error();
         if (*got == 0) break;  // the source ended
         CORVATEL_TRY(writeRaw(fd_, path_, to + done, std::span<const char>(buf.data(), *got)));
@@ -347,8 +349,8 @@ Result<bool> Exists(const std::string& path) {
     if (!native) return badName(path, Side::Read);
     if (::GetFileAttributesW(native->c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
-        code == ERROR_BAD_NETPATH || code == ERROR_DIRECTORY)
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+        code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH || code == ERROR_DIRECTORY)
         return false;
     return systemError(code, path, Side::Read);
 }
@@ -448,10 +450,12 @@ std::vector<HeldLock>& heldLocks() {
 std::optional<std::wstring> lockName(HANDLE h) {
     std::wstring full(MAX_PATH, L'\0');
     for (DWORD volume : {DWORD{VOLUME_NAME_GUID}, DWORD{VOLUME_NAME_DOS}}) {
-        DWORD n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), volume);
+        DWORD n =
+            ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), volume);
         if (n >= full.size()) {
             full.resize(n);
-            n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), volume);
+            n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()),
+                                            volume);
         }
         if (n == 0 || n >= full.size()) continue;
         full.resize(n);
@@ -462,7 +466,8 @@ std::optional<std::wstring> lockName(HANDLE h) {
             hash *= 1099511628211u;
         }
         std::wstring name = L"Local\\corvatel-write-";
-        for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+        for (int shift = 60; shift >= 0; shift -= 4)
+            name += L"0123456789abcdef"[(hash >> shift) & 0xF];
         return name;
     }
     return std::nullopt;
@@ -629,8 +634,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             const bool taken = file.error().code == EEXIST ||
                                file.error().code == static_cast<int>(ERROR_FILE_EXISTS) ||
                                attributesOf(temp) != INVALID_FILE_ATTRIBUTES;
-            if (taken && attempt < 100)
-                continue;
+            if (taken && attempt < 100) continue;
             return named(file.error());
         }
         r.temp_ = std::move(temp);
@@ -718,8 +722,9 @@ Result<FileStamp> Stamp(const std::string& path) {
     if (!got) return systemError(err, path, Side::Read);
     // FILETIME counts 100 ns from 1601; 11,644,473,600 seconds lie before 1970.
     constexpr std::int64_t kTicksTo1970 = 116'444'736'000'000'000;
-    const auto ticks = static_cast<std::int64_t>((ULONGLONG{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                                 info.ftLastWriteTime.dwLowDateTime);
+    const auto ticks =
+        static_cast<std::int64_t>((ULONGLONG{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
     return FileStamp{info.dwVolumeSerialNumber,
                      (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
                      (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
@@ -748,7 +753,8 @@ Status MakeFolders(const std::string& path) {
     if (path.size() >= 2 && path[1] == ':') from = 2;
     if (path.starts_with("\\\\") || path.starts_with("//")) {
         const std::size_t server = path.find_first_of("\\/", 2);
-        const std::size_t share = server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
+        const std::size_t share =
+            server == std::string::npos ? server : path.find_first_of("\\/", server + 1);
         from = share == std::string::npos ? path.size() : share;
     }
     while (from < path.size()) {
@@ -786,7 +792,8 @@ Result<Mapping> Mapping::map(const File& file) {
     Mapping m;
     m.path_ = file.path_;
     if (*length == 0) return m;
-    HANDLE section = ::CreateFileMappingW(handleOf(file.fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    HANDLE section =
+        ::CreateFileMappingW(handleOf(file.fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!section) return lastError(file.path_, file.side_);
     const auto size = static_cast<std::size_t>(*length);
     void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);

@@ -26,7 +26,9 @@ constexpr std::array<unsigned char, 256> MakeFold() {
 constexpr std::array<unsigned char, 256> kFold = MakeFold();
 
 inline unsigned char Fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
-constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // How often a byte turns up in executables and their data, roughly: the
 // search looks for the needle's least common byte first. Letters count both
@@ -34,11 +36,15 @@ constexpr bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >
 constexpr std::array<std::uint8_t, 256> MakeRank() {
     std::array<std::uint8_t, 256> r{};
     for (int c = 0; c < 256; ++c) {
-        std::uint8_t v = 60;                          // other high bytes
-        if (c < 0x20) v = 70;                         // control bytes
-        else if (c >= '0' && c <= '9') v = 90;
-        else if (IsLetter(static_cast<unsigned char>(c))) v = 120;
-        else if (c < 0x7F) v = 40;                    // punctuation: . \ _ -
+        std::uint8_t v = 60;  // other high bytes
+        if (c < 0x20)
+            v = 70;  // control bytes
+        else if (c >= '0' && c <= '9')
+            v = 90;
+        else if (IsLetter(static_cast<unsigned char>(c)))
+            v = 120;
+        else if (c < 0x7F)
+            v = 40;  // punctuation: . \ _ -
         r[static_cast<std::size_t>(c)] = v;
     }
     for (char c : std::string_view("etaoinsrETAOINSR")) r[static_cast<unsigned char>(c)] = 140;
@@ -162,7 +168,7 @@ std::size_t ScanSse2(const Filter& f, std::size_t& s, std::size_t& candidates) {
 
 // The same, 32 starts at a time.
 __attribute__((target("avx2"))) std::size_t ScanAvx2(const Filter& f, std::size_t& s,
-                                                      std::size_t& candidates) {
+                                                     std::size_t& candidates) {
     constexpr std::size_t kWidth = 32;
     const std::size_t last = f.n - f.m;
     const __m256i lo1 = _mm256_set1_epi8(static_cast<char>(f.lo1));
@@ -172,9 +178,9 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const Filter& f, std::size_
     for (; s <= last && last - s >= kWidth - 1; s += kWidth) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.h + s + f.i1));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.h + s + f.i2));
-        const __m256i both = _mm256_and_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(a, lo1), _mm256_cmpeq_epi8(a, up1)),
-            _mm256_or_si256(_mm256_cmpeq_epi8(b, lo2), _mm256_cmpeq_epi8(b, up2)));
+        const __m256i both =
+            _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, lo1), _mm256_cmpeq_epi8(a, up1)),
+                             _mm256_or_si256(_mm256_cmpeq_epi8(b, lo2), _mm256_cmpeq_epi8(b, up2)));
         const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(both));
         if (mask == 0) continue;
         if (const std::size_t at = CheckMask(f, s, mask, candidates); at != kNone) return at;
@@ -241,8 +247,8 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
     auto upper = [](unsigned char c) {
         return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
     };
-    const Filter f{hay.data(), n,        needle, m, i1, i2, needle[i1], upper(needle[i1]),
-                   needle[i2], upper(needle[i2])};
+    const Filter f{hay.data(),        n,          needle,           m, i1, i2, needle[i1],
+                   upper(needle[i1]), needle[i2], upper(needle[i2])};
     std::size_t s = 0;
     std::size_t candidates = 0;
     const std::size_t at = Scan(f, s, candidates);
@@ -332,13 +338,16 @@ std::string Get0Char(const FileText& file, std::string_view Text, FilePos offset
     if (offset < 1) return name;
     const std::size_t from = static_cast<std::size_t>(ToOffset(offset)) + Text.size();
     if (from >= bytes.size()) return name;
-    const auto* p = static_cast<const char*>(std::memchr(bytes.data() + from, 0, bytes.size() - from));
+    const auto* p =
+        static_cast<const char*>(std::memchr(bytes.data() + from, 0, bytes.size() - from));
     const std::size_t to = p ? static_cast<std::size_t>(p - bytes.data()) : bytes.size();
     name.append(bytes.substr(from, to - from));
     return name;
 }
 
-std::string ShownText(std::string_view name) { return std::string(name.substr(0, name.find('\0'))); }
+std::string ShownText(std::string_view name) {
+    return std::string(name.substr(0, name.find('\0')));
+}
 
 std::string FoundNameAt(const FileText& file, FilePos pos, std::size_t searchLength) {
     if (pos < 1) return {};

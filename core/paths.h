@@ -30,7 +30,9 @@ constexpr std::size_t NameStart(std::string_view path) {
 
 // The folder part with its separator ("C:\games\" of "C:\games\x.exe"), empty
 // for a name alone; and the name part.
-constexpr std::string_view FolderPart(std::string_view path) { return path.substr(0, NameStart(path)); }
+constexpr std::string_view FolderPart(std::string_view path) {
+    return path.substr(0, NameStart(path));
+}
 constexpr std::string_view NamePart(std::string_view path) { return path.substr(NameStart(path)); }
 
 // True for a path from a root: "/x", and on Windows "C:\x", "C:/x" and "\\server\share".
@@ -52,8 +54,9 @@ inline std::string WithSeparator(std::string folder) {
 // the UTF-8 of the program's paths; there they pass as UTF-8.
 inline std::string Join(const std::string& folder, const std::string& name) {
     if constexpr (kWindowsPaths) {
-        const std::filesystem::path p = std::filesystem::path(std::u8string(folder.begin(), folder.end())) /
-                                        std::filesystem::path(std::u8string(name.begin(), name.end()));
+        const std::filesystem::path p =
+            std::filesystem::path(std::u8string(folder.begin(), folder.end())) /
+            std::filesystem::path(std::u8string(name.begin(), name.end()));
         const std::u8string s = p.lexically_normal().u8string();
         return std::string(s.begin(), s.end());
     } else {

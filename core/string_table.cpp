@@ -132,7 +132,8 @@ Result<std::string> EncodeStringTable(const StringTable& table, const std::strin
         if (total > 0xFFFF)
             return Error::other(path, "the strings are too long for a string table: string " +
                                           std::to_string(i) + " would start at offset " +
-                                          std::to_string(total) + ", above the format's limit of 65535");
+                                          std::to_string(total) +
+                                          ", above the format's limit of 65535");
         total += table[i].size();
     }
     std::string out;

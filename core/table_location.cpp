@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kTableName = "ExeData.tbl";
 
-
 bool Present(const std::string& path) {
     auto present = io::Exists(path);
     return present && *present;
@@ -46,7 +45,9 @@ TableLocation LocateTable(const TablePlaces& places) {
         if (places.home.empty()) return {beside, {}, TableSource::Program};
         dataHome = paths::Join(places.home, ".local/share");
     }
-    TableLocation user{paths::Join(paths::Join(dataHome, "corvatel-edit"), kTableName), {}, TableSource::User};
+    TableLocation user{paths::Join(paths::Join(dataHome, "corvatel-edit"), kTableName),
+                       {},
+                       TableSource::User};
     if (!places.installedDir.empty()) {
         const std::string installed = paths::Join(places.installedDir, kTableName);
         if (Present(installed)) user.seed = installed;

@@ -24,7 +24,9 @@ struct TableLocation {
 
     // Named explicitly by the command line or the environment: a table that
     // does not exist there is a mistake for a command that only reads it.
-    bool named() const { return source == TableSource::Option || source == TableSource::Environment; }
+    bool named() const {
+        return source == TableSource::Option || source == TableSource::Environment;
+    }
 };
 
 // The inputs of the rule; empty texts are unset.

@@ -18,7 +18,8 @@ inline constexpr std::string_view kCannotWriteText = "Cannot write to file.";
 inline constexpr std::string_view kFileInUseText = "The file is being used by another program.";
 inline constexpr std::string_view kDiskFullText = "Disk full.";
 
-inline constexpr std::string_view kVersionKnownText = "This version is already in the version list.";
+inline constexpr std::string_view kVersionKnownText =
+    "This version is already in the version list.";
 inline constexpr std::string_view kSelectExeTypeText = "Please select an Exe type.";
 inline constexpr std::string_view kFilenameNotFoundText = "Filename not found.";
 // The caption of a file no version identifies.
@@ -34,7 +35,8 @@ inline constexpr std::string_view kExtractOntoItselfText =
 
 // The questions of Remove and of Save As onto another file.
 inline constexpr std::string_view kRemoveQuestionFirstLine = "Are you sure you want to permanently";
-inline constexpr std::string_view kRemoveQuestionSecondLine = "remove the MPQ archive from this file?";
+inline constexpr std::string_view kRemoveQuestionSecondLine =
+    "remove the MPQ archive from this file?";
 inline constexpr std::string_view kSaveArchiveQuestionText =
     "Do you want to save the MPQ archive into the new exe?";
 

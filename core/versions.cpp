@@ -197,7 +197,8 @@ VersionEntry EntryAt(const StringTable& table, std::int32_t k) {
     for (int slot = 1; slot < kEntrySlots; ++slot) {
         const std::string_view text =
             table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
-        if (!IsNoneSlot(text)) entry.positions[static_cast<std::size_t>(slot - 1)] = EntryPos(table, k, slot);
+        if (!IsNoneSlot(text))
+            entry.positions[static_cast<std::size_t>(slot - 1)] = EntryPos(table, k, slot);
     }
     return entry;
 }
@@ -256,8 +257,7 @@ Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
 }
 
 Status WriteField(io::File& file, FilePos pos, int width, std::string_view text) {
-    if (pos < 1)
-        return Error::other(file.path(), "no position is known for this field");
+    if (pos < 1) return Error::other(file.path(), "no position is known for this field");
     if (width < 1 || text.size() > static_cast<std::size_t>(width))
         return Error::other(file.path(), "the text \"" + std::string(text) +
                                              "\" is longer than the field's " +

@@ -31,9 +31,10 @@ constexpr std::optional<FilePos> ToFilePos(std::uint64_t offset) {
 
 enum class VersionKind { Starcraft, StarEdit, StarcraftBW, StarEditBW };
 // Every kind, in the order the Add Exe Data list shows them.
-inline constexpr std::array<VersionKind, 4> kVersionKinds{
-    VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
-    VersionKind::StarEditBW};
+inline constexpr std::array<VersionKind, 4> kVersionKinds{VersionKind::Starcraft,
+                                                          VersionKind::StarEdit,
+                                                          VersionKind::StarcraftBW,
+                                                          VersionKind::StarEditBW};
 
 // "Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)".
 std::string_view KindName(VersionKind kind);
@@ -45,9 +46,9 @@ bool IsExpansionKind(VersionKind kind);
 // The six name fields. Text4 shows the installer name for the game kinds and
 // the scenario file name for the editor kinds.
 enum class Field { FirstMpq, SecondMpq, ThirdMpq, InstallerName, ScenarioName, EditorName };
-inline constexpr std::array<Field, 6> kFields{Field::FirstMpq,      Field::SecondMpq,
-                                              Field::ThirdMpq,      Field::InstallerName,
-                                              Field::ScenarioName,  Field::EditorName};
+inline constexpr std::array<Field, 6> kFields{Field::FirstMpq,     Field::SecondMpq,
+                                              Field::ThirdMpq,     Field::InstallerName,
+                                              Field::ScenarioName, Field::EditorName};
 
 // The five text boxes of the main window that show name fields, Text1 to Text5.
 constexpr std::size_t kBoxCount = 5;
@@ -108,8 +109,8 @@ BuiltinPositions InitBuiltinPositions();
 
 // One of the four built-in versions.
 struct BuiltinVersion {
-    VersionKind kind;  // StarcraftBW or StarEditBW
-    int column;        // 0: v1.04, 1: v1.05
+    VersionKind kind;             // StarcraftBW or StarEditBW
+    int column;                   // 0: v1.04, 1: v1.05
     std::string caption() const;  // "Starcraft (BW) v1.04", ...
     FieldLayouts fields(const BuiltinPositions& positions) const;
 };

@@ -8,9 +8,11 @@ namespace corvatel::wide {
 
 std::optional<std::wstring> FromUtf8(std::string_view text) {
     if (text.empty()) return std::wstring();
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return std::nullopt;
     const int length = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
     if (n <= 0) return std::nullopt;
     std::wstring out(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, out.data(), n);
@@ -19,9 +21,11 @@ std::optional<std::wstring> FromUtf8(std::string_view text) {
 
 std::string ToUtf8(std::wstring_view text) {
     if (text.empty()) return std::string();
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return std::string();
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return std::string();
     const int length = static_cast<int>(text.size());
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    const int n =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (n <= 0) return std::string();
     std::string out(static_cast<std::size_t>(n), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), n, nullptr, nullptr);

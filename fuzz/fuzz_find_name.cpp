@@ -1,8 +1,8 @@
 // The name search against its definition: the first position where every
 // byte of the text matches, A to Z matching a to z, every other byte only
 // itself. Input: one byte giving the text's length, the text, then the file.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

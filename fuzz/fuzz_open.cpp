@@ -48,7 +48,8 @@ std::string At(std::string_view exe, std::int64_t pos, std::size_t count) {
     std::string out(count, '\0');
     for (std::size_t i = 0; i < count; ++i) {
         const std::int64_t at = pos - 1 + static_cast<std::int64_t>(i);
-        if (at >= 0 && static_cast<std::uint64_t>(at) < exe.size()) out[i] = exe[static_cast<std::size_t>(at)];
+        if (at >= 0 && static_cast<std::uint64_t>(at) < exe.size())
+            out[i] = exe[static_cast<std::size_t>(at)];
     }
     return out;
 }
@@ -74,10 +75,14 @@ struct Box {
 };
 std::array<Box, 5> BoxesOf(VersionKind kind) {
     switch (kind) {
-        case VersionKind::StarcraftBW: return {{{true, 16}, {true, 16}, {true, 16}, {true, 16}, {true, 16}}};
-        case VersionKind::Starcraft: return {{{true, 16}, {true, 16}, {false, 16}, {true, 16}, {true, 16}}};
-        case VersionKind::StarEditBW: return {{{true, 16}, {true, 16}, {true, 16}, {true, 24}, {false, 16}}};
-        case VersionKind::StarEdit: return {{{true, 16}, {true, 16}, {false, 16}, {true, 24}, {false, 16}}};
+        case VersionKind::StarcraftBW:
+            return {{{true, 16}, {true, 16}, {true, 16}, {true, 16}, {true, 16}}};
+        case VersionKind::Starcraft:
+            return {{{true, 16}, {true, 16}, {false, 16}, {true, 16}, {true, 16}}};
+        case VersionKind::StarEditBW:
+            return {{{true, 16}, {true, 16}, {true, 16}, {true, 24}, {false, 16}}};
+        case VersionKind::StarEdit:
+            return {{{true, 16}, {true, 16}, {false, 16}, {true, 24}, {false, 16}}};
     }
     return {};
 }
@@ -121,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The archive: the first multiple of 512 whose 8 bytes are the signature.
     std::uint64_t archive = exe.size();
-    const std::string signature(corvatel::ArchiveSignature.begin(), corvatel::ArchiveSignature.end());
+    const std::string signature(corvatel::ArchiveSignature.begin(),
+                                corvatel::ArchiveSignature.end());
     for (std::uint64_t a = 0; a < exe.size(); a += 512)
         if (At(exe, static_cast<std::int64_t>(a) + 1, 8) == signature) {
             archive = a;

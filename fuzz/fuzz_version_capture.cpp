@@ -26,10 +26,14 @@ std::array<std::optional<std::string>, 6> Searches(VersionKind kind) {
     const std::string chk = "staredit\\scenario.chk\0\0\0"s;
     const std::string editor = "StarEdit.exe\0\0\0"s;
     switch (kind) {
-        case VersionKind::Starcraft: return {"Starcraft", patch, stardat, std::nullopt, install, editor};
-        case VersionKind::StarcraftBW: return {"Starcraft", patch, broodat, stardat, install, editor};
-        case VersionKind::StarEdit: return {"StarEdit", patch, stardat, std::nullopt, chk, std::nullopt};
-        case VersionKind::StarEditBW: return {"StarEdit", patch, broodat, stardat, chk, std::nullopt};
+        case VersionKind::Starcraft:
+            return {"Starcraft", patch, stardat, std::nullopt, install, editor};
+        case VersionKind::StarcraftBW:
+            return {"Starcraft", patch, broodat, stardat, install, editor};
+        case VersionKind::StarEdit:
+            return {"StarEdit", patch, stardat, std::nullopt, chk, std::nullopt};
+        case VersionKind::StarEditBW:
+            return {"StarEdit", patch, broodat, stardat, chk, std::nullopt};
     }
     return {};
 }
@@ -56,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const auto kind = static_cast<VersionKind>(static_cast<unsigned char>(in[0]) % 4);
-    const std::size_t textLength = std::min<std::size_t>(static_cast<unsigned char>(in[1]) % 5, size - 2);
+    const std::size_t textLength =
+        std::min<std::size_t>(static_cast<unsigned char>(in[1]) % 5, size - 2);
     const std::string_view text = in.substr(2, textLength);
     const std::string_view exe = in.substr(2 + textLength);
 

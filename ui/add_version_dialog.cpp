@@ -16,7 +16,8 @@ namespace corvatel::ui {
 AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      cCancel(MakeButton(this, "cCancel", QStringLiteral("&Cancel"), TwipsRect(120, 120, 1212, 372))),
+      cCancel(
+          MakeButton(this, "cCancel", QStringLiteral("&Cancel"), TwipsRect(120, 120, 1212, 372))),
       cAdd(MakeButton(this, "cAdd", QStringLiteral("&Add"), TwipsRect(1440, 120, 1212, 372))),
       Label1(new QLabel(QStringLiteral("Exe Type"), this)),
       Label2(new QLabel(QStringLiteral("Version"), this)),

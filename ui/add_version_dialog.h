@@ -45,7 +45,8 @@ using ShowAddVer = std::function<void(AddVer&)>;
 
 // The menu command. The main window's dialog state is borrowed: its FileName,
 // the current file, is put back whatever happens.
-void AddExeData(QWidget* parent, Session& session, FileDialog& cd, UserQuestions& questions,
-                const ShowAddVer& show = [](AddVer& dialog) { dialog.exec(); });
+void AddExeData(
+    QWidget* parent, Session& session, FileDialog& cd, UserQuestions& questions,
+    const ShowAddVer& show = [](AddVer& dialog) { dialog.exec(); });
 
 }  // namespace corvatel::ui

@@ -31,8 +31,7 @@ bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions, QWidget* pa
 
 class ArchiveCommands {
 public:
-    ArchiveCommands(Session& session, FileDialog& dialog, UserQuestions& questions,
-                    QWidget* parent)
+    ArchiveCommands(Session& session, FileDialog& dialog, UserQuestions& questions, QWidget* parent)
         : session_(session), CD(dialog), questions_(questions), parent_(parent) {}
 
     // Each updates session.exe (ExeLength and HasArchive); the window shows

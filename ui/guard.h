@@ -23,8 +23,7 @@ void RunGuarded(QWidget* parent, UserQuestions& questions,
 
 // A slot for connect(): handler of window, run guarded.
 template <class Window>
-std::function<void()> Guarded(Window* window, UserQuestions& questions,
-                              void (Window::*handler)()) {
+std::function<void()> Guarded(Window* window, UserQuestions& questions, void (Window::*handler)()) {
     return [window, &questions, handler] {
         RunGuarded(window, questions, [window, handler] { (window->*handler)(); });
     };

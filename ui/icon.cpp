@@ -4,8 +4,8 @@
 
 #include <QIconEngine>
 #include <QImage>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygon>
 #include <QProxyStyle>
 

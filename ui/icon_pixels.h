@@ -8,8 +8,8 @@
 namespace corvatel::ui {
 
 struct IconPixels {
-    int size;                     // width and height
-    const std::uint32_t* argb;    // size * size pixels 0xAARRGGBB, row by row from the top
+    int size;                   // width and height
+    const std::uint32_t* argb;  // size * size pixels 0xAARRGGBB, row by row from the top
 };
 
 extern const std::span<const IconPixels> kIconPixels;

@@ -4,8 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>

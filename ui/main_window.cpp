@@ -76,9 +76,9 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 void EXEEdit::connectButtons() {
     // Edit mpq filenames: the name editor, modal.
     connect(commands_[0], &QPushButton::clicked, this, guarded([this] {
-        Mpq editor(session_, questions_, this);
-        editor.exec();
-    }));
+                Mpq editor(session_, questions_, this);
+                editor.exec();
+            }));
     connect(commands_[1], &QPushButton::clicked, this,
             guarded([this] { archiveCommand(&ArchiveCommands::importCommand); }));
     connect(commands_[2], &QPushButton::clicked, this,
@@ -151,11 +151,13 @@ void EXEEdit::buildControls() {
               text("Text3", Field::ThirdMpq, TwipsRect(120, 1800, 1455, 285)),
               text("Text4", Field::InstallerName, TwipsRect(2040, 600, 1455, 285)),
               text("Text5", Field::EditorName, TwipsRect(2040, 1200, 1455, 285))};
-    commands_ = {button("Command1", QStringLiteral("Edit mpq filenames"), TwipsRect(1920, 1680, 1575, 375)),
+    commands_ = {button("Command1", QStringLiteral("Edit mpq filenames"),
+                        TwipsRect(1920, 1680, 1575, 375)),
                  button("Command2", QStringLiteral("Import"), TwipsRect(3600, 600, 1215, 375)),
                  button("Command3", QStringLiteral("Extract"), TwipsRect(3600, 1080, 1215, 375)),
                  button("Command4", QStringLiteral("Remove"), TwipsRect(3600, 1560, 1215, 375))};
-    Label8 = label("Label8", QStringLiteral("Embedded MPQ Archive"), TwipsRect(3600, 120, 1335, 495), false);
+    Label8 = label("Label8", QStringLiteral("Embedded MPQ Archive"),
+                   TwipsRect(3600, 120, 1335, 495), false);
     Label8->setWordWrap(true);
     Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -203,7 +205,8 @@ void EXEEdit::buildMenus() {
     connect(mnuFile, &QMenu::aboutToShow, this, &EXEEdit::updateFileMenu);
     connect(mnuFOpen, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::openCommand));
     connect(mnuFSave, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::saveCommand));
-    connect(mnuFSaveAs, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::saveAsCommand));
+    connect(mnuFSaveAs, &QAction::triggered, this,
+            Guarded(this, questions_, &EXEEdit::saveAsCommand));
     connect(mnuFExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuRun, &QAction::triggered, this, Guarded(this, questions_, &EXEEdit::runCommand));
     connect(mnuFAdd, &QAction::triggered, this,
@@ -235,7 +238,8 @@ void EXEEdit::applyView(bool focusFields) {
     commands_[0]->setVisible(v.editNamesVisible);
     Label8->setVisible(v.archiveVisible);
     describeArchive();
-    for (QPushButton* b : {commands_[1], commands_[2], commands_[3]}) b->setVisible(v.archiveVisible);
+    for (QPushButton* b : {commands_[1], commands_[2], commands_[3]})
+        b->setVisible(v.archiveVisible);
     showArchiveEnabling();
     // Once enabled by an open, Run EXE stays enabled.
     if (v.runEnabled) mnuRun->setEnabled(true);
@@ -263,8 +267,9 @@ void EXEEdit::showEvent(QShowEvent* event) {
 
 void EXEEdit::reportStartup(const StartupReport& report) {
     if (report.table)
-        questions_.queryMessage(this, messages::TableUnreadable(PathFromCore(report.table->path),
-                                                                messages::ReasonText(*report.table)));
+        questions_.queryMessage(this,
+                                messages::TableUnreadable(PathFromCore(report.table->path),
+                                                          messages::ReasonText(*report.table)));
     if (report.open)
         questions_.queryMessage(this, messages::CannotOpen(PathFromCore(report.open->path),
                                                            messages::ReasonText(*report.open)));

@@ -12,15 +12,15 @@ namespace corvatel::ui::messages {
 
 inline const QString kTitle = FromBytes(kTitleText);
 
-Message AccessError();         // "Cannot write to file." / "The file is being used by another program."
-Message DiskFull();            // "Disk full."
-Message VersionKnown();        // "This version is already in the version list."
-Message SelectExeType();       // "Please select an Exe type."
-Message FilenameNotFound();    // "Filename not found."
-Message NoArchive();           // "This file does not contain an mpq archive."
+Message AccessError();    // "Cannot write to file." / "The file is being used by another program."
+Message DiskFull();       // "Disk full."
+Message VersionKnown();   // "This version is already in the version list."
+Message SelectExeType();  // "Please select an Exe type."
+Message FilenameNotFound();  // "Filename not found."
+Message NoArchive();         // "This file does not contain an mpq archive."
 // Names both files as the core has them.
 Message Imported(const std::string& archive, const std::string& exe);
-Message ConfirmRemove();       // Yes/No, exclamation, No default
+Message ConfirmRemove();          // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
 // The version table could not be written: names the file and the cause.
@@ -29,7 +29,7 @@ Message TableNotWritten(const Error& error);
 // was written.
 Message TableKept(const QString& table, const QString& keptAs);
 // The window's own reports, each naming the file concerned.
-Message CannotRun(const QString& file);                         // Run EXE could not start it
+Message CannotRun(const QString& file);                          // Run EXE could not start it
 Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
 Message TableUnreadable(const QString& file, const QString& reason);
 Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk

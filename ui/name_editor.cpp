@@ -18,7 +18,9 @@
 namespace corvatel::ui {
 namespace {
 
-int MaxLength(std::size_t length) { return static_cast<int>(std::min<std::size_t>(length, INT_MAX)); }
+int MaxLength(std::size_t length) {
+    return static_cast<int>(std::min<std::size_t>(length, INT_MAX));
+}
 
 }  // namespace
 
@@ -85,11 +87,14 @@ void Mpq::buildControls() {
     setTabOrder(Command2, Command3);
 
     connect(Command1, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::addCommand));
-    connect(Command2, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::loadListCommand));
-    connect(Command3, &QPushButton::clicked, this, Guarded(this, questions_, &Mpq::saveListCommand));
+    connect(Command2, &QPushButton::clicked, this,
+            Guarded(this, questions_, &Mpq::loadListCommand));
+    connect(Command3, &QPushButton::clicked, this,
+            Guarded(this, questions_, &Mpq::saveListCommand));
     // The rename box follows the selection, not the current row: Tab onto the
     // list makes a row current without selecting it.
-    connect(MpqList, &QListWidget::itemSelectionChanged, this, [this] { selectItem(selectedRow()); });
+    connect(MpqList, &QListWidget::itemSelectionChanged, this,
+            [this] { selectItem(selectedRow()); });
     connect(NameText, &QLineEdit::textChanged, this, &Mpq::nameTyped);
 }
 
@@ -99,7 +104,8 @@ int Mpq::exec() {
         // far stay as they are and are still written at Save.
         const Error& e = *readError_;
         questions_.queryMessage(parentWidget(),
-                                messages::CannotRead(PathFromCore(e.path.empty() ? session_.exe.file : e.path),
+                                messages::CannotRead(PathFromCore(e.path.empty() ? session_.exe.file
+                                                                                 : e.path),
                                                      messages::ReasonText(e)));
         return QDialog::Rejected;
     }

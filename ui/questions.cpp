@@ -17,16 +17,17 @@ QStringList FileDialog::qtFilters() const {
             if (p == QLatin1String("*.*")) p = QStringLiteral("*");  // every file, dot or not
         }
         // The toolkit reads the patterns from the last parentheses.
-        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }
 
 QString FileDialog::suffix() const {
     QString s = DefaultExt;
-    if (s.startsWith(QLatin1String("*."))) s.remove(0, 2);
-    else if (s.startsWith(QLatin1Char('.'))) s.remove(0, 1);
+    if (s.startsWith(QLatin1String("*.")))
+        s.remove(0, 2);
+    else if (s.startsWith(QLatin1Char('.')))
+        s.remove(0, 1);
     return s == QLatin1String("*") ? QString() : s;
 }
 
@@ -35,14 +36,12 @@ namespace {
 bool Run(QWidget* parent, FileDialog& state, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen &&
-                               (state.Flags & FileDialog::kFileMustExist)
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen && (state.Flags & FileDialog::kFileMustExist)
                            ? QFileDialog::ExistingFile
                            : QFileDialog::AnyFile);
     // The description already lists the patterns; no read-only check box.
     QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-    if (!(state.Flags & FileDialog::kOverwritePrompt))
-        options |= QFileDialog::DontConfirmOverwrite;
+    if (!(state.Flags & FileDialog::kOverwritePrompt)) options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
     const QStringList filters = state.qtFilters();
     if (!filters.isEmpty()) dialog.setNameFilters(filters);

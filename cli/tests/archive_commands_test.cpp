@@ -63,17 +63,23 @@ TEST_F(ArchiveCommands, RefusedWithExit1AndNothingChanged) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {"ImportIntoAFileWithAnArchive", {"import", withArchive, write("a.mpq", archive)},
+        {"ImportIntoAFileWithAnArchive",
+         {"import", withArchive, write("a.mpq", archive)},
          withArchive + ": " + std::string(kHasArchiveText)},
-        {"ImportOfAFileWithoutArchive", {"import", plain, noArchive},
+        {"ImportOfAFileWithoutArchive",
+         {"import", plain, noArchive},
          noArchive + ": This file does not contain an mpq archive."},
-        {"ExtractWithoutArchive", {"extract", plain, path("x.mpq")},
+        {"ExtractWithoutArchive",
+         {"extract", plain, path("x.mpq")},
          plain + ": This file does not contain an mpq archive."},
-        {"RemoveWithoutArchive", {"remove", "--yes", plain},
+        {"RemoveWithoutArchive",
+         {"remove", "--yes", plain},
          plain + ": This file does not contain an mpq archive."},
-        {"ExtractOntoItself", {"extract", withArchive, withArchive},
+        {"ExtractOntoItself",
+         {"extract", withArchive, withArchive},
          withArchive + ": " + std::string(kExtractOntoItselfText)},
-        {"MissingFile", {"extract", path("missing.exe"), path("x.mpq")},
+        {"MissingFile",
+         {"extract", path("missing.exe"), path("x.mpq")},
          path("missing.exe") + ": " + MissingFileReason()},
     };
     for (const auto& c : cases) {
@@ -95,12 +101,9 @@ TEST_F(ArchiveCommands, RemoveAsksOnTheTerminalOrRefuses) {
         std::vector<std::string> answers;
         bool removed;
     } cases[] = {
-        {"NoTerminal", false, {}, false},
-        {"AnsweredY", true, {"y"}, true},
-        {"AnsweredYes", true, {" Yes "}, true},
-        {"AnsweredNo", true, {"n"}, false},
-        {"JustEnter", true, {""}, false},
-        {"EndOfInput", true, {}, false},
+        {"NoTerminal", false, {}, false},       {"AnsweredY", true, {"y"}, true},
+        {"AnsweredYes", true, {" Yes "}, true}, {"AnsweredNo", true, {"n"}, false},
+        {"JustEnter", true, {""}, false},       {"EndOfInput", true, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,9 +119,8 @@ TEST_F(ArchiveCommands, RemoveAsksOnTheTerminalOrRefuses) {
             EXPECT_THAT(o.err, HasSubstr("--yes"));
         } else {
             ASSERT_EQ(terminal.questions.size(), 1u);
-            EXPECT_THAT(terminal.questions[0],
-                        HasSubstr("Are you sure you want to permanently\n"
-                                  "remove the MPQ archive from this file?"));
+            EXPECT_THAT(terminal.questions[0], HasSubstr("Are you sure you want to permanently\n"
+                                                         "remove the MPQ archive from this file?"));
         }
         if (!c.removed) {
             EXPECT_THAT(o.err, HasSubstr("not removed"));
@@ -136,16 +138,36 @@ TEST_F(ArchiveCommands, WriteErrorsUseTheSharedTexts) {
         int err;
         std::string cause;
     } cases[] = {
-        {"ImportDiskFull", {"import", path("plain.exe"), path("big.mpq")}, io::Op::Write, 2,
-         ENOSPC, "Disk full."},
-        {"ImportInUse", {"import", path("plain.exe"), path("big.mpq")}, io::Op::Write, 1, ETXTBSY,
+        {"ImportDiskFull",
+         {"import", path("plain.exe"), path("big.mpq")},
+         io::Op::Write,
+         2,
+         ENOSPC,
+         "Disk full."},
+        {"ImportInUse",
+         {"import", path("plain.exe"), path("big.mpq")},
+         io::Op::Write,
+         1,
+         ETXTBSY,
          "Cannot write to file. The file is being used by another program."},
-        {"ExtractDiskFull", {"extract", path("full.exe"), path("out.mpq")}, io::Op::Write, 2,
-         ENOSPC, "Disk full."},
-        {"ExtractFolderLocked", {"extract", path("full.exe"), path("out.mpq")}, io::Op::Open, 3,
-         EACCES, "Cannot write to file. The file is being used by another program."},
+        {"ExtractDiskFull",
+         {"extract", path("full.exe"), path("out.mpq")},
+         io::Op::Write,
+         2,
+         ENOSPC,
+         "Disk full."},
+        {"ExtractFolderLocked",
+         {"extract", path("full.exe"), path("out.mpq")},
+         io::Op::Open,
+         3,
+         EACCES,
+         "Cannot write to file. The file is being used by another program."},
         // Opens: for the command's lock, to read it, for Remove's lock, to cut it.
-        {"RemoveReadOnly", {"remove", "--yes", path("full.exe")}, io::Op::Open, 4, EROFS,
+        {"RemoveReadOnly",
+         {"remove", "--yes", path("full.exe")},
+         io::Op::Open,
+         4,
+         EROFS,
          "Cannot write to file. The file is being used by another program."},
     };
     for (const auto& c : cases) {

@@ -30,8 +30,8 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
-Outcome RunWith(std::vector<std::string> args, std::ostream& out,
-                const std::string& appDir, Terminal& terminal) {
+Outcome RunWith(std::vector<std::string> args, std::ostream& out, const std::string& appDir,
+                Terminal& terminal) {
     args.insert(args.begin(), "corvatel");
     std::vector<const char*> argv;
     argv.reserve(args.size());

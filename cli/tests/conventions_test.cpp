@@ -27,7 +27,8 @@ TEST_F(Conventions, AnUnknownCommandSuggestsTheNearestOne) {
          "corvatel: unknown command 'extrct'; did you mean 'extract'?\n"},
         {{"add-versoin"}, "corvatel: unknown command 'add-versoin'; did you mean 'add-version'?\n"},
         // --table's value is not the command.
-        {{"--table", "info", "xyzzy"}, "corvatel: unknown command 'xyzzy'; see 'corvatel --help'\n"},
+        {{"--table", "info", "xyzzy"},
+         "corvatel: unknown command 'xyzzy'; see 'corvatel --help'\n"},
         {{"q"}, "corvatel: unknown command 'q'; see 'corvatel --help'\n"},
     };
     for (const Case& c : cases) {
@@ -113,7 +114,8 @@ TEST_F(Conventions, ExtractToTheStandardOutput) {
     auto o = run({"extract", exe, "-"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    EXPECT_TRUE(o.out == archive) << "stdout holds " << o.out.size() << " bytes, not " << archive.size();
+    EXPECT_TRUE(o.out == archive) << "stdout holds " << o.out.size() << " bytes, not "
+                                  << archive.size();
     EXPECT_FALSE(std::filesystem::exists("-"));
     EXPECT_FALSE(std::filesystem::exists(path("-")));
 
@@ -124,7 +126,8 @@ TEST_F(Conventions, ExtractToTheStandardOutput) {
 
 TEST_F(Conventions, EveryJsonDocumentStartsWithItsSchema) {
     const std::string exe = write("StarCraft.exe", BuiltinGameExe(0));
-    const std::string withArchive = write("game.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes());
+    const std::string withArchive =
+        write("game.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes());
     ExeBuilder other(2000);
     other.put(10, "Starcraft");
     const std::string newExe = write("new.exe", other.bytes());

@@ -1,11 +1,10 @@
 // Paths that name something other than a regular file, files behind links,
 // and files another command is writing: every command refuses at once or
 // works on the file the path leads to, and never waits.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
-
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +46,10 @@ protected:
     std::string kindOf(const std::string& name) {
         struct stat st {};
         if (::lstat(path(name).c_str(), &st) != 0) return "absent";
-        return S_ISFIFO(st.st_mode) ? "pipe" : S_ISDIR(st.st_mode) ? "folder" : S_ISLNK(st.st_mode) ? "link" : "file";
+        return S_ISFIFO(st.st_mode)  ? "pipe"
+               : S_ISDIR(st.st_mode) ? "folder"
+               : S_ISLNK(st.st_mode) ? "link"
+                                     : "file";
     }
     const std::string head = ExeBuilder(2048).bytes();
     const std::string archive = ExeBuilder(0).archiveAt(0, 3000).bytes();
@@ -74,8 +76,9 @@ TEST_F(FileKinds, InputsThatAreNotFilesAreRefusedAtOnce) {
             const std::string outcome = runBounded(c.args);
             EXPECT_THAT(outcome, ::testing::StartsWith(std::to_string(c.status) + "|"));
             EXPECT_THAT(outcome, HasSubstr(p + ": "));
-            EXPECT_THAT(outcome, HasSubstr(std::string(bad) == "pipe" ? "not a regular file but a named pipe"
-                                                                      : "Is a directory"));
+            EXPECT_THAT(outcome,
+                        HasSubstr(std::string(bad) == "pipe" ? "not a regular file but a named pipe"
+                                                             : "Is a directory"));
             EXPECT_EQ(kindOf(bad), bad);
         }
     }
@@ -139,7 +142,8 @@ TEST_F(FileKinds, OneWriterAtATime) {
         EXPECT_EQ(o.status, 1);
         EXPECT_THAT(o.err, HasSubstr(path(c.locked) +
                                      ": Cannot write to file. The file is being used by another "
-                                     "program. (" + io::kLockedText + ")"));
+                                     "program. (" +
+                                     io::kLockedText + ")"));
         EXPECT_EQ(read("plain.exe"), head);
         EXPECT_EQ(read("full.exe"), head + archive);
         EXPECT_EQ(read("maps.mpq"), archive);
@@ -168,8 +172,9 @@ TEST_F(FileKinds, TwoImportsAtOnceNeverMix) {
         const int ok = (first.starts_with("0|") ? 1 : 0) + (second.starts_with("0|") ? 1 : 0);
         EXPECT_LE(ok, 1) << first << second;
         EXPECT_GE(ok, 1) << first << second;
-        EXPECT_EQ(listing(), (std::vector<std::string>{"a.mpq", "app", "b.mpq", "folder", "full.exe",
-                                                       "maps.mpq", "pipe", "plain.exe", "t.exe"}));
+        EXPECT_EQ(listing(),
+                  (std::vector<std::string>{"a.mpq", "app", "b.mpq", "folder", "full.exe",
+                                            "maps.mpq", "pipe", "plain.exe", "t.exe"}));
     }
 }
 

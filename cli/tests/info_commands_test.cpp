@@ -25,7 +25,8 @@ protected:
 };
 
 TEST_F(InfoCommands, InfoOfABuiltinGameFile) {
-    const std::string exe = write("StarCraft.exe", BuiltinGameExe(0, {std::string("\xE9t\xE9.mpq")}));
+    const std::string exe =
+        write("StarCraft.exe", BuiltinGameExe(0, {std::string("\xE9t\xE9.mpq")}));
     auto o = run({"--json", "info", exe});
     ASSERT_EQ(o.status, 0) << o.err;
     const json doc = o.json();
@@ -105,7 +106,8 @@ TEST_F(InfoCommands, StringsListsEveryByte) {
     const std::string tbl = write("names.tbl", TableBytes({B("Mydat.mpq\0\0"), "\xFF"}));
     auto o = run({"strings", tbl, "--json"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json(), json({{"schema", 1}, {"count", 2}, {"strings", {B("Mydat.mpq\0\0"), "\u00ff"}}}));
+    EXPECT_EQ(o.json(),
+              json({{"schema", 1}, {"count", 2}, {"strings", {B("Mydat.mpq\0\0"), "\u00ff"}}}));
 
     o = run({"--json", "strings", write("empty.tbl", "")});
     EXPECT_EQ(o.json(), json({{"schema", 1}, {"count", 0}, {"strings", json::array()}}));
@@ -120,11 +122,10 @@ TEST_F(InfoCommands, TableListsEntriesWithNoneSlots) {
                "mine.tbl");
     auto o = run({"--table", path("mine.tbl"), "--json", "table"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json()["entries"][0],
-              json({{"index", 0},
-                    {"label", "StarEdit v1"},
-                    {"kind", "StarEdit"},
-                    {"positions", {20, 100, 0, nullptr, 300, nullptr}}}));
+    EXPECT_EQ(o.json()["entries"][0], json({{"index", 0},
+                                            {"label", "StarEdit v1"},
+                                            {"kind", "StarEdit"},
+                                            {"positions", {20, 100, 0, nullptr, 300, nullptr}}}));
     EXPECT_TRUE(o.json()["entries"][1]["kind"].is_null());
 
     o = run({"--json", "table"});  // no ExeData.tbl beside the program
@@ -154,7 +155,9 @@ TEST_F(InfoCommands, ExitStatusAndErrorLines) {
         int status;
         std::string errPart;
     } cases[] = {
-        {"MissingFile", {"info", "/nonexistent/x.exe"}, 1,
+        {"MissingFile",
+         {"info", "/nonexistent/x.exe"},
+         1,
          "corvatel: /nonexistent/x.exe: " + MissingFolderReason()},
         {"Folder", {"info", "/tmp"}, 1, "/tmp: Is a directory"},
         {"NoCommand", {}, 2, ""},

@@ -30,9 +30,11 @@ protected:
 
 TEST_F(NameCommands, FindShowsEachFirstMatchAndFailsForAbsentTexts) {
     const std::string exe = write("a.exe", names);
-    auto o = run({"--json", "find", exe, "stardat.MPQ", "dat.mpq", "no such name", "\xC3\xA9t\xC3\xA9"});
+    auto o =
+        run({"--json", "find", exe, "stardat.MPQ", "dat.mpq", "no such name", "\xC3\xA9t\xC3\xA9"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.json(), json({{"schema", 1}, {"names",
+    EXPECT_EQ(o.json(), json({{"schema", 1},
+                              {"names",
                                {Name("stardat.MPQ", 102, "Stardat.mpq", 11),
                                 Name("dat.mpq", 106, "dat.mpq", 7)}}}));
     EXPECT_NE(o.err.find("Filename not found. \"no such name\""), std::string::npos) << o.err;
@@ -61,11 +63,15 @@ TEST_F(NameCommands, RenameWritesTheNewNamesWithTheirPaddingAndSaves) {
     };
     const auto p = InitBuiltinPositions();
     const Case cases[] = {
-        {"UnknownFile", names, {"stardat.mpq", "Mydat.mpq", "GLUEXIT", "a.bin"},
+        {"UnknownFile",
+         names,
+         {"stardat.mpq", "Mydat.mpq", "GLUEXIT", "a.bin"},
          {{102, B("Mydat.mpq\0\0")}, {305, B("a.bin\0\0\0\0\0\0")}}},
         {"InnerMatchOnlyItsBytes", names, {"dat.mpq", "xyz"}, {{106, B("xyz\0\0\0\0")}}},
         // The fields are saved too; the found name is written after them.
-        {"BuiltinGame", BuiltinGameExe(0), {"\\stardat", "\\Mine.mpq"},
+        {"BuiltinGame",
+         BuiltinGameExe(0),
+         {"\\stardat", "\\Mine.mpq"},
          {{p.StarcraftMpq3Pos[0], B("\\Mine.mpq\0\0\0")}}},
         // The same name twice: both written, the later one last.
         {"Twice", names, {"broodat", "first", "broodat", "second"}, {{202, B("second\0\0\0\0\0")}}},
@@ -85,7 +91,8 @@ TEST_F(NameCommands, RenameWritesTheNewNamesWithTheirPaddingAndSaves) {
 
     write("a.exe", names);
     auto o = run({"--json", "rename", path("a.exe"), "stardat.mpq", "Mydat.mpq"});
-    EXPECT_EQ(o.json(), json({{"schema", 1}, {"names", {Name("stardat.mpq", 102, "Mydat.mpq", 11)}}}));
+    EXPECT_EQ(o.json(),
+              json({{"schema", 1}, {"names", {Name("stardat.mpq", 102, "Mydat.mpq", 11)}}}));
 }
 
 TEST_F(NameCommands, RenameRefusesAndWritesNothing) {
@@ -96,7 +103,9 @@ TEST_F(NameCommands, RenameRefusesAndWritesNothing) {
         std::string errPart;
     } cases[] = {
         {"OldNotFound", {"stardat.mpq", "x", "nowhere", "y"}, 1, "Filename not found. \"nowhere\""},
-        {"NewTooLong", {"broodat", "x", "stardat.mpq", "Stardat.mpq1"}, 1,
+        {"NewTooLong",
+         {"broodat", "x", "stardat.mpq", "Stardat.mpq1"},
+         1,
          "\"Stardat.mpq1\" is longer than the name found for \"stardat.mpq\""},
         {"NewNameMissing", {"stardat.mpq", "x", "broodat"}, 2, "in pairs"},
     };
@@ -140,7 +149,8 @@ TEST_F(NameCommands, ListsSavedAndLoadedAgainAsTheEditorDoesIt) {
     write("padded.tbl", TableBytes({"Stardat.mpq", B("Mydat.mpq\0\0"), "GLUEXIT.BIN"}));
     o = run({"--json", "list-load", changed, path("padded.tbl")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json(), json({{"schema", 1}, {"names",
+    EXPECT_EQ(o.json(), json({{"schema", 1},
+                              {"names",
                                {Name(B("Mydat.mpq\0\0"), 102, "Mydat.mpq", 11),
                                 Name("GLUEXIT.BIN", 305, "gluexit.bin", 11)}}}));
 

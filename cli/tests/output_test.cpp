@@ -38,8 +38,10 @@ TEST(JsonListPrinter, LaysOutTheListAsTheWholeDocumentWould) {
     } cases[] = {
         {"empty", OrderedJson::object(), {}},
         {"head and strings", {{"count", 2}, {"file", "a\nb"}}, {"x", "line\nbreak"}},
-        {"objects", OrderedJson::object(),
-         {{{"search", "a"}, {"pos", 3}, {"list", {1, 2}}}, {{"nested", {{"k", OrderedJson::array()}}}}}},
+        {"objects",
+         OrderedJson::object(),
+         {{{"search", "a"}, {"pos", 3}, {"list", {1, 2}}},
+          {{"nested", {{"k", OrderedJson::array()}}}}}},
         {"nested head", {{"meta", {{"a", {1, 2}}}}}, {nullptr}},
     };
     for (const Case& c : cases) {
@@ -69,9 +71,14 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
     const std::string tbl = write("t.tbl", TableBytes({"ab", "cde"}));
     write("app/ExeData.tbl", TableBytes({}));
     const std::vector<std::vector<std::string>> commands = {
-        {"--json", "info", exe}, {"info", exe},          {"strings", tbl},
-        {"--json", "strings", tbl}, {"table"},           {"--json", "table"},
-        {"find", exe, "stardat"},   {"--json", "find", exe, "stardat"},
+        {"--json", "info", exe},
+        {"info", exe},
+        {"strings", tbl},
+        {"--json", "strings", tbl},
+        {"table"},
+        {"--json", "table"},
+        {"find", exe, "stardat"},
+        {"--json", "find", exe, "stardat"},
     };
     for (const auto& args : commands) {
         for (bool throws : {false, true}) {
@@ -90,8 +97,8 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
 TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
     const std::string exe = write("g.exe", BuiltinGameExe(0));
     const std::string errFile = path("err.txt");
-    const std::string command = "'" + ToolPath() + "' --json info '" + exe + "' >/dev/full 2>'" +
-                                errFile + "'";
+    const std::string command =
+        "'" + ToolPath() + "' --json info '" + exe + "' >/dev/full 2>'" + errFile + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);

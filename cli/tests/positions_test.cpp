@@ -64,7 +64,8 @@ TEST_F(Positions, SetRefusesAFieldPastTheEndAndLeavesTheFile) {
     o = run({"set", exe, "--mpq2", "near.mpq"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(std::filesystem::file_size(exe), 4096u);
-    EXPECT_SAME_BYTES(read("t.exe"), ExeBuilder(4096).put(50, "Starcraft").field(100, 16, "near.mpq").bytes());
+    EXPECT_SAME_BYTES(read("t.exe"),
+                      ExeBuilder(4096).put(50, "Starcraft").field(100, 16, "near.mpq").bytes());
 }
 
 }  // namespace

@@ -130,8 +130,7 @@ TEST_F(RealArchive, ArchiveListsWhatSmpqLists) {
         ASSERT_EQ(o.status, 0) << o.err;
         std::istringstream lines(o.out);
         std::string line;
-        while (std::getline(lines, line) && line.find("stored as") == std::string::npos) {
-        }
+        while (std::getline(lines, line) && line.find("stored as") == std::string::npos) {}
         for (const auto& f : doc["files"]) {
             ASSERT_TRUE(std::getline(lines, line));
             std::istringstream fields(line);

@@ -22,8 +22,8 @@ TEST_F(SaveCommands, SetReplacesTheNamedFieldsOnly) {
     auto o = run({"set", game, "--mpq1", "\\\u00e9t\u00e9.mpq", "--editor", "Ed.exe"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_SAME_BYTES(read("StarCraft.exe"),
-                BuiltinGameExe(0, {"\\\xE9t\xE9.mpq", "\\Broodat.mpq", "\\Stardat.mpq",
-                                   "\\Install.exe", "Ed.exe"}));
+                      BuiltinGameExe(0, {"\\\xE9t\xE9.mpq", "\\Broodat.mpq", "\\Stardat.mpq",
+                                         "\\Install.exe", "Ed.exe"}));
 
     const std::string editor = write("StarEdit.exe", BuiltinEditorExe(1));
     const std::string chk(24, 'c');
@@ -31,7 +31,7 @@ TEST_F(SaveCommands, SetReplacesTheNamedFieldsOnly) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json()["fields"][3]["text"], chk);
     EXPECT_SAME_BYTES(read("StarEdit.exe"),
-                BuiltinEditorExe(1, {"\\patch_rt.mpq", "\\Broodat.mpq", "", chk}));
+                      BuiltinEditorExe(1, {"\\patch_rt.mpq", "\\Broodat.mpq", "", chk}));
 }
 
 // Each refusal leaves the file exactly as it was.
@@ -57,7 +57,9 @@ TEST_F(SaveCommands, SetRefusesWhatItCannotWrite) {
         {"third MPQ of a plain game", {"set", table, "--mpq3", "a"}, "no third MPQ field"},
         {"position 0", {"set", table, "--mpq1", "a", "--mpq2", "b"}, "not known"},
         {"too long", {"set", game, "--mpq1", "a", "--install", std::string(17, 'i')}, "17 bytes"},
-        {"too long in bytes", {"set", editor, "--chk", std::string(24, 'c') + "\u00e9"}, "25 bytes"},
+        {"too long in bytes",
+         {"set", editor, "--chk", std::string(24, 'c') + "\u00e9"},
+         "25 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +90,8 @@ TEST_F(SaveAsCommand, AnArchiveNeedsAnAnswer) {
     EXPECT_NE(o.err.find("--with-archive or --without-archive"), std::string::npos) << o.err;
     EXPECT_EQ(listing(), (std::vector<std::string>{"app", "old.exe"}));
 
-    EXPECT_EQ(run({"save-as", source, path("new.exe"), "--with-archive", "--without-archive"}).status,
+    EXPECT_EQ(run({"save-as", source, path("new.exe"), "--with-archive", "--without-archive"})
+                  .status,
               2);
     EXPECT_EQ(listing(), (std::vector<std::string>{"app", "old.exe"}));
 

@@ -23,14 +23,17 @@ protected:
         test::CliTest::SetUp();
         // "StarEdit" occurs only inside "StarEdit.exe".
         ExeBuilder exe(2000);
-        exe.put(10, "Starcraft").put(100, B("\\patch_rt.mpq\0\0\0")).put(300, B("StarEdit.exe\0\0\0"));
+        exe.put(10, "Starcraft")
+            .put(100, B("\\patch_rt.mpq\0\0\0"))
+            .put(300, B("StarEdit.exe\0\0\0"));
         newExe = write("new.exe", exe.bytes());
     }
     std::string newExe;
 };
 
 TEST_F(AddVersionCommand, AddsTheEntryAndThenKnowsTheFile) {
-    auto o = run({"--json", "add-version", newExe, "--kind", "Starcraft (BW)", "--version", "1.07"});
+    auto o =
+        run({"--json", "add-version", newExe, "--kind", "Starcraft (BW)", "--version", "1.07"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.json(), json({{"schema", 1},
                               {"index", 0},
@@ -68,18 +71,25 @@ TEST_F(AddVersionCommand, RefusalsLeaveNoTable) {
         int status;
         std::string errPart;
     } cases[] = {
-        {"Builtin", {"add-version", builtin, "--kind", "Starcraft", "--version", "1"}, 1,
+        {"Builtin",
+         {"add-version", builtin, "--kind", "Starcraft", "--version", "1"},
+         1,
          "This version is already in the version list."},
         {"KindNotExact", {"add-version", newExe, "--kind", "starcraft", "--version", "1"}, 2, ""},
         {"NoKind", {"add-version", newExe, "--version", "1"}, 2, "--kind"},
-        {"VersionTooLong", {"add-version", newExe, "--kind", "Starcraft", "--version", "1.16a"},
-         1, "longer than 4"},
-        {"MissingFile", {"add-version", path("none.exe"), "--kind", "Starcraft", "--version", "1"},
-         1, MissingFileReason()},
+        {"VersionTooLong",
+         {"add-version", newExe, "--kind", "Starcraft", "--version", "1.16a"},
+         1,
+         "longer than 4"},
+        {"MissingFile",
+         {"add-version", path("none.exe"), "--kind", "Starcraft", "--version", "1"},
+         1,
+         MissingFileReason()},
         {"TableFolderMissing",
          {"--table", path("no/such/dir.tbl"), "add-version", newExe, "--kind", "Starcraft",
           "--version", "1"},
-         1, path("no/such/dir.tbl")},
+         1,
+         path("no/such/dir.tbl")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +99,10 @@ TEST_F(AddVersionCommand, RefusalsLeaveNoTable) {
         EXPECT_FALSE(std::filesystem::exists(path("app/ExeData.tbl")));
     }
     // Characters 128 to 255 count one each.
-    EXPECT_EQ(run({"add-version", newExe, "--kind", "Starcraft", "--version", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}).status, 0);
+    EXPECT_EQ(run({"add-version", newExe, "--kind", "Starcraft", "--version",
+                   "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"})
+                  .status,
+              0);
 }
 
 TEST_F(AddVersionCommand, AnUnreadableTableIsKeptAndNamed) {
@@ -117,10 +130,14 @@ namespace {
 class TableEnvironment {
 public:
 #ifdef _WIN32
-    explicit TableEnvironment(const std::string& value) { ::_putenv_s("CORVATEL_TABLE", value.c_str()); }
+    explicit TableEnvironment(const std::string& value) {
+        ::_putenv_s("CORVATEL_TABLE", value.c_str());
+    }
     ~TableEnvironment() { ::_putenv_s("CORVATEL_TABLE", ""); }  // an empty value removes it
 #else
-    explicit TableEnvironment(const std::string& value) { ::setenv("CORVATEL_TABLE", value.c_str(), 1); }
+    explicit TableEnvironment(const std::string& value) {
+        ::setenv("CORVATEL_TABLE", value.c_str(), 1);
+    }
     ~TableEnvironment() { ::unsetenv("CORVATEL_TABLE"); }
 #endif
 };
@@ -141,8 +158,11 @@ TEST_F(NamedTable, AMissingNamedTableFailsReadersAndAddVersionCreatesIt) {
     } cases[] = {
         {"--table", {"--table", path("typo.tbl")}, "", path("typo.tbl"), "--table"},
         {"CORVATEL_TABLE", {}, path("env.tbl"), path("env.tbl"), "CORVATEL_TABLE"},
-        {"--table before CORVATEL_TABLE", {"--table", path("first.tbl")}, path("env.tbl"),
-         path("first.tbl"), "--table"},
+        {"--table before CORVATEL_TABLE",
+         {"--table", path("first.tbl")},
+         path("env.tbl"),
+         path("first.tbl"),
+         "--table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +173,9 @@ TEST_F(NamedTable, AMissingNamedTableFailsReadersAndAddVersionCreatesIt) {
             args.insert(args.begin(), c.option.begin(), c.option.end());
             return run(args);
         };
-        for (const auto& args : std::vector<std::vector<std::string>>{
-                 {"table"}, {"info", exe}, {"find", exe, "stardat"}}) {
+        for (const auto& args : std::vector<std::vector<std::string>>{{"table"},
+                                                                      {"info", exe},
+                                                                      {"find", exe, "stardat"}}) {
             SCOPED_TRACE(args[0]);
             auto o = with(args);
             EXPECT_EQ(o.status, 1);

@@ -62,7 +62,7 @@ std::string Forward(std::string p) {
 TEST_F(WindowsCommands, EveryCommandTakesEverySpellingOfAPath) {
     struct Case {
         const char* name;
-        std::string folder;  // in the test folder, '/' between its parts
+        std::string folder;                 // in the test folder, '/' between its parts
         std::string (*spell)(std::string);  // the full path as the user types it
     } cases[] = {
         {"Backslashes", "sub dir/inner", [](std::string p) { return p; }},
@@ -74,7 +74,8 @@ TEST_F(WindowsCommands, EveryCommandTakesEverySpellingOfAPath) {
              p[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
              return p;
          }},
-        {"NonAscii", "Gr\u00f6\u00dfe \u661f\u9645 \U0001F3AE/\u00e9t\u00e9", [](std::string p) { return p; }},
+        {"NonAscii", "Gr\u00f6\u00dfe \u661f\u9645 \U0001F3AE/\u00e9t\u00e9",
+         [](std::string p) { return p; }},
         {"LongForm", "long form", [](std::string p) { return "\\\\?\\" + p; }},
     };
     for (const auto& c : cases) {
@@ -107,9 +108,11 @@ TEST_F(WindowsCommands, EveryCommandTakesEverySpellingOfAPath) {
         write(c.folder + "/a.exe", Learnable(0));
         write(c.folder + "/b.exe", Learnable(5));
         const std::string table = at("ExeData.tbl");
-        o = run({"--table", table, "add-version", at("a.exe"), "--kind", "Starcraft", "--version", "1"});
+        o = run({"--table", table, "add-version", at("a.exe"), "--kind", "Starcraft", "--version",
+                 "1"});
         ASSERT_EQ(o.status, 0) << o.err;
-        o = run({"--table", table, "add-version", at("b.exe"), "--kind", "Starcraft", "--version", "2"});
+        o = run({"--table", table, "add-version", at("b.exe"), "--kind", "Starcraft", "--version",
+                 "2"});
         ASSERT_EQ(o.status, 0) << o.err;
         o = run({"--json", "--table", table, "table"});
         ASSERT_EQ(o.status, 0) << o.err;
@@ -155,11 +158,14 @@ TEST_F(WindowsCommands, AFileHeldByARunningProgramIsNotChanged) {
         std::vector<std::string> args;
     } cases[] = {
         {"Set", "game.exe", {"set", path("game.exe"), "--mpq1", "\\x.mpq"}},
-        {"SaveAsOntoIt", "plain.exe", {"save-as", path("game.exe"), path("plain.exe"), "--with-archive"}},
+        {"SaveAsOntoIt",
+         "plain.exe",
+         {"save-as", path("game.exe"), path("plain.exe"), "--with-archive"}},
         {"Import", "plain.exe", {"import", path("plain.exe"), path("maps.mpq")}},
         {"Remove", "game.exe", {"remove", "--yes", path("game.exe")}},
         {"ExtractOntoIt", "out.mpq", {"extract", path("game.exe"), path("out.mpq")}},
-        {"AddVersion", "app/ExeData.tbl",
+        {"AddVersion",
+         "app/ExeData.tbl",
          {"add-version", path("new.exe"), "--kind", "Starcraft", "--version", "1"}},
     };
     const std::vector<std::string> before = listing(".");
@@ -170,8 +176,10 @@ TEST_F(WindowsCommands, AFileHeldByARunningProgramIsNotChanged) {
         ASSERT_TRUE(holder.holding());
         auto o = run(c.args);
         EXPECT_EQ(o.status, 1);
-        EXPECT_THAT(o.err, HasSubstr(path(c.held) +
-                                     ": Cannot write to file. The file is being used by another program. ("));
+        EXPECT_THAT(o.err,
+                    HasSubstr(
+                        path(c.held) +
+                        ": Cannot write to file. The file is being used by another program. ("));
         EXPECT_TRUE(read(c.held) == bytes);
         EXPECT_SAME_BYTES(read("game.exe"), game);
         EXPECT_SAME_BYTES(read("plain.exe"), plain);
@@ -217,12 +225,14 @@ TEST(WindowsCommandLine, WordsArriveAsUtf8) {
         const wchar_t* line;
         std::vector<std::string> words;
     } cases[] = {
-        {L"corvatel info C:\\Spiele\\Gr\u00f6\u00dfe.exe", {"corvatel", "info", "C:\\Spiele\\Gr\u00f6\u00dfe.exe"}},
+        {L"corvatel info C:\\Spiele\\Gr\u00f6\u00dfe.exe",
+         {"corvatel", "info", "C:\\Spiele\\Gr\u00f6\u00dfe.exe"}},
         {L"corvatel info \"C:\\Star Craft\\\u661f\u9645 \U0001F3AE.exe\"",
          {"corvatel", "info", "C:\\Star Craft\\\u661f\u9645 \U0001F3AE.exe"}},
         {L"corvatel set x.exe --mpq1 \\\u00e9t\u00e9.mpq",
          {"corvatel", "set", "x.exe", "--mpq1", "\\\u00e9t\u00e9.mpq"}},
-        {L"corvatel info \\\\server\\share\\x.exe", {"corvatel", "info", "\\\\server\\share\\x.exe"}},
+        {L"corvatel info \\\\server\\share\\x.exe",
+         {"corvatel", "info", "\\\\server\\share\\x.exe"}},
         {L"corvatel \"a\\\\\" b", {"corvatel", "a\\", "b"}},
     };
     for (const auto& c : cases) {
@@ -269,12 +279,13 @@ Ran RunProgram(std::wstring line) {
     si.hStdOutput = write;
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
-    const bool started =
-        ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          nullptr, &si, &pi);
     ::CloseHandle(write);
     if (started) {
         char buf[4096];
-        for (DWORD n; ::ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0;) r.out.append(buf, n);
+        for (DWORD n; ::ReadFile(read, buf, sizeof buf, &n, nullptr) && n > 0;)
+            r.out.append(buf, n);
         ::WaitForSingleObject(pi.hProcess, INFINITE);
         ::GetExitCodeProcess(pi.hProcess, &r.status);
         ::CloseHandle(pi.hProcess);
@@ -289,7 +300,8 @@ class WindowsProgramRun : public test::CliTest {};
 TEST_F(WindowsProgramRun, NamesBeyondTheCodePageReachTheFileAndTheOutput) {
     const std::string exe = write("\u661f\u9645 \U0001F3AE.exe", Padded(BuiltinGameExe(0)));
     const std::wstring program = wide::FromUtf8(CORVATEL_EXE).value();
-    Ran r = RunProgram(L"\"" + program + L"\" --json info \"" + wide::FromUtf8(exe).value() + L"\"");
+    Ran r =
+        RunProgram(L"\"" + program + L"\" --json info \"" + wide::FromUtf8(exe).value() + L"\"");
     ASSERT_EQ(r.status, 0u) << r.out;
     // Not a console: the output is UTF-8 bytes.
     auto json = nlohmann::json::parse(r.out, nullptr, false);

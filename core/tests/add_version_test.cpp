@@ -39,10 +39,12 @@ TEST(VersionEntry, PositionsOfFirstOccurrencesForEachKind) {
         VersionKind kind;
         std::vector<std::string> expected;
     } cases[] = {
-        {VersionKind::StarcraftBW, {"Starcraft (BW) v1.07", "100", "200", "300", "400", "500", "600"}},
+        {VersionKind::StarcraftBW,
+         {"Starcraft (BW) v1.07", "100", "200", "300", "400", "500", "600"}},
         {VersionKind::Starcraft, {"Starcraft v1.07", "100", "200", "400", kNone, "500", "600"}},
         // "StarEdit" first occurs inside "StarEdit.exe".
-        {VersionKind::StarEditBW, {"StarEdit (BW) v1.07", "600", "200", "300", "400", "800", kNone}},
+        {VersionKind::StarEditBW,
+         {"StarEdit (BW) v1.07", "600", "200", "300", "400", "800", kNone}},
         {VersionKind::StarEdit, {"StarEdit v1.07", "600", "200", "400", kNone, "800", kNone}},
     };
     const std::string exe = KnownStringsExe();
@@ -91,7 +93,8 @@ TEST(VersionEntry, AnOccurrenceBeyondTheLargestPositionIsRefused) {
     std::copy(word.begin(), word.end(), bytes + 2'147'483'647);
     auto entry = BuildVersionEntry(std::string_view(bytes, kLength), VersionKind::Starcraft, "1");
     ASSERT_FALSE(entry.ok());
-    EXPECT_NE(entry.error().reason.find("2,147,483,647"), std::string::npos) << entry.error().reason;
+    EXPECT_NE(entry.error().reason.find("2,147,483,647"), std::string::npos)
+        << entry.error().reason;
 }
 
 class AddVersionTest : public test::TempDir {

@@ -1,11 +1,11 @@
 #include "core/archive.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -208,12 +208,13 @@ TEST_F(Archive, EachFailedStepOfAnImportKeepsTheExecutable) {
     ASSERT_TRUE(Import(probe, source).ok());
     // Every call in turn, of every kind but the mapping: where that fails,
     // the scan reads instead and the Import goes on.
-    const io::Op kinds[] = {io::Op::Open,   io::Op::Read,  io::Op::Write, io::Op::Resize,
-                            io::Op::Sync,   io::Op::Rename, io::Op::Remove, io::Op::Close,
-                            io::Op::Stat,   io::Op::Lock,  io::Op::Link,  io::Op::Attributes};
+    const io::Op kinds[] = {io::Op::Open, io::Op::Read,   io::Op::Write,  io::Op::Resize,
+                            io::Op::Sync, io::Op::Rename, io::Op::Remove, io::Op::Close,
+                            io::Op::Stat, io::Op::Lock,   io::Op::Link,   io::Op::Attributes};
     std::vector<std::pair<io::Op, std::uint64_t>> failing;
     for (io::Op op : kinds)
-        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n) failing.emplace_back(op, n);
+        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n)
+            failing.emplace_back(op, n);
     // The last call of all, the one after which the new file is in place.
     const auto steps = io::FaultInjector::calls(io::Op::Any);
     ASSERT_GE(failing.size(), 3u);
@@ -255,7 +256,8 @@ TEST_F(Archive, AnInterruptedImportOrExtractLeavesNothingBehind) {
             const pid_t pid = ::fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
-                const bool ok = extract ? Extract(exe, path("out.mpq")).ok() : Import(exe, source).ok();
+                const bool ok =
+                    extract ? Extract(exe, path("out.mpq")).ok() : Import(exe, source).ok();
                 ::_exit(ok ? 0 : 1);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -266,9 +268,10 @@ TEST_F(Archive, AnInterruptedImportOrExtractLeavesNothingBehind) {
             if (extract) {
                 EXPECT_EQ(now, withArchive);
                 const auto names = listing();
-                EXPECT_TRUE(names == (std::vector<std::string>{"game.exe", "source.mpq"}) ||
-                            (names == std::vector<std::string>{"game.exe", "out.mpq", "source.mpq"} &&
-                             read("out.mpq") == archive));
+                EXPECT_TRUE(
+                    names == (std::vector<std::string>{"game.exe", "source.mpq"}) ||
+                    (names == std::vector<std::string>{"game.exe", "out.mpq", "source.mpq"} &&
+                     read("out.mpq") == archive));
                 std::filesystem::remove(path("out.mpq"));
             } else {
                 EXPECT_TRUE(now == original || now == withArchive) << now.size();

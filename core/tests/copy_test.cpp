@@ -44,8 +44,8 @@ TEST_F(Copy, MovesFullPiecesThenTheRest) {
 // itself; the copy then goes through a buffer, with the same bytes.
 TEST_F(Copy, AcrossFileSystems) {
     const std::filesystem::path shm = "/dev/shm";
-    const std::filesystem::path src =
-        (std::filesystem::is_directory(shm) ? shm : dir_) / ("corvatel-copy-" + dir_.filename().string());
+    const std::filesystem::path src = (std::filesystem::is_directory(shm) ? shm : dir_) /
+                                      ("corvatel-copy-" + dir_.filename().string());
     const std::string bytes = pattern(2 * CopyChunk + 77);
     {
         std::ofstream out(src, std::ios::binary);

@@ -56,9 +56,13 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
         {"AtOffset1024", ExeBuilder(0).archiveAt(1024, 100).bytes(), {1024, true}},
         {"PlainArchiveAtZero", ExeBuilder(0).archiveAt(0, 600).bytes(), {0, true}},
         {"At700IsNoArchive", ExeBuilder(0).archiveAt(700, 100).bytes(), {808, false}},
-        {"FirstOfTwo", ExeBuilder(0).archiveAt(1536, 600).archiveAt(2560, 10).bytes(), {1536, true}},
+        {"FirstOfTwo",
+         ExeBuilder(0).archiveAt(1536, 600).archiveAt(2560, 10).bytes(),
+         {1536, true}},
         {"EmptyFile", "", {0, false}},
-        {"LastCandidateOfABlock", ExeBuilder(0).archiveAt(kMiB - 512, 600).bytes(), {kMiB - 512, true}},
+        {"LastCandidateOfABlock",
+         ExeBuilder(0).archiveAt(kMiB - 512, 600).bytes(),
+         {kMiB - 512, true}},
         {"FirstCandidateOfTheNextBlock", ExeBuilder(0).archiveAt(kMiB, 1).bytes(), {kMiB, true}},
         // The last three bytes of the signature are zero, so a file ending
         // inside it still matches: bytes past the end read as zero.
@@ -213,8 +217,12 @@ TEST_F(OpenTest, UnreadableTableWarnsAndLeavesBuiltinsOnly) {
 
 TEST_F(OpenTest, ShowsTheFieldsOfEachKind) {
     ExeBuilder tableGame(3000);
-    tableGame.put(10, "Starcraft").field(100, 16, "m1").field(200, 16, "m2").field(300, 16, "ins")
-        .field(400, 16, "ed").field(500, 16, "never read");
+    tableGame.put(10, "Starcraft")
+        .field(100, 16, "m1")
+        .field(200, 16, "m2")
+        .field(300, 16, "ins")
+        .field(400, 16, "ed")
+        .field(500, 16, "never read");
     ExeBuilder tableEditor(3000);
     tableEditor.put(20, "StarEdit").field(100, 16, "e1").field(300, 24, "scenario_name_24_bytes__");
     writeTable({Entry("Starcraft v1.16", {"10", "100", "200", "500", "300", "400"}),
@@ -229,17 +237,35 @@ TEST_F(OpenTest, ShowsTheFieldsOfEachKind) {
         int width4;
         std::int16_t index;
     } cases[] = {
-        {"GameBW", BuiltinGameExe(0), "Starcraft (BW) v1.04",
+        {"GameBW",
+         BuiltinGameExe(0),
+         "Starcraft (BW) v1.04",
          {"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq", "\\Install.exe", "StarEdit.exe"},
-         "Install.exe", 16, -1},
-        {"EditorBW", BuiltinEditorExe(1), "StarEdit (BW) v1.05",
+         "Install.exe",
+         16,
+         -1},
+        {"EditorBW",
+         BuiltinEditorExe(1),
+         "StarEdit (BW) v1.05",
          {"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq", "staredit\\scenario.chk", "-"},
-         "CHK file", 24, -1},
-        {"TableGame", tableGame.bytes(), "Starcraft v1.16", {"m1", "m2", "-", "ins", "ed"},
-         "Install.exe", 16, 0},
+         "CHK file",
+         24,
+         -1},
+        {"TableGame",
+         tableGame.bytes(),
+         "Starcraft v1.16",
+         {"m1", "m2", "-", "ins", "ed"},
+         "Install.exe",
+         16,
+         0},
         // Slot "0": the field is shown, empty, with no position.
-        {"TableEditorWithUnknownField", tableEditor.bytes(), "StarEdit v2",
-         {"e1", "", "-", "scenario_name_24_bytes__", "-"}, "CHK file", 24, 1},
+        {"TableEditorWithUnknownField",
+         tableEditor.bytes(),
+         "StarEdit v2",
+         {"e1", "", "-", "scenario_name_24_bytes__", "-"},
+         "CHK file",
+         24,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,11 +324,12 @@ TEST_F(OpenTest, AFailedOpenKeepsThePreviousFileWhole) {
     ASSERT_GE(io::FaultInjector::calls(io::Op::Any), 3u);
     // Every call of the file layer in turn fails the open, except the
     // mapping: where it fails, the scan reads instead.
-    const io::Op kinds[] = {io::Op::Open,   io::Op::Read,   io::Op::Write,  io::Op::Resize,
-                            io::Op::Sync,   io::Op::Rename, io::Op::Remove, io::Op::Close};
+    const io::Op kinds[] = {io::Op::Open, io::Op::Read,   io::Op::Write,  io::Op::Resize,
+                            io::Op::Sync, io::Op::Rename, io::Op::Remove, io::Op::Close};
     std::vector<std::pair<io::Op, std::uint64_t>> failing;
     for (io::Op op : kinds)
-        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n) failing.emplace_back(op, n);
+        for (std::uint64_t n = 1; n <= io::FaultInjector::calls(op); ++n)
+            failing.emplace_back(op, n);
     ASSERT_GE(failing.size(), 3u);
     for (const auto& [op, n] : failing) {
         SCOPED_TRACE("failing call " + std::to_string(n) + " of kind " +

@@ -3,13 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,9 +54,9 @@ TEST_F(FileLayer, ErrorsAreClassifiedByKind) {
     struct Case {
         int err;
         ErrorKind kind;
-    } cases[] = {{EACCES, ErrorKind::Access}, {EPERM, ErrorKind::Access},
-                 {EROFS, ErrorKind::Access},  {ETXTBSY, ErrorKind::Access},
-                 {EBUSY, ErrorKind::Access},  {ENOSPC, ErrorKind::DiskFull},
+    } cases[] = {{EACCES, ErrorKind::Access},   {EPERM, ErrorKind::Access},
+                 {EROFS, ErrorKind::Access},    {ETXTBSY, ErrorKind::Access},
+                 {EBUSY, ErrorKind::Access},    {ENOSPC, ErrorKind::DiskFull},
                  {EDQUOT, ErrorKind::DiskFull}, {EIO, ErrorKind::Other},
                  {ENOENT, ErrorKind::Other}};
     const std::string file = write("f", "abc");
@@ -85,8 +83,8 @@ TEST_F(FileLayer, ErrorsSayTheCodeAndTheSide) {
         std::function<Error()> run;
         Side side;
     } cases[] = {
-        {"OpenToRead", Op::Open, 1, EACCES,
-         [&] { return File::open(file, Mode::Read).error(); }, Side::Read},
+        {"OpenToRead", Op::Open, 1, EACCES, [&] { return File::open(file, Mode::Read).error(); },
+         Side::Read},
         {"OpenToWrite", Op::Open, 1, EROFS,
          [&] { return File::open(file, Mode::ReadWrite).error(); }, Side::Write},
         {"ReadAll", Op::Read, 1, EIO, [&] { return ReadAll(file).error(); }, Side::Read},
@@ -248,8 +246,11 @@ TEST_F(FileLayer, OnlyNoSuchFileIsAbsence) {
     struct Case {
         std::string path;
         bool present;
-    } cases[] = {{path("f"), true}, {path("d"), true}, {path("missing"), false},
-                 {path("f/below"), false}, {path("missing/below"), false}};
+    } cases[] = {{path("f"), true},
+                 {path("d"), true},
+                 {path("missing"), false},
+                 {path("f/below"), false},
+                 {path("missing/below"), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto e = Exists(c.path);
@@ -473,7 +474,8 @@ TEST_F(MappingTest, PagesCutOffByAnotherProgramReadAsZerosAndAreReported) {
     EXPECT_EQ(bytes.substr(0, 4096 + 5), std::string(4096 + 5, 'x'));
     EXPECT_EQ(bytes.substr(4096 + 5, 4096 - 5), std::string(4096 - 5, '\0'));
     EXPECT_TRUE(cut->intact());  // nothing read past the end yet
-    EXPECT_EQ(bytes.substr(std::size_t{2} * 4096), std::string(kSize - std::size_t{2} * 4096, '\0'));
+    EXPECT_EQ(bytes.substr(std::size_t{2} * 4096),
+              std::string(kSize - std::size_t{2} * 4096, '\0'));
     EXPECT_FALSE(cut->intact());
     ASSERT_FALSE(cut->check().ok());
     EXPECT_EQ(cut->check().error().path, path);

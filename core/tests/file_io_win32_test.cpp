@@ -28,11 +28,11 @@ TEST(Win32Errors, CodesAreClassifiedByKind) {
         DWORD code;
         ErrorKind kind;
     } cases[] = {
-        {ERROR_ACCESS_DENIED, ErrorKind::Access},     {ERROR_SHARING_VIOLATION, ErrorKind::Access},
-        {ERROR_LOCK_VIOLATION, ErrorKind::Access},    {ERROR_WRITE_PROTECT, ErrorKind::Access},
-        {ERROR_USER_MAPPED_FILE, ErrorKind::Access},  {ERROR_DISK_FULL, ErrorKind::DiskFull},
+        {ERROR_ACCESS_DENIED, ErrorKind::Access},      {ERROR_SHARING_VIOLATION, ErrorKind::Access},
+        {ERROR_LOCK_VIOLATION, ErrorKind::Access},     {ERROR_WRITE_PROTECT, ErrorKind::Access},
+        {ERROR_USER_MAPPED_FILE, ErrorKind::Access},   {ERROR_DISK_FULL, ErrorKind::DiskFull},
         {ERROR_HANDLE_DISK_FULL, ErrorKind::DiskFull}, {ERROR_FILE_NOT_FOUND, ErrorKind::Other},
-        {ERROR_PATH_NOT_FOUND, ErrorKind::Other},     {ERROR_INVALID_NAME, ErrorKind::Other},
+        {ERROR_PATH_NOT_FOUND, ErrorKind::Other},      {ERROR_INVALID_NAME, ErrorKind::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -93,7 +93,8 @@ TEST_F(Win32Files, SameFileUnderEveryName) {
     for (std::size_t i = upper.size() - 8; i < upper.size(); ++i)
         upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
     std::wstring shortName(MAX_PATH, L'\0');
-    shortName.resize(::GetShortPathNameW(wide::FromUtf8(game)->c_str(), shortName.data(), MAX_PATH));
+    shortName.resize(
+        ::GetShortPathNameW(wide::FromUtf8(game)->c_str(), shortName.data(), MAX_PATH));
 
     struct Case {
         const char* name;

@@ -36,7 +36,9 @@ std::string Utf8(const std::filesystem::path& path) {
 
 #ifdef _WIN32
 std::string MissingFileReason() { return io::detail::systemError(ERROR_FILE_NOT_FOUND, "").reason; }
-std::string MissingFolderReason() { return io::detail::systemError(ERROR_PATH_NOT_FOUND, "").reason; }
+std::string MissingFolderReason() {
+    return io::detail::systemError(ERROR_PATH_NOT_FOUND, "").reason;
+}
 #else
 std::string MissingFileReason() { return std::strerror(ENOENT); }
 std::string MissingFolderReason() { return std::strerror(ENOENT); }
@@ -44,7 +46,8 @@ std::string MissingFolderReason() { return std::strerror(ENOENT); }
 
 ZeroPages::ZeroPages(std::size_t size) : size_(size) {
 #ifdef _WIN32
-    data_ = static_cast<char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    data_ =
+        static_cast<char*>(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
 #else
     void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -155,7 +158,8 @@ Child StartChild(const std::function<std::string()>& f, bool unprivileged, unsig
         ::close(fds[0]);
         ::alarm(seconds);
         if (unprivileged && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivileged, kUnprivileged, kUnprivileged) != 0 ||
+            (::setgroups(0, nullptr) != 0 ||
+             ::setresgid(kUnprivileged, kUnprivileged, kUnprivileged) != 0 ||
              ::setresuid(kUnprivileged, kUnprivileged, kUnprivileged) != 0))
             ::_exit(3);
         const std::string result = f();
@@ -176,7 +180,8 @@ std::string FinishChild(const Child& child) {
     std::string result;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(child.fd, buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(child.fd, buf, sizeof buf)) > 0)
+        result.append(buf, static_cast<std::size_t>(n));
     ::close(child.fd);
     int status = 0;
     ::waitpid(child.pid, &status, 0);

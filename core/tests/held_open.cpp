@@ -18,8 +18,9 @@ HeldOpen::HeldOpen(const std::string& path, How how) {
     si.hStdInput = childIn;
     si.hStdOutput = childOut;
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = L"\"" CORVATEL_HOLD_OPEN L"\" " + std::wstring(how == How::WriteLock ? L"--lock " : L"") +
-                        L"\"" + wide::FromUtf8(path).value_or(L"") + L"\"";
+    std::wstring line = L"\"" CORVATEL_HOLD_OPEN L"\" " +
+                        std::wstring(how == How::WriteLock ? L"--lock " : L"") + L"\"" +
+                        wide::FromUtf8(path).value_or(L"") + L"\"";
     const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           nullptr, &si, &process_);
     ::CloseHandle(childIn);

@@ -4,8 +4,8 @@
 // "hold_open --lock FILE" holds the write lock of this program's file layer,
 // as a second corvatel writing the file would. Exit status 1 when the file
 // cannot be held.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <optional>
@@ -33,8 +33,7 @@ int main() {
     }
     std::fputs("held\n", stdout);
     std::fflush(stdout);
-    for (int c; (c = std::fgetc(stdin)) != EOF;) {
-    }
+    for (int c; (c = std::fgetc(stdin)) != EOF;) {}
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     return 0;
 }

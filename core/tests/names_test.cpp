@@ -88,7 +88,8 @@ TEST_P(EverySearchPath, AgreesWithThePlainDefinitionOnDenseFiles) {
         const std::string file = pick(1 + rng() % 6000, letters);
         // Mostly short searches, some as long as a long name.
         const std::string search = pick(1 + rng() % (round % 4 == 0 ? 40 : 6), letters);
-        SCOPED_TRACE(::testing::Message() << "round " << round << " search " << ::testing::PrintToString(search));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " search " << ::testing::PrintToString(search));
         ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
     }
     // A long run of the search's rarest byte, the match only at the end.
@@ -106,7 +107,8 @@ TEST_P(EverySearchPath, FindsTheNameAtEveryPlaceAroundTheBlockEdges) {
             for (std::size_t at = 0; at + search.size() <= length; ++at) {
                 std::string file(length, 'z');
                 for (std::size_t i = 0; i < search.size(); ++i)
-                    file[at + i] = static_cast<char>((at + i) % 2 ? std::toupper(search[i]) : search[i]);
+                    file[at + i] =
+                        static_cast<char>((at + i) % 2 ? std::toupper(search[i]) : search[i]);
                 SCOPED_TRACE(::testing::Message() << search << " at " << at << " of " << length);
                 ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
                 file[at + search.size() - 1] = '\x01';  // only a near miss left
@@ -142,13 +144,15 @@ TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
     } cases[] = {
         {"FileCaseKept", B("\\Stardat.mpq\0\0\0"), "stardat.mpq", 2, "Stardat.mpq", "Stardat.mpq"},
         {"InnerMatchOnlyItsBytes", B("\\Stardat.mpq\0\0"), "dat.mpq", 6, "dat.mpq", "dat.mpq"},
-        {"RestOfTheName", B("x\\Patch_rt.mpq\0y"), "\\PATCH", 2, "\\Patch_rt.mpq", "\\Patch_rt.mpq"},
+        {"RestOfTheName", B("x\\Patch_rt.mpq\0y"), "\\PATCH", 2, "\\Patch_rt.mpq",
+         "\\Patch_rt.mpq"},
         {"EmptySearch", B("MZ\x90\0\x01"), "", 1, "MZ\x90", "MZ\x90"},
         {"FileStartsWithZero", B("\0abc"), "", 1, "", ""},
         {"NoZeroUntilTheEnd", "..name.mpq", "name", 3, "name.mpq", "name.mpq"},
         // A padded name from a list: its zero bytes end it, even when the
         // file holds another string right behind them.
-        {"PaddingInTheSearch", B("Mydat.mpq\0\0foo\0"), B("mydat.mpq\0\0"), 1, B("Mydat.mpq\0\0"), "Mydat.mpq"},
+        {"PaddingInTheSearch", B("Mydat.mpq\0\0foo\0"), B("mydat.mpq\0\0"), 1, B("Mydat.mpq\0\0"),
+         "Mydat.mpq"},
         {"NothingAfterTheZeros", B("xa\0bc\0"), B("a\0b"), 2, B("a\0"), "a"},
     };
     for (const auto& c : cases) {
@@ -172,7 +176,9 @@ TEST_F(FileTextTest, MappedCopiedOrReadInsteadOfMappedTheBytesAreTheFile) {
         bool mapFails;
         bool read;  // the copy asked for
         std::uint64_t reads;
-    } cases[] = {{"Mapped", false, false, 0}, {"MapFailsSoRead", true, false, 1}, {"Copy", false, true, 1}};
+    } cases[] = {{"Mapped", false, false, 0},
+                 {"MapFailsSoRead", true, false, 1},
+                 {"Copy", false, true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         io::FaultInjector::reset();
@@ -202,7 +208,8 @@ TEST_F(FileTextTest, AFileTooLongForItsPositionsIsRefusedBeforeAnyRead) {
 }
 
 TEST_F(FileTextTest, AMappedFileCutShortWhileSearchedIsReported) {
-    const std::string file = write("game.exe", ExeBuilder(64 << 10).put(60'000, "name.mpq").bytes());
+    const std::string file =
+        write("game.exe", ExeBuilder(64 << 10).put(60'000, "name.mpq").bytes());
     auto text = FileText::map(file);
     ASSERT_TRUE(text.ok());
     std::filesystem::resize_file(file, 4096);
@@ -305,10 +312,8 @@ TEST_F(NameEditorTest, ListsSavedWithPaddingAndLoadedAgain) {
     ASSERT_TRUE(editor.close().ok());
 
     // In the changed file the padded name is found again, with its room.
-    NameEditor changed = open(ExeBuilder(400)
-                                  .field(101, 16, "\\Mydat.mpq")
-                                  .field(301, 16, "rez\\gluexit.bin")
-                                  .bytes());
+    NameEditor changed = open(
+        ExeBuilder(400).field(101, 16, "\\Mydat.mpq").field(301, 16, "rez\\gluexit.bin").bytes());
     ASSERT_TRUE(changed.add("rez"));
     ASSERT_TRUE(changed.loadList(list).ok());
     EXPECT_EQ(changed.items(), (std::vector<std::string>{"Mydat.mpq", "gluexit.bin"}));  // replaced
@@ -342,8 +347,8 @@ TEST_F(NameEditorTest, FailedOrEmptyListCommandsLoseNothing) {
     ASSERT_TRUE(editor.add("stardat.mpq"));
     ASSERT_TRUE(editor.setItemText(0, "abc").ok());
     const auto before = std::make_pair(names(), offsets());
-    write("short.tbl", Bytes({0x05}));        // ends inside its offsets
-    write("huge.tbl", Bytes({0x00, 0x80}));   // count 32,768
+    write("short.tbl", Bytes({0x05}));       // ends inside its offsets
+    write("huge.tbl", Bytes({0x00, 0x80}));  // count 32,768
     for (const char* name : {"short.tbl", "huge.tbl", "missing.tbl"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(editor.loadList(path(name)).ok());
@@ -381,8 +386,10 @@ TEST_F(NameEditorTest, ClosingPutsTheVersionTableBack) {
         write("list.tbl", TableBytes({"Stardat", "Broodat"}));
         ASSERT_TRUE(editor.loadList(path("list.tbl")).ok());
         ASSERT_EQ(session.table.count(), 2);  // borrowed for the list
-        if (c.fileAtClose) write("ExeData.tbl", *c.fileAtClose);
-        else std::filesystem::remove(path("ExeData.tbl"));
+        if (c.fileAtClose)
+            write("ExeData.tbl", *c.fileAtClose);
+        else
+            std::filesystem::remove(path("ExeData.tbl"));
         EXPECT_EQ(editor.close().ok(), c.ok);
         EXPECT_EQ(session.table, c.expected);
         EXPECT_EQ(names().size(), 2u);  // the names found stay

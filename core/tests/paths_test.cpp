@@ -45,9 +45,10 @@ TEST(Paths, WithSeparatorAddsOneOnlyWhenMissing) {
 }
 
 TEST(Paths, JoinKeepsNamesBeyondTheCodePage) {
-    const std::string folder = kWindowsPaths ? "C:\\Spiele \u00fc\\\u661f\\bin\\.." : "/opt/Spiele \u00fc/\u661f/bin/..";
-    const std::string expected =
-        kWindowsPaths ? "C:\\Spiele \u00fc\\\u661f\\ExeData.tbl" : "/opt/Spiele \u00fc/\u661f/ExeData.tbl";
+    const std::string folder =
+        kWindowsPaths ? "C:\\Spiele \u00fc\\\u661f\\bin\\.." : "/opt/Spiele \u00fc/\u661f/bin/..";
+    const std::string expected = kWindowsPaths ? "C:\\Spiele \u00fc\\\u661f\\ExeData.tbl"
+                                               : "/opt/Spiele \u00fc/\u661f/ExeData.tbl";
     EXPECT_EQ(Join(folder, "ExeData.tbl"), expected);
 }
 

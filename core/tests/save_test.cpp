@@ -163,9 +163,12 @@ TEST(FieldInFile, AllOfItsBytesMustLieInsideTheFile) {
         std::uint64_t length;
         bool inside;
     } cases[] = {
-        {1, 16, 16, true},          {1, 16, 15, false},
-        {4081, 16, 4096, true},     {4082, 16, 4096, false},
-        {0, 16, 4096, false},       {-5, 16, 4096, false},
+        {1, 16, 16, true},
+        {1, 16, 15, false},
+        {4081, 16, 4096, true},
+        {4082, 16, 4096, false},
+        {0, 16, 4096, false},
+        {-5, 16, 4096, false},
         {2'000'000'000, 16, 4096, false},
         {2'147'483'647, 24, 4'294'967'296, true},
     };
@@ -183,7 +186,8 @@ TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
     session.exe.FoundNames = {B("abc\0\0"), "zz"};
     session.exe.FoundOffsets = {101, 2001};
     ASSERT_TRUE(Save(session).ok());
-    EXPECT_SAME_BYTES(read("u.exe"), ExeBuilder(3000).put(101, B("abc\0\0")).put(2001, "zz").bytes());
+    EXPECT_SAME_BYTES(read("u.exe"),
+                      ExeBuilder(3000).put(101, B("abc\0\0")).put(2001, "zz").bytes());
 
     session.exe.ResetFoundNames();
     session.exe.FoundNames[0] = "free";  // offset 0: a free slot
@@ -325,7 +329,8 @@ TEST_F(SaveAsTest, WithoutArchiveCopiesWithoutAsking) {
     EXPECT_SAME_BYTES(read("copy.exe"), saved(exe));
     EXPECT_SAME_BYTES(read("plain.exe"), exe);
     // A new copy of a program can still be run.
-    EXPECT_EQ(std::filesystem::status(path("copy.exe")).permissions(), std::filesystem::perms(0750));
+    EXPECT_EQ(std::filesystem::status(path("copy.exe")).permissions(),
+              std::filesystem::perms(0750));
 }
 
 TEST_F(SaveAsTest, NoAnswerChangesNothing) {

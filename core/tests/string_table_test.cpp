@@ -33,8 +33,7 @@ struct ReadCase {
     std::vector<std::string> strings;
 };
 
-class StringTableRead : public test::TempDir,
-                        public ::testing::WithParamInterface<ReadCase> {};
+class StringTableRead : public test::TempDir, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(StringTableRead, ReadsStringsByTheCyclicEndRule) {
     const ReadCase& c = GetParam();
@@ -47,16 +46,19 @@ TEST_P(StringTableRead, ReadsStringsByTheCyclicEndRule) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, StringTableRead,
     ::testing::Values(
-        ReadCase{"EmptyFile", "", 0, {""}},
-        ReadCase{"CountZeroByte", Bytes({0}), 0, {""}},
+        ReadCase{"EmptyFile", "", 0, {""}}, ReadCase{"CountZeroByte", Bytes({0}), 0, {""}},
         ReadCase{"OneStringRunsToTheEnd", B("\x01\x00\x04\x00hello\0"), 1, {B("hello\0")}},
         ReadCase{"EqualOffsetsShareBytes",
-                 Numbered(Bytes({4, 0, 10, 0, 13, 0, 13, 0, 16, 0}), 19), 4,
+                 Numbered(Bytes({4, 0, 10, 0, 13, 0, 13, 0, 16, 0}), 19),
+                 4,
                  {Range(10, 12), Range(13, 15), Range(13, 15), Range(16, 18)}},
         ReadCase{"FirstGreaterOffsetNotSmallest",
-                 Numbered(Bytes({5, 0, 12, 0, 20, 0, 25, 0, 20, 0, 30, 0}), 35), 5,
+                 Numbered(Bytes({5, 0, 12, 0, 20, 0, 25, 0, 20, 0, 30, 0}), 35),
+                 5,
                  {Range(12, 19), Range(20, 24), Range(25, 29), Range(20, 29), Range(30, 34)}},
-        ReadCase{"BelowFirstEndsAtFirst", Numbered(Bytes({3, 0, 16, 0, 10, 0, 13, 0}), 19), 3,
+        ReadCase{"BelowFirstEndsAtFirst",
+                 Numbered(Bytes({3, 0, 16, 0, 10, 0, 13, 0}), 19),
+                 3,
                  {Range(16, 18), Range(10, 15), Range(13, 15)}},
         ReadCase{"OffsetAtTheEndIsEmpty", Bytes({2, 0, 6, 0, 7, 0, 'a'}), 2, {"a", ""}}),
     [](const auto& row) { return row.param.name; });
@@ -165,7 +167,7 @@ TEST(StringTableEncode, EmptyTableIsTwoZeroBytes) {
 TEST(StringTableEncode, RoundTripsZeroBytesAndTrailingEmptyString) {
     StringTable table;
     for (const std::string& s : {B("\0"), B("Mydat.mpq\0\0"), std::string("\xFF\x80 high", 7),
-                          std::string("ab"), std::string()})
+                                 std::string("ab"), std::string()})
         table.append(s);
     auto bytes = EncodeStringTable(table, "t.tbl");
     ASSERT_TRUE(bytes.ok());
@@ -196,8 +198,7 @@ struct BadCase {
     const char* reasonPart;
 };
 
-class StringTableBadFile : public test::TempDir,
-                           public ::testing::WithParamInterface<BadCase> {};
+class StringTableBadFile : public test::TempDir, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(StringTableBadFile, FailsWithReasonAndLeavesTableAsItWas) {
     const BadCase& c = GetParam();
@@ -284,7 +285,8 @@ TEST_F(StringTableFiles, EachFailedStepOfAWriteKeepsTheOldFile) {
         EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
         EXPECT_EQ(st.error().path, path("t.tbl"));
         // Only forcing the folder to the disk comes after the rename.
-        const bool inPlace = st.error().reason.find("the new file is in place") != std::string::npos;
+        const bool inPlace =
+            st.error().reason.find("the new file is in place") != std::string::npos;
         EXPECT_EQ(inPlace, n == steps);
         EXPECT_EQ(read("t.tbl"), inPlace ? written : "old bytes");
         EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});

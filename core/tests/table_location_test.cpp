@@ -42,31 +42,56 @@ TEST_F(TableLocationTest, EachPlaceInItsTurn) {
         std::string seed;
         TableSource source;
     } cases[] = {
-        {"the option first", {"opt.tbl", "env.tbl", app, path("data"), path("home"), path("share")},
-         "opt.tbl", "", TableSource::Option},
-        {"then the environment", {"", "env.tbl", app, path("data"), path("home"), path("share")},
-         "env.tbl", "", TableSource::Environment},
-        {"beside a writable program", {"", "", app, path("data"), path("home"), path("no-share")},
-         path("app/ExeData.tbl"), "", TableSource::Program},
+        {"the option first",
+         {"opt.tbl", "env.tbl", app, path("data"), path("home"), path("share")},
+         "opt.tbl",
+         "",
+         TableSource::Option},
+        {"then the environment",
+         {"", "env.tbl", app, path("data"), path("home"), path("share")},
+         "env.tbl",
+         "",
+         TableSource::Environment},
+        {"beside a writable program",
+         {"", "", app, path("data"), path("home"), path("no-share")},
+         path("app/ExeData.tbl"),
+         "",
+         TableSource::Program},
         {"not beside an installed program that may write its folder",
          {"", "", usrBin, path("data"), path("home"), usrData},
-         path("data/corvatel-edit/ExeData.tbl"), path("usr/share/corvatel-edit/ExeData.tbl"),
+         path("data/corvatel-edit/ExeData.tbl"),
+         path("usr/share/corvatel-edit/ExeData.tbl"),
          TableSource::User},
         {"beside an installed program when the table is there",
          {"", "", optBin, path("data"), path("home"), optData},
-         path("opt/bin/ExeData.tbl"), "", TableSource::Program},
+         path("opt/bin/ExeData.tbl"),
+         "",
+         TableSource::Program},
         {"the data folder, from the installed copy",
          {"", "", none, path("data"), path("home"), path("share")},
-         path("data/corvatel-edit/ExeData.tbl"), path("share/ExeData.tbl"), TableSource::User},
+         path("data/corvatel-edit/ExeData.tbl"),
+         path("share/ExeData.tbl"),
+         TableSource::User},
         {"no installed copy: no seed",
          {"", "", none, path("data"), path("home"), path("empty-share")},
-         path("data/corvatel-edit/ExeData.tbl"), "", TableSource::User},
-        {"no data folder: the home's", {"", "", none, "", path("home"), ""},
-         path("home/.local/share/corvatel-edit/ExeData.tbl"), "", TableSource::User},
-        {"a relative data folder is ignored", {"", "", none, "data", path("home"), ""},
-         path("home/.local/share/corvatel-edit/ExeData.tbl"), "", TableSource::User},
-        {"no home at all: beside the program", {"", "", none, "", "", ""},
-         path("readonly-app/ExeData.tbl"), "", TableSource::Program},
+         path("data/corvatel-edit/ExeData.tbl"),
+         "",
+         TableSource::User},
+        {"no data folder: the home's",
+         {"", "", none, "", path("home"), ""},
+         path("home/.local/share/corvatel-edit/ExeData.tbl"),
+         "",
+         TableSource::User},
+        {"a relative data folder is ignored",
+         {"", "", none, "data", path("home"), ""},
+         path("home/.local/share/corvatel-edit/ExeData.tbl"),
+         "",
+         TableSource::User},
+        {"no home at all: beside the program",
+         {"", "", none, "", "", ""},
+         path("readonly-app/ExeData.tbl"),
+         "",
+         TableSource::Program},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +99,8 @@ TEST_F(TableLocationTest, EachPlaceInItsTurn) {
         EXPECT_EQ(got.path, c.path);
         EXPECT_EQ(got.seed, c.seed);
         EXPECT_EQ(got.source, c.source);
-        EXPECT_EQ(got.named(), c.source == TableSource::Option || c.source == TableSource::Environment);
+        EXPECT_EQ(got.named(),
+                  c.source == TableSource::Option || c.source == TableSource::Environment);
     }
 }
 
@@ -89,13 +115,15 @@ protected:
         exe_ = write("new.exe", exe.bytes());
     }
     TableLocation user() const {
-        return {path("data/corvatel-edit/ExeData.tbl"), path("share/ExeData.tbl"), TableSource::User};
+        return {path("data/corvatel-edit/ExeData.tbl"), path("share/ExeData.tbl"),
+                TableSource::User};
     }
     std::string exe_;
 };
 
 TEST_F(UserTableTest, StartsFromTheInstalledCopyAndWritesOnlyItsOwn) {
-    const std::string installed = TableBytes(Entry("StarEdit v9", {"5", "1", "2", "3", "4", B("\0")}));
+    const std::string installed =
+        TableBytes(Entry("StarEdit v9", {"5", "1", "2", "3", "4", B("\0")}));
     write("share/ExeData.tbl", installed);
     Session session;
     ASSERT_FALSE(Startup(session, path("bin"), "", user()).table);

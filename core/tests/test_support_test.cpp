@@ -16,9 +16,11 @@ TEST(ByteDifference, NamesTheFirstDifferingOffsetAndTheBytesFromThere) {
         {"Equal", B("a\0b"), B("a\0b"), ""},
         {"BothEmpty", "", "", ""},
         {"InTheMiddle", B("ab\0d"), "abcd",
-         "bytes differ at offset 2 (actual 4 bytes, expected 4 bytes): actual 00 64, expected 63 64"},
+         "bytes differ at offset 2 (actual 4 bytes, expected 4 bytes): actual 00 64, expected 63 "
+         "64"},
         {"ActualCutShort", "abc", "abcdef",
-         "bytes differ at offset 3 (actual 3 bytes, expected 6 bytes): actual (end), expected 64 65 66"},
+         "bytes differ at offset 3 (actual 3 bytes, expected 6 bytes): actual (end), expected 64 "
+         "65 66"},
         {"ActualLonger", "ab", "a",
          "bytes differ at offset 1 (actual 2 bytes, expected 1 bytes): actual 62, expected (end)"},
         {"HighBytes", Bytes({0xFF, 0x80}), Bytes({0xFF, 0x7F}),

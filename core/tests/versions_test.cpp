@@ -43,9 +43,11 @@ TEST_F(Versions, ProbesBuiltinsInFixedOrder) {
         {"GameV104", {{958393, "Starcraft"}}, "Starcraft (BW) v1.04"},
         {"EditorV105", {{337865, "StarEdit"}}, "StarEdit (BW) v1.05"},
         {"GameV105", {{959881, "Starcraft"}}, "Starcraft (BW) v1.05"},
-        {"EditorV104BeatsGameV104", {{958393, "Starcraft"}, {339417, "StarEdit"}},
+        {"EditorV104BeatsGameV104",
+         {{958393, "Starcraft"}, {339417, "StarEdit"}},
          "StarEdit (BW) v1.04"},
-        {"GameV104BeatsEditorV105", {{337865, "StarEdit"}, {958393, "Starcraft"}},
+        {"GameV104BeatsEditorV105",
+         {{337865, "StarEdit"}, {958393, "Starcraft"}},
          "Starcraft (BW) v1.04"},
         {"CaseMatters", {{958393, "StarCraft"}}, ""},
         {"WordOneByteOff", {{958394, "Starcraft"}}, ""},
@@ -95,7 +97,9 @@ TEST_F(Versions, TableEntriesLastMatchWins) {
                   Entry("StarEdit (BW) v2", {"500"}), Entry("Starcraft v3", {"7"})}),
          {true, 2, std::nullopt}},
         {"WordMustMatchLabel", TableOf({Entry("StarEdit v1", {"100"})}), {false, -1, std::nullopt}},
-        {"PositionZeroNeverMatches", TableOf({Entry("Starcraft v1", {"0"})}), {false, -1, std::nullopt}},
+        {"PositionZeroNeverMatches",
+         TableOf({Entry("Starcraft v1", {"0"})}),
+         {false, -1, std::nullopt}},
         {"IncompleteGroupIgnored",
          [] {
              StringTable t = TableOf({Entry("Starcraft v1", {"7"})});
@@ -115,28 +119,30 @@ TEST_F(Versions, TableEntriesLastMatchWins) {
 }
 
 TEST(VersionEntries, KindsByLabelBeginning) {
-    const StringTable t =
-        TableOf({Entry("Starcraft (BW) v1.07", {}), Entry("StarEdit (BW) v2", {}),
-                 Entry("Starcraft v1", {}), Entry("StarEdit v", {}), Entry("starcraft v1", {}),
-                 Entry("Star", {})});
-    const std::optional<VersionKind> expected[] = {
-        VersionKind::StarcraftBW, VersionKind::StarEditBW, VersionKind::Starcraft,
-        VersionKind::StarEdit,    std::nullopt,            std::nullopt};
+    const StringTable t = TableOf({Entry("Starcraft (BW) v1.07", {}), Entry("StarEdit (BW) v2", {}),
+                                   Entry("Starcraft v1", {}), Entry("StarEdit v", {}),
+                                   Entry("starcraft v1", {}), Entry("Star", {})});
+    const std::optional<VersionKind> expected[] = {VersionKind::StarcraftBW,
+                                                   VersionKind::StarEditBW,
+                                                   VersionKind::Starcraft,
+                                                   VersionKind::StarEdit,
+                                                   std::nullopt,
+                                                   std::nullopt};
     ASSERT_EQ(EntryCount(t), 6);
     for (std::int32_t k = 0; k < 6; ++k) EXPECT_EQ(EntryKind(t, k), expected[k]) << k;
 }
 
 TEST(VersionEntries, PositionsFromDecimalText) {
-    const StringTable t = TableOf({Entry(
-        "Starcraft v", {"958393", "0", B("\0"), "12a", "2147483647", "2147483648"})});
+    const StringTable t = TableOf(
+        {Entry("Starcraft v", {"958393", "0", B("\0"), "12a", "2147483647", "2147483648"})});
     const FilePos expected[] = {958393, 0, 0, 0, 2147483647, 0};
     for (int slot = 1; slot <= 6; ++slot)
         EXPECT_EQ(EntryPos(t, 0, slot), expected[slot - 1]) << "slot " << slot;
 }
 
 TEST(VersionEntries, AnEntryAsItsStringsSayIt) {
-    const StringTable t = TableOf({Entry("Starcraft v1", {"100", "0", B("\0"), "12a", "7", B("\0")}),
-                                   Entry("Star", {"5"})});
+    const StringTable t = TableOf(
+        {Entry("Starcraft v1", {"100", "0", B("\0"), "12a", "7", B("\0")}), Entry("Star", {"5"})});
     const VersionEntry first = EntryAt(t, 0);
     EXPECT_EQ(first.index, 0);
     EXPECT_EQ(first.label, "Starcraft v1");
@@ -165,14 +171,19 @@ TEST(VersionEntries, FieldsPerKind) {
         Field field4;
         const char* caption4;
     } cases[] = {
-        {"Starcraft (BW) v", {true, true, true, true, true}, 16, Field::InstallerName, "Install.exe"},
+        {"Starcraft (BW) v",
+         {true, true, true, true, true},
+         16,
+         Field::InstallerName,
+         "Install.exe"},
         {"Starcraft v", {true, true, false, true, true}, 16, Field::InstallerName, "Install.exe"},
         {"StarEdit (BW) v", {true, true, true, true, false}, 24, Field::ScenarioName, "CHK file"},
         {"StarEdit v", {true, true, false, true, false}, 24, Field::ScenarioName, "CHK file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        auto fields = EntryFields(TableOf({Entry(c.label, {"1", "11", "12", "13", "14", "15"})}), 0);
+        auto fields =
+            EntryFields(TableOf({Entry(c.label, {"1", "11", "12", "13", "14", "15"})}), 0);
         ASSERT_TRUE(fields.has_value());
         for (std::size_t box = 0; box < 5; ++box) {
             EXPECT_EQ((*fields)[box].present, c.present[box]) << box;

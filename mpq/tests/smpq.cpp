@@ -20,9 +20,7 @@ Shell RunShell(const std::string& command) {
     return r;
 }
 
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -35,9 +33,7 @@ void PrintTo(const Listed& listed, std::ostream* os) {
     *os << listed.size << " \"" << listed.name << '"';
 }
 
-bool HaveSmpq() {
-    return RunShell("command -v smpq >/dev/null 2>&1").status == 0;
-}
+bool HaveSmpq() { return RunShell("command -v smpq >/dev/null 2>&1").status == 0; }
 
 Shell Smpq::run(const std::string& args) const {
     return RunShell("cd " + Quoted(dir_.string()) + " && smpq " + args);

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QAction>
 
 #include <algorithm>
 
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&d));
         for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        const QString happened = d.isVisible()                         ? "still open"
+        const QString happened = d.isVisible() ? "still open"
                                  : d.result() == QDialog::Accepted && QFile::exists(table) ? "added"
                                  : d.result() == QDialog::Rejected && !QFile::exists(table)
                                      ? "cancelled"
@@ -192,7 +192,8 @@ private slots:
         const Controls c(d);
         d.show();
         c.cAdd->click();
-        QCOMPARE(questions->texts(), std::vector<QString>{QStringLiteral("Please select an Exe type.")});
+        QCOMPARE(questions->texts(),
+                 std::vector<QString>{QStringLiteral("Please select an Exe type.")});
         QVERIFY(d.isVisible());
         QVERIFY(!QFile::exists(table));
         d.reject();
@@ -220,8 +221,8 @@ private slots:
         QCOMPARE(questions->dialogs[0].state.Flags, 4102);
         QCOMPARE(questions->dialogs[0].state.FileName, current);  // proposed
         QVERIFY(questions->messages.empty());
-        QCOMPARE(ReadFile(table), fx::TableBytes({"Starcraft (BW) v1.07", "10", "100", "0",
-                                                       "0", "0", "0"}));
+        QCOMPARE(ReadFile(table),
+                 fx::TableBytes({"Starcraft (BW) v1.07", "10", "100", "0", "0", "0", "0"}));
         QVERIFY(session.exe == before);
     }
 
@@ -229,15 +230,16 @@ private slots:
         questions->chooseFile(current);
         AddExeData(nullptr, session, cd, *questions,
                    [](AddVer&) { QFAIL("the dialog must not open for a known file"); });
-        QCOMPARE(questions->texts(),
-                 std::vector<QString>{QStringLiteral("This version is already in the version list.")});
+        QCOMPARE(questions->texts(), std::vector<QString>{QStringLiteral(
+                                         "This version is already in the version list.")});
         QCOMPARE(cd.FileName, current);
         QVERIFY(!QFile::exists(table));
     }
 
     void cancellingEitherDialogChangesNothing() {
         questions->chooseFile(std::nullopt);
-        AddExeData(nullptr, session, cd, *questions, [](AddVer&) { QFAIL("no dialog after cancel"); });
+        AddExeData(nullptr, session, cd, *questions,
+                   [](AddVer&) { QFAIL("no dialog after cancel"); });
         QCOMPARE(cd.FileName, current);
 
         questions->chooseFile(fresh);
@@ -291,7 +293,8 @@ private slots:
         QVERIFY(driven);
         QCOMPARE(window.fileDialog().FileName, current);
         QCOMPARE(session.table.count(), 7);
-        QCOMPARE(QString::fromStdString(std::string(EntryLabel(session.table, 0))), QStringLiteral("StarEdit (BW) v2.0"));
+        QCOMPARE(QString::fromStdString(std::string(EntryLabel(session.table, 0))),
+                 QStringLiteral("StarEdit (BW) v2.0"));
         QCOMPARE(Child<QLabel>(window, "SVersion")->text(), QStringLiteral("Starcraft (BW) v1.04"));
         QCOMPARE(session.exe.file, PathToCore(current));
     }

@@ -83,10 +83,14 @@ private slots:
     void proposedName_data() {
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("game") << "/games/x/StarCraft.exe" << "/games/x/StarCraft.mpq";
-        QTest::newRow("upper case") << "/games/STAREDIT.EXE" << "/games/STAREDIT.mpq";
-        QTest::newRow("no extension") << "/games/starcraft" << "/games/starcrmpq";
-        QTest::newRow("short") << "ab" << "mpq";
+        QTest::newRow("game") << "/games/x/StarCraft.exe"
+                              << "/games/x/StarCraft.mpq";
+        QTest::newRow("upper case") << "/games/STAREDIT.EXE"
+                                    << "/games/STAREDIT.mpq";
+        QTest::newRow("no extension") << "/games/starcraft"
+                                      << "/games/starcrmpq";
+        QTest::newRow("short") << "ab"
+                               << "mpq";
     }
     void proposedName() {
         QFETCH(QString, exe);
@@ -108,9 +112,8 @@ private slots:
         QCOMPARE(shown.Flags, 4102);
         QCOMPARE(shown.Filter, kImportFilter);
         QCOMPARE(shown.FileName, exe);
-        QCOMPARE(questions.texts(),
-                 std::vector<QString>{"\"" + source + "\" was imported into \"" + exe +
-                                      "\" successfully."});
+        QCOMPARE(questions.texts(), std::vector<QString>{"\"" + source + "\" was imported into \"" +
+                                                         exe + "\" successfully."});
         VERIFY_SAME_BYTES(ReadFile(exe), head + archive);
         QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
         QCOMPARE(session.exe.HasArchive, true);
@@ -221,12 +224,14 @@ private slots:
                      qPrintable(questions.messages[0].text));
         }
         if (ontoItself)
-            QVERIFY(questions.messages[0].text.contains(QString::fromLatin1(
-                kExtractOntoItselfText.data(), static_cast<qsizetype>(kExtractOntoItselfText.size()))));
+            QVERIFY(questions.messages[0].text.contains(
+                QString::fromLatin1(kExtractOntoItselfText.data(),
+                                    static_cast<qsizetype>(kExtractOntoItselfText.size()))));
         VERIFY_SAME_BYTES(ReadFile(exe), head + archive);
         VERIFY_SAME_BYTES(ReadFile(earlier), "an earlier file");
         // No half-written file, no temporary file left behind.
-        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
+        QCOMPARE(QDir(dir->path())
+                     .entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase),
                  (QStringList{"old.mpq", "StarCraft.exe"}));
         QCOMPARE(session.exe.HasArchive, true);
         QVERIFY(CD == before);

@@ -52,7 +52,8 @@ private slots:
     void theIconIsTheInstalledImages() {
         const QIcon icon = AppIcon();
         for (int size : {16, 32, 48, 256}) {
-            const QString file = QStringLiteral(CORVATEL_ICON_DIR "/corvatel-edit-%1.png").arg(size);
+            const QString file =
+                QStringLiteral(CORVATEL_ICON_DIR "/corvatel-edit-%1.png").arg(size);
             const QImage png(file);
             QVERIFY2(!png.isNull(), qPrintable(file));
             const QImage shown = icon.pixmap(QSize(size, size)).toImage();

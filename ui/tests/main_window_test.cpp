@@ -1,18 +1,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QTimer>
-#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <cerrno>
 #include <filesystem>
 
@@ -102,7 +102,8 @@ class MainWindowTest : public QObject {
     // The File menu as it opens: Save and Save As enabled ("11") or not ("00").
     QString fileMenu() {
         emit child<QMenu>("mnuFile")->aboutToShow();
-        return QString("%1%2").arg(int(child<QAction>("mnuFSave")->isEnabled()))
+        return QString("%1%2")
+            .arg(int(child<QAction>("mnuFSave")->isEnabled()))
             .arg(int(child<QAction>("mnuFSaveAs")->isEnabled()));
     }
     // Starts the program as main does, with an optional file named at start.
@@ -206,9 +207,9 @@ private slots:
         QStringList items;
         for (QAction* a : child<QMenu>("mnuFile")->actions())
             items << (a->isSeparator() ? a->objectName() : a->objectName() + "=" + a->text());
-        QCOMPARE(items, (QStringList{"mnuFOpen=&Open...", "mnuFSave=&Save", "mnuFSaveAs=Save &As...",
-                                     "mnuFSep1", "mnuFAdd=&Add EXE Data...", "mnuFSep2",
-                                     "mnuFExit=E&xit"}));
+        QCOMPARE(items, (QStringList{"mnuFOpen=&Open...", "mnuFSave=&Save",
+                                     "mnuFSaveAs=Save &As...", "mnuFSep1",
+                                     "mnuFAdd=&Add EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
         QStringList bar;
         for (QAction* a : window->menuBar()->actions()) bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Run EXE"}));
@@ -291,7 +292,8 @@ private slots:
     }
 
     void opensAnEditorFileWithAnArchive() {
-        write("StarEdit.exe", ExeBuilder(0).put(1, BuiltinEditorExe(0)).archiveAt(500'224, 10).bytes());
+        write("StarEdit.exe",
+              ExeBuilder(0).put(1, BuiltinEditorExe(0)).archiveAt(500'224, 10).bytes());
         open(path("StarEdit.exe"));
         QCOMPARE(label("SVersion")->text(), QString("StarEdit (BW) v1.04"));
         QCOMPARE(shownBoxes(), QString("11110"));
@@ -367,8 +369,8 @@ private slots:
         choose("mnuFSave");
         QVERIFY(questions->messages.empty());
         VERIFY_SAME_BYTES(read("StarCraft.exe"),
-                BuiltinGameExe(1, {"\\n\xE9w.mpq", high, "\\Stardat.mpq", "\\Install.exe",
-                                   std::string(16, 'x')}));
+                          BuiltinGameExe(1, {"\\n\xE9w.mpq", high, "\\Stardat.mpq", "\\Install.exe",
+                                             std::string(16, 'x')}));
     }
 
     void saveAsWithEachAnswer() {
@@ -392,7 +394,7 @@ private slots:
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
-                GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
+                          GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
         QCOMPARE(window->fileDialog().FileName, path("without.exe"));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
@@ -404,7 +406,8 @@ private slots:
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
-                GameWithArchive({"\\patch_rt.mpq", "\\b.mpq", "\\c.mpq"}).substr(0, kArchiveAt));
+                          GameWithArchive({"\\patch_rt.mpq", "\\b.mpq", "\\c.mpq"})
+                              .substr(0, kArchiveAt));
         VERIFY_SAME_BYTES(read("old.exe"), bytes);
 
         // Cancelled: nothing changes.
@@ -416,7 +419,8 @@ private slots:
     void writeErrorsAreReported() {
         write("old.exe", GameWithArchive());
         open(path("old.exe"));
-        const QString accessText("Cannot write to file.\r\nThe file is being used by another program.");
+        const QString accessText(
+            "Cannot write to file.\r\nThe file is being used by another program.");
 
         io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
         choose("mnuFSave");
@@ -436,7 +440,8 @@ private slots:
 
         questions->chooseFile(path("new.exe"));
         questions->answer(Answer::Yes);
-        io::FaultInjector::failAt(io::Op::Open, 3, EACCES);  // the new file (after the old, its lock)
+        io::FaultInjector::failAt(io::Op::Open, 3,
+                                  EACCES);  // the new file (after the old, its lock)
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, accessText);
         QCOMPARE(window->fileDialog().FileName, path("old.exe"));
@@ -455,7 +460,8 @@ private slots:
         // Neither access nor disk: a message naming the file.
         io::FaultInjector::failAt(io::Op::Write, 2, EIO);
         choose("mnuFSave");
-        QVERIFY(questions->messages.back().text.startsWith("\"" + path("old.exe") + "\" could not be saved."));
+        QVERIFY(questions->messages.back().text.startsWith("\"" + path("old.exe") +
+                                                           "\" could not be saved."));
     }
 
     void runStartsTheFileInItsFolder() {
@@ -474,7 +480,8 @@ private slots:
         const QString data = write("data.exe", "not a program");
         open(data);
         child<QAction>("mnuRun")->trigger();
-        QCOMPARE(questions->texts(), std::vector<QString>{"\"" + data + "\" could not be started."});
+        QCOMPARE(questions->texts(),
+                 std::vector<QString>{"\"" + data + "\" could not be started."});
     }
 
     void startupOpensTheFileAndReportsOnce() {
@@ -508,10 +515,14 @@ private slots:
         QTest::addColumn<bool>("archive");
         QTest::addColumn<QString>("result");
         const QString remove = messages::ConfirmRemove().text;
-        QTest::newRow("Enter on Edit mpq filenames") << "Command1" << int(Qt::Key_Return) << true << "name editor";
-        QTest::newRow("keypad Enter on Edit mpq filenames") << "Command1" << int(Qt::Key_Enter) << true << "name editor";
-        QTest::newRow("Enter on Import") << "Command2" << int(Qt::Key_Return) << false << "open dialog";
-        QTest::newRow("Enter on Extract") << "Command3" << int(Qt::Key_Return) << true << "save dialog";
+        QTest::newRow("Enter on Edit mpq filenames")
+            << "Command1" << int(Qt::Key_Return) << true << "name editor";
+        QTest::newRow("keypad Enter on Edit mpq filenames")
+            << "Command1" << int(Qt::Key_Enter) << true << "name editor";
+        QTest::newRow("Enter on Import")
+            << "Command2" << int(Qt::Key_Return) << false << "open dialog";
+        QTest::newRow("Enter on Extract")
+            << "Command3" << int(Qt::Key_Return) << true << "save dialog";
         QTest::newRow("Enter on Remove") << "Command4" << int(Qt::Key_Return) << true << remove;
         QTest::newRow("Space on Remove") << "Command4" << int(Qt::Key_Space) << true << remove;
         QTest::newRow("Enter in a text box") << "Text1" << int(Qt::Key_Return) << true << "nothing";
@@ -672,15 +683,19 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("archive");  // the file has one when opened
         QTest::addColumn<QString>("change");
-        QTest::newRow("Import after an archive was appended") << "Import" << false << "archive appended";
+        QTest::newRow("Import after an archive was appended")
+            << "Import" << false << "archive appended";
         QTest::newRow("Import after a rewrite") << "Import" << false << "rewritten in place";
-        QTest::newRow("Extract after a replacement") << "Extract" << true << "replaced by a longer file";
-        QTest::newRow("Remove after a replacement") << "Remove" << true << "replaced by a longer file";
+        QTest::newRow("Extract after a replacement")
+            << "Extract" << true << "replaced by a longer file";
+        QTest::newRow("Remove after a replacement")
+            << "Remove" << true << "replaced by a longer file";
         QTest::newRow("Remove after more was appended") << "Remove" << true << "archive appended";
         QTest::newRow("Save after a rewrite") << "Save" << false << "rewritten in place";
         QTest::newRow("Save after a replacement of the same length and time")
             << "Save" << true << "replaced, same length and time";
-        QTest::newRow("Save As after an archive was appended") << "Save As" << false << "archive appended";
+        QTest::newRow("Save As after an archive was appended")
+            << "Save As" << false << "archive appended";
         QTest::newRow("Save after the file was removed") << "Save" << false << "removed";
     }
     void aFileChangedByAnotherProgramIsLeftAlone() {
@@ -812,8 +827,9 @@ private slots:
 
         questions->chooseFile(path("StarCraft.mpq"));
         QTest::mouseClick(button(2), Qt::LeftButton);
-        QCOMPARE(questions->texts().back(), "\"" + path("StarCraft.mpq") + "\" was imported into \"" +
-                                                path("StarCraft.exe") + "\" successfully.");
+        QCOMPARE(questions->texts().back(), "\"" + path("StarCraft.mpq") +
+                                                "\" was imported into \"" + path("StarCraft.exe") +
+                                                "\" successfully.");
         VERIFY_SAME_BYTES(read("StarCraft.exe"), original);
         QVERIFY(!button(2)->isEnabled());
         QVERIFY(button(3)->isEnabled());

@@ -2,12 +2,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 
@@ -59,7 +59,9 @@ class NameEditorTest : public QObject {
     ScriptedQuestions questions;
     std::string versionTable;
 
-    std::string path(const char* name) const { return PathToCore(dir.filePath(QLatin1String(name))); }
+    std::string path(const char* name) const {
+        return PathToCore(dir.filePath(QLatin1String(name)));
+    }
     void write(const char* name, const std::string& bytes) const {
         WriteFile(dir.filePath(QLatin1String(name)), bytes);
     }
@@ -113,9 +115,9 @@ private slots:
             const QColor text = p.color(qobject_cast<QPushButton*>(widget) ? QPalette::ButtonText
                                         : qobject_cast<QLabel*>(widget)    ? QPalette::WindowText
                                                                            : QPalette::Text);
-            const QColor back = p.color(qobject_cast<QLabel*>(widget) ? QPalette::Window
+            const QColor back = p.color(qobject_cast<QLabel*>(widget)        ? QPalette::Window
                                         : qobject_cast<QPushButton*>(widget) ? QPalette::Button
-                                                                              : QPalette::Base);
+                                                                             : QPalette::Base);
             QCOMPARE(back == QColor(Qt::black) && text == QColor(Qt::white), c.black);
         }
         QVERIFY(!w.list()->isSortingEnabled());
@@ -143,7 +145,7 @@ private slots:
                 next = next->nextInFocusChain();
             order.push_back(next);
         }
-        const std::vector<QWidget*> expected{w.addText(), w.addButton(), w.list(),
+        const std::vector<QWidget*> expected{w.addText(),  w.addButton(),  w.list(),
                                              w.nameText(), w.loadButton(), w.saveButton()};
         QVERIFY(order == expected);
         w.close();
@@ -177,27 +179,37 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("result");
         const QString found = "Stardat.mpq,dat.mpq";
-        QTest::newRow("Enter in the search box") << "Return" << found + ",Broodat.mpq | name: | open";
-        QTest::newRow("keypad Enter in the search box") << "Enter" << found + ",Broodat.mpq | name: | open";
+        QTest::newRow("Enter in the search box")
+            << "Return" << found + ",Broodat.mpq | name: | open";
+        QTest::newRow("keypad Enter in the search box")
+            << "Enter" << found + ",Broodat.mpq | name: | open";
         QTest::newRow("Enter on Add") << "Tab Return" << found + ",Broodat.mpq | name: | open";
         QTest::newRow("Space on Add") << "Tab Space" << found + ",Broodat.mpq | name: | open";
         // Add is the default button for the search box only.
         QTest::newRow("Enter in the list") << "Tab Tab Return" << found + " | name: | open";
         QTest::newRow("Enter in the rename box")
             << "Tab Tab Space Tab Return" << found + " | name:Stardat.mpq | open";
-        QTest::newRow("Tab onto the list selects nothing") << "Tab Tab Tab x" << found + " | name:x | open";
+        QTest::newRow("Tab onto the list selects nothing")
+            << "Tab Tab Tab x" << found + " | name:x | open";
         QTest::newRow("Space in the list selects its row")
-            << "Tab Tab Space Tab End Backspace" << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
+            << "Tab Tab Space Tab End Backspace"
+            << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
         QTest::newRow("Down in the list selects the next row")
-            << "Tab Tab Down Tab End Backspace" << "Stardat.mpq,dat.mp | name:dat.mp | open";
-        QTest::newRow("Enter on Load List") << "Tab Tab Tab Tab Return" << found + " | name: | open | open dialog";
-        QTest::newRow("Enter on Save List") << "Tab Tab Tab Tab Tab Return" << found + " | name: | open | save dialog";
-        QTest::newRow("Esc in the search box") << "Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
-        QTest::newRow("Esc on Add") << "Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+            << "Tab Tab Down Tab End Backspace"
+            << "Stardat.mpq,dat.mp | name:dat.mp | open";
+        QTest::newRow("Enter on Load List")
+            << "Tab Tab Tab Tab Return" << found + " | name: | open | open dialog";
+        QTest::newRow("Enter on Save List")
+            << "Tab Tab Tab Tab Tab Return" << found + " | name: | open | save dialog";
+        QTest::newRow("Esc in the search box")
+            << "Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+        QTest::newRow("Esc on Add")
+            << "Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
         QTest::newRow("Esc in the list after a rename")
             << "Tab Tab Space Tab End Backspace Backtab Escape"
             << "Stardat.mp,dat.mpq | name:Stardat.mp | closed | Stardat.mp~,dat.mpq";
-        QTest::newRow("Esc in the rename box") << "Tab Tab Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+        QTest::newRow("Esc in the rename box")
+            << "Tab Tab Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
     }
     void keys() {
         QFETCH(QString, keys);
@@ -213,10 +225,15 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.addText()));
-        const std::map<QString, Qt::Key> named{
-            {"Tab", Qt::Key_Tab},         {"Backtab", Qt::Key_Backtab}, {"Space", Qt::Key_Space},
-            {"Return", Qt::Key_Return},   {"Enter", Qt::Key_Enter},     {"Escape", Qt::Key_Escape},
-            {"Down", Qt::Key_Down},       {"End", Qt::Key_End},         {"Backspace", Qt::Key_Backspace}};
+        const std::map<QString, Qt::Key> named{{"Tab", Qt::Key_Tab},
+                                               {"Backtab", Qt::Key_Backtab},
+                                               {"Space", Qt::Key_Space},
+                                               {"Return", Qt::Key_Return},
+                                               {"Enter", Qt::Key_Enter},
+                                               {"Escape", Qt::Key_Escape},
+                                               {"Down", Qt::Key_Down},
+                                               {"End", Qt::Key_End},
+                                               {"Backspace", Qt::Key_Backspace}};
         for (const QString& k : keys.split(' ')) {
             QWidget* focused = QApplication::focusWidget();
             QVERIFY2(focused && w.isVisible(), "a key after the window closed");
@@ -227,8 +244,10 @@ private slots:
         }
         const std::vector<QString> items = Items(w.list());
         QString state = QStringList(items.begin(), items.end()).join(',') +
-                        " | name:" + w.nameText()->text() + (w.isVisible() ? " | open" : " | closed");
-        for (const auto& d : questions.dialogs) state += d.save ? " | save dialog" : " | open dialog";
+                        " | name:" + w.nameText()->text() +
+                        (w.isVisible() ? " | open" : " | closed");
+        for (const auto& d : questions.dialogs)
+            state += d.save ? " | save dialog" : " | open dialog";
         if (!w.isVisible()) {
             QStringList names;
             for (std::string name : session.exe.FoundNames) {
@@ -296,7 +315,8 @@ private slots:
         w.list()->setCurrentRow(0);
         w.nameText()->setText("Mydat.mpq");
         w.close();
-        QCOMPARE(session.exe.FoundNames, (std::vector<std::string>{B("Mydat.mpq\0\0"), B("dat.mp\0")}));
+        QCOMPARE(session.exe.FoundNames,
+                 (std::vector<std::string>{B("Mydat.mpq\0\0"), B("dat.mp\0")}));
         QCOMPARE(session.exe.FoundOffsets, (std::vector<FilePos>{102, 106}));
     }
 
@@ -395,8 +415,8 @@ private slots:
         QCOMPARE(w.exec(), int(QDialog::Rejected));
         QVERIFY(!w.isVisible());
         QCOMPARE(questions.messages.size(), std::size_t{1});
-        QVERIFY(questions.messages[0].text.startsWith(QString("\"%1\" could not be read.\r\n")
-                                                          .arg(dir.filePath("gone.exe"))));
+        QVERIFY(questions.messages[0].text.startsWith(
+            QString("\"%1\" could not be read.\r\n").arg(dir.filePath("gone.exe"))));
         w.close();
         QCOMPARE(session.exe.FoundNames, std::vector<std::string>{"Stardat.mpq"});
         QCOMPARE(session.exe.FoundOffsets, std::vector<FilePos>{102});

@@ -15,9 +15,9 @@ private slots:
         QTest::newRow("executables")
             << "StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"
             << QStringList{"StarCraft.exe; StarEdit.exe (*.exe)", "All Files (*.*) (*)"};
-        QTest::newRow("archives")
-            << "MPQ Archive (*.mpq)|*.mpq;*.exe;*.snp;*.scm;*.scx"
-            << QStringList{"MPQ Archive (*.mpq) (*.mpq *.exe *.snp *.scm *.scx)"};
+        QTest::newRow("archives") << "MPQ Archive (*.mpq)|*.mpq;*.exe;*.snp;*.scm;*.scx"
+                                  << QStringList{
+                                         "MPQ Archive (*.mpq) (*.mpq *.exe *.snp *.scm *.scx)"};
         QTest::newRow("empty") << "" << QStringList{};
     }
     void filtersInTheToolkitsForm() {
@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("unquoted spaces")
             << QStringList{"corvatel-edit", "/home/me/Star", "Craft/x.exe"}
             << QString("/home/me/Star Craft/x.exe");
-        QTest::newRow("quoted") << QStringList{"corvatel-edit", "/a b/x.exe"} << QString("/a b/x.exe");
+        QTest::newRow("quoted") << QStringList{"corvatel-edit", "/a b/x.exe"}
+                                << QString("/a b/x.exe");
     }
     void commandLineWordsAreOnePath() {
         QFETCH(QStringList, arguments);

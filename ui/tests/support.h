@@ -16,8 +16,8 @@
 namespace corvatel::ui::test {
 
 using corvatel::test::B;
-using corvatel::test::Bytes;
 using corvatel::test::ByteDifference;
+using corvatel::test::Bytes;
 
 // The child of parent of type T named name. A window without the control a
 // test looks for cannot be tested further: the test program stops.
@@ -59,8 +59,8 @@ private:
 }  // namespace corvatel::ui::test
 
 // Fails the test function with ByteDifference unless both hold the same bytes.
-#define VERIFY_SAME_BYTES(actual, expected)                                                    \
-    do {                                                                                       \
+#define VERIFY_SAME_BYTES(actual, expected)                                                     \
+    do {                                                                                        \
         const std::string difference_ = ::corvatel::test::ByteDifference((actual), (expected)); \
-        QVERIFY2(difference_.empty(), difference_.c_str());                                    \
+        QVERIFY2(difference_.empty(), difference_.c_str());                                     \
     } while (false)
