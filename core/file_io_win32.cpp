@@ -169,13 +169,22 @@ Result<File> File::open(const std::string& path, Mode mode) {
             share = FILE_SHARE_READ;
             break;
         case Mode::Create:
-            access |= GENERIC_WRITE;
+            // With the right to delete it through the handle, where granted:
+            // a replacement's new file is marked to go when its handle closes.
+            access |= GENERIC_WRITE | DELETE;
             share = FILE_SHARE_READ;
             disposition = CREATE_NEW;
             break;
     }
-    HANDLE h = ::CreateFileW(native->c_str(), access, share, nullptr, disposition,
+    auto create = [&] {
+        return ::CreateFileW(native->c_str(), access, share, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE h = create();
+    if (h == INVALID_HANDLE_VALUE && (access & DELETE) && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        access &= ~DWORD{DELETE};
+        h = create();
+    }
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         // A folder cannot be opened as a file; Windows calls that "access denied".
@@ -542,6 +551,14 @@ Result<std::string> finalTarget(const std::string& path, const std::wstring& nat
     return wide::ToUtf8(full);
 }
 
+// Marks the file of h to be deleted when its last handle closes, or clears
+// the mark: the system keeps the promise even when the process is killed.
+bool markDeleted(HANDLE h, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted;
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // Forces the entries of the folder of path (a rename into it) to the disk.
 Status syncFolder(const std::string& path, const std::string& shown) {
     Error e;
@@ -602,7 +619,9 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     }
 
     // Windows has no unnamed files: a hidden name nobody can guess, never an
-    // existing file's.
+    // existing file's, marked for deletion at once so that the file goes with
+    // its handle, even when this process is killed. Where the file system
+    // refuses the mark, a killed process leaves the file behind.
     const std::string folder(paths::FolderPart(r.target_));
     const std::string name(paths::NamePart(r.target_));
     for (int attempt = 0;; ++attempt) {
@@ -617,6 +636,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         r.temp_ = std::move(temp);
         r.file_ = std::move(*file);
         r.file_.path_ = target;
+        r.deletePending_ = markDeleted(handleOf(r.file_.fd_), true);
         break;
     }
     r.file_.earlyWriteback_ = true;
@@ -626,7 +646,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
 Replacement::~Replacement() {
     if (done_) return;
     (void)file_.close();
-    if (temp_.empty()) return;
+    if (temp_.empty() || deletePending_) return;  // gone with its handle
     if (auto native = nativePath(temp_)) {
         // A read-only file cannot be deleted.
         ::SetFileAttributesW(native->c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -643,6 +663,13 @@ Status Replacement::commit() {
         if (!::SetFileInformationByHandle(handleOf(file_.fd_), FileBasicInfo, &basic, sizeof basic))
             return lastError(shown_);
     }
+    // The file must outlive its handle now. The mark goes only here, so a
+    // killed process can leave it behind only between these three calls.
+    if (deletePending_) {
+        if (!markDeleted(handleOf(file_.fd_), false)) return lastError(shown_);
+        deletePending_ = false;
+    }
+    // Windows renames no file that an open handle shares no deleting with.
     CORVATEL_TRY(file_.close());
     if (Status moved = rename(temp_, target_); !moved)
         return Error{moved.error().kind, shown_, moved.error().reason};
