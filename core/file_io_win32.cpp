@@ -178,7 +178,7 @@ Result<File> File::open(const std::string& path, Mode mode) {
     }
     auto create = [&] {
         return ::CreateFileW(native->c_str(), access, share, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE h = create();
     if (h == INVALID_HANDLE_VALUE && (access & DELETE) && ::GetLastError() == ERROR_ACCESS_DENIED) {
@@ -669,7 +669,8 @@ Status Replacement::commit() {
         if (!markDeleted(handleOf(file_.fd_), false)) return lastError(shown_);
         deletePending_ = false;
     }
-    // Windows renames no file that an open handle shares no deleting with.
+    // A file is renamed only when all its open handles share deleting, and
+    // ours shares reading only: it closes first.
     CORVATEL_TRY(file_.close());
     if (Status moved = rename(temp_, target_); !moved)
         return Error{moved.error().kind, shown_, moved.error().reason};
