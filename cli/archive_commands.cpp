@@ -6,7 +6,8 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
 #include "core/archive_header.h"
@@ -15,23 +16,30 @@
 namespace corvatel::cli {
 namespace {
 
-// Opens file as the main window would before the archive buttons work on it.
-// A command that writes it holds its lock (in lock) from before it is read.
-std::optional<Session> OpenExe(Context& ctx, const std::string& file, int& status,
-                               std::optional<io::WriteLock>* lock = nullptr) {
-    Session session = StartSession(ctx);
-    if (lock && !(*lock = LockForWriting(ctx, file, status))) return std::nullopt;
-    if (auto st = OpenFile(session, file); !st) {
-        status = Fail(ctx, st.error());
-        return std::nullopt;
+// An executable opened as the main window would open it before the archive
+// buttons work on it. A command that writes it holds its lock from before it
+// is read.
+struct OpenedExe {
+    Session session;
+    std::optional<io::WriteLock> lock;
+};
+
+Step<OpenedExe> OpenExe(Context& ctx, const std::string& file, bool forWriting) {
+    OpenedExe opened{StartSession(ctx), std::nullopt};
+    if (forWriting) {
+        auto lock = LockForWriting(ctx, file);
+        if (!lock) return Step<OpenedExe>::failed(lock.status);
+        opened.lock = std::move(*lock);
     }
-    return session;
+    if (auto st = OpenFile(opened.session, file); !st)
+        return Step<OpenedExe>::failed(Fail(ctx, st.error()));
+    return {std::move(opened), kOk};
 }
 
-// An error of the executable or the target is a failed write; one that names
-// the file only read from is reported by its own reason.
-int FailCopy(Context& ctx, const Error& error, const std::string& readOnlyFile) {
-    return Fail(ctx, error, error.path != readOnlyFile);
+// A failure to write the executable or the target uses the shared texts; one
+// of reading a file only read from is reported by its own reason.
+int FailCopy(Context& ctx, const Error& error) {
+    return Fail(ctx, error, error.side == Side::Write);
 }
 
 void Warn(Context& ctx, const std::string& path, const std::string& message) {
@@ -101,19 +109,18 @@ int CheckAlignment(Context& ctx, CurrentExe& exe, bool align) {
 }
 
 int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
-    int status = kOk;
-    std::optional<io::WriteLock> lock;
-    auto session = OpenExe(ctx, file, status, &lock);
-    if (!session) return status;
-    CurrentExe& exe = session->exe;
-    if (exe.HasArchive) return Fail(ctx, file, std::string(kHasArchiveText));
+    auto opened = OpenExe(ctx, file, true);
+    if (!opened) return opened.status;
+    CurrentExe& exe = opened->session.exe;
+    // Refused before the source is looked at or the file padded.
+    if (auto st = RequireNoArchive(exe); !st) return Fail(ctx, st.error());
     if (int st = CheckSource(ctx, source); st != kOk) return st;
     const std::uint64_t unpadded = exe.ExeLength;
     if (int st = CheckAlignment(ctx, exe, align); st != kOk) return st;
     auto report = Import(exe, source);
     if (!report || !report->imported) {
         if (exe.ExeLength != unpadded) Unpad(file, unpadded);
-        if (!report) return FailCopy(ctx, report.error(), source);
+        if (!report) return FailCopy(ctx, report.error());
         return Fail(ctx, source, std::string(kNoArchiveText));
     }
     if (ctx.json) {
@@ -124,8 +131,7 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
                         {"archiveLength", report->length}});
         return kOk;
     }
-    ctx.out << '"' << PathText(source) << "\" was imported into \"" << PathText(file)
-            << "\" successfully.\n";
+    ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
     return kOk;
 }
 
@@ -156,14 +162,17 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
                    "standard output (-)\n";
         return kUsage;
     }
-    int status = kOk;
-    auto session = OpenExe(ctx, file, status);
-    if (!session) return status;
-    const CurrentExe& exe = session->exe;
-    if (!exe.HasArchive) return Fail(ctx, file, std::string(kNoArchiveText));
-    if (out == "-") return ExtractToStdout(ctx, exe);
+    auto opened = OpenExe(ctx, file, false);
+    if (!opened) return opened.status;
+    const CurrentExe& exe = opened->session.exe;
+    if (out == "-") {
+        // The copy to the standard output does not go through Extract: the
+        // core's refusal first.
+        if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
+        return ExtractToStdout(ctx, exe);
+    }
     auto written = Extract(exe, out);
-    if (!written) return FailCopy(ctx, written.error(), file);
+    if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)
         PrintJson(ctx, {{"file", PathText(file)},
                         {"out", PathText(out)},
@@ -181,20 +190,18 @@ bool IsYes(std::string answer) {
 }
 
 int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
-    int status = kOk;
-    std::optional<io::WriteLock> lock;
-    auto session = OpenExe(ctx, file, status, &lock);
-    if (!session) return status;
-    CurrentExe& exe = session->exe;
-    if (!exe.HasArchive) return Fail(ctx, file, std::string(kNoArchiveText));
+    auto opened = OpenExe(ctx, file, true);
+    if (!opened) return opened.status;
+    CurrentExe& exe = opened->session.exe;
+    // Refused before anybody is asked.
+    if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
     if (!yes) {
         if (!ctx.terminal.interactive())
             return Fail(ctx, file,
                         "the archive was not removed: there is no terminal to ask; "
                         "add --yes to remove it without asking");
-        auto answer = ctx.terminal.ask(PathText(file) +
-                                       ":\nAre you sure you want to permanently\n"
-                                       "remove the MPQ archive from this file? [y/N] ");
+        auto answer = ctx.terminal.ask(PathText(file) + ":\n" + RemoveQuestionText("\n") +
+                                       " [y/N] ");
         if (!answer || !IsYes(*answer)) return Fail(ctx, file, "the archive was not removed");
     }
     const std::uint64_t removed = exe.ExeLength;

@@ -5,7 +5,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
 #include "mpq/archive_reader.h"

@@ -10,10 +10,12 @@
 #include <vector>
 #include <new>
 
-#include "core/file_io.h"
-#include "core/table_location.h"
+#include "cli/command.h"
 #include "cli/text.h"
 #include "core/archive.h"
+#include "core/file_io.h"
+#include "core/table_location.h"
+#include "core/texts.h"
 
 #ifndef CORVATEL_VERSION
 #define CORVATEL_VERSION "0"
@@ -33,7 +35,7 @@ struct TableMissing : std::exception {
 
 }  // namespace
 
-Session StartSession(Context& ctx, std::optional<Error>* tableError, TableUse use) {
+StartedSession OpenSession(Context& ctx, TableUse use) {
     const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
     // One that cannot be looked at is left to the start, which reports why.
     const auto present = io::exists(table.path);
@@ -42,23 +44,26 @@ Session StartSession(Context& ctx, std::optional<Error>* tableError, TableUse us
                                            (table.source == TableSource::Option ? "--table"
                                                                                 : "CORVATEL_TABLE") +
                                            "; add-version creates it)");
-    Session session;
-    StartupReport report = Startup(session, ctx.appDir, "", table);
-    if (tableError)
-        *tableError = report.table;
-    else if (report.table)
-        ctx.err << "corvatel: warning: " << report.table->describe()
+    StartedSession started;
+    StartupReport report = Startup(started.session, ctx.appDir, "", table);
+    started.tableError = std::move(report.table);
+    return started;
+}
+
+Session StartSession(Context& ctx, TableUse use) {
+    StartedSession started = OpenSession(ctx, use);
+    if (started.tableError)
+        ctx.err << "corvatel: warning: " << started.tableError->describe()
                 << "; only the built-in versions are known\n";
-    return session;
+    return std::move(started.session);
 }
 
 int Fail(Context& ctx, const Error& error, bool writing) {
     std::string cause = error.reason;
     if (writing && error.kind == ErrorKind::Access)
-        cause = "Cannot write to file. The file is being used by another program. (" +
-                error.reason + ")";
+        cause = AccessErrorText(" ") + " (" + error.reason + ")";
     else if (writing && error.kind == ErrorKind::DiskFull)
-        cause = "Disk full. (" + error.reason + ")";
+        cause = std::string(kDiskFullText) + " (" + error.reason + ")";
     return Fail(ctx, error.path, cause);
 }
 
@@ -69,105 +74,27 @@ int Fail(Context& ctx, const std::string& path, const std::string& message) {
     return kFailed;
 }
 
-std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status) {
+Step<io::WriteLock> LockForWriting(Context& ctx, const std::string& file) {
     auto lock = io::WriteLock::acquire(file);
-    if (!lock) {
-        status = Fail(ctx, lock.error(), true);
-        return std::nullopt;
+    if (!lock) return Step<io::WriteLock>::failed(Fail(ctx, lock.error(), true));
+    return {std::move(*lock), kOk};
+}
+
+std::string_view FieldOptionName(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "mpq1";
+        case Field::SecondMpq: return "mpq2";
+        case Field::ThirdMpq: return "mpq3";
+        case Field::InstallerName: return "install";
+        case Field::ScenarioName: return "chk";
+        case Field::EditorName: return "editor";
     }
-    return std::move(*lock);
+    return {};
 }
-
-void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) {
-    // Every document says which layout of docs/json.md it follows.
-    nlohmann::ordered_json out = {{"schema", kJsonSchema}};
-    for (const auto& [key, value] : doc.items()) out[key] = value;
-    ctx.out << out.dump(2) << '\n';
-}
-
-namespace {
-
-// A value dumped as it stands at nesting depth `indent` spaces.
-std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
-    std::string text = value.dump(2);
-    const std::string pad = "\n" + std::string(indent, ' ');
-    // Strings are dumped with their line breaks escaped: every '\n' is layout.
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + pad.size()))
-        text.replace(at, 1, pad);
-    return text;
-}
-
-}  // namespace
-
-JsonListPrinter::JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head,
-                                 std::string_view key)
-    : out_(ctx.out) {
-    // "schema" first, as PrintJson puts it.
-    out_ << "{\n  \"schema\": " << kJsonSchema << ",\n";
-    for (const auto& [name, value] : head.items())
-        out_ << "  " << nlohmann::ordered_json(name).dump() << ": " << Indented(value, 2) << ",\n";
-    out_ << "  " << nlohmann::ordered_json(std::string(key)).dump() << ": [";
-}
-
-void JsonListPrinter::add(const nlohmann::ordered_json& item) {
-    out_ << (any_ ? ",\n    " : "\n    ") << Indented(item, 4);
-    any_ = true;
-}
-
-void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
 
 int OutputFailed(Context& ctx) {
     ctx.err << "corvatel: the output could not be written (standard output)\n";
     return kFailed;
-}
-
-nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
-
-std::string FieldId(std::size_t box, const std::optional<VersionKind>& kind) {
-    constexpr std::array<const char*, kBoxCount> kIds{"mpq1", "mpq2", "mpq3", "install", "editor"};
-    if (box == 3 && kind && IsEditorKind(*kind)) return "chk";
-    return box < kIds.size() ? kIds[box] : "";
-}
-
-nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind) {
-    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
-    for (std::size_t box = 0; box < view.boxes.size(); ++box) {
-        const FieldBox& b = view.boxes[box];
-        if (!b.visible) continue;
-        fields.push_back({{"id", FieldId(box, kind)},
-                          {"box", "Text" + std::to_string(box + 1)},
-                          {"label", b.label},
-                          {"text", JsonText(b.text)},
-                          {"pos", b.pos},
-                          {"width", b.width}});
-    }
-    return fields;
-}
-
-nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
-    return kind ? nlohmann::ordered_json(std::string(KindName(*kind))) : nlohmann::ordered_json(nullptr);
-}
-
-nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k) {
-    nlohmann::ordered_json positions = nlohmann::ordered_json::array();
-    for (int slot = 1; slot < kEntrySlots; ++slot) {
-        const std::string_view text = table[static_cast<std::size_t>(k * kEntrySlots + slot)];
-        const bool none = text.size() == 1 && text[0] == '\0';
-        positions.push_back(none ? nlohmann::ordered_json(nullptr)
-                                 : nlohmann::ordered_json(EntryPos(table, k, slot)));
-    }
-    return {{"index", k},
-            {"label", JsonText(EntryLabel(table, k))},
-            {"kind", KindJson(EntryKind(table, k))},
-            {"positions", positions}};
-}
-
-std::string EntryLine(const nlohmann::ordered_json& e) {
-    std::string line = std::to_string(e["index"].get<int>()) + ": " +
-                       e["label"].get<std::string>() + " [" +
-                       (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) + "]";
-    for (const auto& p : e["positions"]) line += ' ' + (p.is_null() ? "-" : p.dump());
-    return line;
 }
 
 namespace {

@@ -2,18 +2,9 @@
 // scripts. Run() is the whole program; main() only supplies its surroundings.
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
-
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
-#include "core/archive_header.h"
-#include "core/current_exe.h"
-#include "core/error.h"
-#include "core/file_io.h"
 
 namespace corvatel::cli {
 
@@ -41,96 +32,5 @@ struct Context {
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
 
 int Run(int argc, const char* const* argv, Context& ctx);
-
-// --- helpers for the commands ---------------------------------------------
-
-// Whether a command only reads the version table or may create it.
-enum class TableUse { Read, Create };
-
-// Starts a session as the main window would, with the version table of
-// --table or LocateVersionTable. An unreadable table is a warning on stderr;
-// the session then knows the built-in versions only. With tableError given,
-// the table's error is stored there instead of printed. A table named by
-// --table or CORVATEL_TABLE that does not exist ends a command that only
-// reads it with status 1.
-Session StartSession(Context& ctx, std::optional<Error>* tableError = nullptr,
-                     TableUse use = TableUse::Read);
-
-// Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
-// an access error and a full disk use the tool's own message texts.
-int Fail(Context& ctx, const Error& error, bool writing = false);
-int Fail(Context& ctx, const std::string& path, const std::string& message);
-
-// The write lock on file for the rest of a command that changes it in place,
-// taken before the file is read so that nothing read can change before it is
-// written. None when another command holds it (or the file cannot be
-// opened): the failure is printed and status set.
-std::optional<io::WriteLock> LockForWriting(Context& ctx, const std::string& file, int& status);
-
-// The layout of the JSON documents (docs/json.md).
-inline constexpr int kJsonSchema = 1;
-
-// Prints a JSON document on stdout, "schema" first.
-void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
-
-// Prints a JSON object laid out as PrintJson lays it out, its last member an
-// array given item by item: a long list is printed as it goes and never
-// stands in memory whole.
-class JsonListPrinter {
-public:
-    // Prints "schema" and head's members, then opens the array named key.
-    JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
-    void add(const nlohmann::ordered_json& item);
-    // Closes the array and the object.
-    void finish();
-
-private:
-    std::ostream& out_;
-    bool any_ = false;
-};
-
-// Reports that stdout could not be written and returns kFailed.
-int OutputFailed(Context& ctx);
-
-// A byte text for JSON.
-nlohmann::ordered_json JsonText(std::string_view bytes);
-
-// The shown fields in box order: [{"id", "box", "label", "text", "pos",
-// "width"}], the id being the option of set that names the field.
-nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind);
-// A kind as JSON: its name, or null.
-nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
-// Entry k of the version table: {"index", "label", "kind", "positions"}, a
-// position being a number, or null for a none slot.
-nlohmann::ordered_json EntryJson(const StringTable& table, std::int32_t k);
-// The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
-std::string EntryLine(const nlohmann::ordered_json& entry);
-
-// Where the core finds the archive of a file; when it finds none, the first
-// header of a later archive format the file holds, if any.
-struct FoundArchive {
-    bool hasArchive = false;
-    std::uint64_t start = 0;  // ExeLength
-    std::optional<LaterFormat> later;
-};
-Result<FoundArchive> FindArchive(const std::string& path);
-// "This file does not contain an mpq archive.", followed by a line about the
-// later-format header when there is one.
-std::string NoArchiveMessage(const std::optional<LaterFormat>& later);
-// The later-format header of a file the core found no archive in.
-Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe);
-
-// Adds a subcommand whose action returns the exit status.
-using Action = std::function<int()>;
-CLI::App* AddCommand(CLI::App& app, int& status, const std::string& name,
-                     const std::string& description, Action action);
-
-// The command groups; each adds its subcommands to app.
-void AddInfoCommands(CLI::App& app, Context& ctx, int& status);
-void AddNameCommands(CLI::App& app, Context& ctx, int& status);
-void AddSaveCommands(CLI::App& app, Context& ctx, int& status);
-void AddVersionCommands(CLI::App& app, Context& ctx, int& status);
-void AddArchiveCommands(CLI::App& app, Context& ctx, int& status);
-void AddArchiveListing(CLI::App& app, Context& ctx, int& status);
 
 }  // namespace corvatel::cli

@@ -3,7 +3,8 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
 
@@ -75,9 +76,9 @@ int Strings(Context& ctx, const std::string& file) {
 }
 
 int Table(Context& ctx) {
-    std::optional<Error> tableError;
-    Session session = StartSession(ctx, &tableError);
-    if (tableError) return Fail(ctx, *tableError);
+    StartedSession started = OpenSession(ctx);
+    if (started.tableError) return Fail(ctx, *started.tableError);
+    const Session& session = started.session;
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
     // Looked at just now by the start, which would have failed the command.
@@ -89,7 +90,7 @@ int Table(Context& ctx) {
             {{"path", PathText(session.tablePath)},
              {"readFrom", readFrom.empty() ? json(nullptr) : json(PathText(readFrom))}},
             "entries");
-        for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(table, k));
+        for (std::int32_t k = 0; k < entries && ctx.out; ++k) list.add(EntryJson(EntryAt(table, k)));
         list.finish();
         return kOk;
     }
@@ -101,7 +102,7 @@ int Table(Context& ctx) {
         ctx.out << ", read from " << PathText(readFrom) << " until a version is added";
     ctx.out << '\n';
     for (std::int32_t k = 0; k < entries && ctx.out; ++k)
-        ctx.out << "  " << EntryLine(EntryJson(table, k)) << '\n';
+        ctx.out << "  " << EntryLine(EntryJson(EntryAt(table, k))) << '\n';
     return kOk;
 }
 

@@ -4,10 +4,12 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/names.h"
 #include "core/save.h"
+#include "core/texts.h"
 
 namespace corvatel::cli {
 namespace {
@@ -23,7 +25,7 @@ struct Found {
 };
 
 void NotFound(Context& ctx, const std::string& search) {
-    ctx.err << "corvatel: Filename not found. " << Readable(search) << '\n';
+    ctx.err << "corvatel: " << kFilenameNotFoundText << ' ' << Readable(search) << '\n';
 }
 
 void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found") {
@@ -101,9 +103,8 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
         return kUsage;
     }
     Session session = StartSession(ctx);
-    int status = kOk;
-    const auto lock = LockForWriting(ctx, file, status);
-    if (!lock) return status;
+    const auto lock = LockForWriting(ctx, file);
+    if (!lock) return lock.status;
     if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());

@@ -3,62 +3,47 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/save.h"
+#include "core/texts.h"
 
 namespace corvatel::cli {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-// One --option of set: the box it fills and which kinds have it.
-struct FieldOption {
-    const char* name;  // without the dashes
-    std::size_t box;
-    const char* what;
-    bool forGame;
-    bool forEditor;
-};
-
-constexpr std::array<FieldOption, 6> kFieldOptions{{
-    {"mpq1", 0, "first MPQ", true, true},
-    {"mpq2", 1, "second MPQ", true, true},
-    {"mpq3", 2, "third MPQ", true, true},
-    {"install", 3, "installer name", true, false},
-    {"chk", 3, "scenario file name", false, true},
-    {"editor", 4, "editor name", true, false},
-}};
-
 struct SetArgs {
     std::string file;
-    std::array<std::optional<std::string>, kFieldOptions.size()> texts;
+    std::array<std::optional<std::string>, kFields.size()> texts;  // by field
 };
 
 int Set(Context& ctx, const SetArgs& args) {
     Session session = StartSession(ctx);
-    int status = kOk;
-    const auto lock = LockForWriting(ctx, args.file, status);
-    if (!lock) return status;
+    const auto lock = LockForWriting(ctx, args.file);
+    if (!lock) return lock.status;
     if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
     CurrentExe& exe = session.exe;
-    if (!exe.kind) return Fail(ctx, args.file, "unrecognised file (\"unknown exe file\"): nothing written");
-    const bool editor = IsEditorKind(*exe.kind);
+    if (!exe.kind)
+        return Fail(ctx, args.file,
+                    "unrecognised file (\"" + std::string(kUnknownExeText) + "\"): nothing written");
     const std::string kind(KindName(*exe.kind));
 
     // Every field named is checked before anything is written.
     bool any = false;
-    for (std::size_t i = 0; i < kFieldOptions.size(); ++i) {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
         if (!args.texts[i]) continue;
         any = true;
-        const FieldOption& o = kFieldOptions[i];
-        FieldBox& box = exe.view.boxes[o.box];
-        const std::string option = std::string("--") + o.name;
-        if (!(editor ? o.forEditor : o.forGame) || !box.visible)
-            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + o.what + " field (" +
+        const Field field = kFields[i];
+        FieldBox& box = exe.view.boxes[BoxOf(field)];
+        const std::string option = "--" + std::string(FieldOptionName(field));
+        const std::string what(FieldName(field));
+        if (!KindHasField(*exe.kind, field) || !box.visible)
+            return Fail(ctx, args.file, "a \"" + kind + "\" file has no " + what + " field (" +
                                             option + "): nothing written");
         if (box.pos <= 0)
-            return Fail(ctx, args.file, "the position of the " + std::string(o.what) +
+            return Fail(ctx, args.file, "the position of the " + what +
                                             " field is not known for this version (" + option +
                                             "): nothing written");
         const std::string text = ArgumentBytes(*args.texts[i]);
@@ -120,11 +105,11 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
                               "Replace the texts of the name fields of FILE and save it",
                               [&ctx, set] { return Set(ctx, *set); });
     setCmd->add_option("FILE", set->file, "Executable to change")->required();
-    for (std::size_t i = 0; i < kFieldOptions.size(); ++i) {
-        const FieldOption& o = kFieldOptions[i];
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
         setCmd->add_option_function<std::string>(
-            std::string("--") + o.name, [set, i](const std::string& t) { set->texts[i] = t; },
-            std::string("New text of the ") + o.what + " field");
+            "--" + std::string(FieldOptionName(kFields[i])),
+            [set, i](const std::string& t) { set->texts[i] = t; },
+            "New text of the " + std::string(FieldName(kFields[i])) + " field");
     }
 
     auto saveAs = std::make_shared<SaveAsArgs>();

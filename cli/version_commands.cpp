@@ -1,15 +1,15 @@
 // corvatel add-version: teaches the version table a further executable.
 #include <memory>
 #include <ostream>
+#include <vector>
 
-#include "cli/cli.h"
+#include "cli/command.h"
+#include "cli/json.h"
 #include "cli/text.h"
 #include "core/add_version.h"
 
 namespace corvatel::cli {
 namespace {
-
-constexpr std::size_t kMaxVersionText = 4;
 
 struct AddVersionArgs {
     std::string file;
@@ -18,25 +18,17 @@ struct AddVersionArgs {
 };
 
 int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
-    const std::string text = ArgumentBytes(args.version);
-    if (text.size() > kMaxVersionText)
-        return Fail(ctx, "", "the version text \"" + text + "\" is longer than " +
-                                 std::to_string(kMaxVersionText) + " characters");
     const VersionKind kind = *KindFromName(args.kind);
-
-    Session session = StartSession(ctx, nullptr, TableUse::Create);
-    auto known = FindVersion(args.file, session.table, session.builtin);
-    if (!known) return Fail(ctx, known.error());
-    if (known->found) return Fail(ctx, args.file, "This version is already in the version list.");
-
-    auto added = AddVersion(session, args.file, kind, text);
-    if (!added) return Fail(ctx, added.error(), /*writing=*/true);
+    Session session = StartSession(ctx, TableUse::Create);
+    auto added = AddVersion(session, args.file, kind, ArgumentBytes(args.version));
+    // The executable is only read; the version table and a kept copy are written.
+    if (!added) return Fail(ctx, added.error(), added.error().side == Side::Write);
     if (added->kept)
         ctx.err << "corvatel: the version table " << PathText(session.tablePath)
                 << " could not be read; its bytes were kept as " << PathText(*added->kept)
                 << '\n';
 
-    nlohmann::ordered_json entry = EntryJson(session.table, added->index);
+    nlohmann::ordered_json entry = EntryJson(EntryAt(session.table, added->index));
     if (ctx.json) {
         entry["table"] = PathText(session.tablePath);
         PrintJson(ctx, entry);
@@ -54,10 +46,14 @@ void AddVersionCommands(CLI::App& app, Context& ctx, int& status) {
                            "Add FILE to the version table as a version of KIND",
                            [&ctx, args] { return AddVersionCommand(ctx, *args); });
     add->add_option("FILE", args->file, "Executable to capture")->required();
-    add->add_option("--kind", args->kind, "Starcraft, StarEdit, Starcraft (BW) or StarEdit (BW)")
-        ->required()
-        ->check(CLI::IsMember({"Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)"}));
-    add->add_option("--version", args->version, "Version text, at most 4 characters")
+    std::vector<std::string> kinds;
+    for (VersionKind kind : kVersionKinds) kinds.emplace_back(KindName(kind));
+    std::string kindsText;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        kindsText += (i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + kinds[i];
+    add->add_option("--kind", args->kind, kindsText)->required()->check(CLI::IsMember(kinds));
+    add->add_option("--version", args->version,
+                    "Version text, at most " + std::to_string(kMaxVersionText) + " characters")
         ->required();
 }
 

@@ -1,10 +1,10 @@
 #include "core/add_version.h"
 
 #include <filesystem>
-#include <limits>
 
 #include "core/file_io.h"
 #include "core/string_table.h"
+#include "core/texts.h"
 
 namespace corvatel {
 namespace {
@@ -43,8 +43,9 @@ std::array<std::optional<std::string>, kEntrySlots - 1> SearchStrings(VersionKin
 std::string EntryLabelPrefix(VersionKind kind) { return std::string(KindName(kind)) + " v"; }
 
 std::optional<std::string> PositionText(std::size_t offset) {
-    if (offset >= static_cast<std::size_t>(std::numeric_limits<FilePos>::max())) return std::nullopt;
-    return std::to_string(offset + 1);
+    const auto pos = ToFilePos(offset);
+    if (!pos) return std::nullopt;
+    return std::to_string(*pos);
 }
 
 Result<std::array<std::string, kEntrySlots>> BuildVersionEntry(std::string_view exe,
@@ -75,14 +76,16 @@ Result<std::array<std::string, kEntrySlots>> BuildVersionEntry(std::string_view 
     return entry;
 }
 
-Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
-                                std::string_view versionText) {
-    auto exe = io::readAll(exePath);
-    if (!exe) return exe.error();
-    // Positions first: an entry that cannot be stored changes no file.
-    auto entry = BuildVersionEntry(*exe, kind, versionText);
-    if (!entry) return Error::other(exePath, entry.error().reason);
+Result<bool> VersionKnown(const Session& session, const std::string& exePath) {
+    auto found = FindVersion(exePath, session.table, session.builtin);
+    if (!found) return found.error();
+    return found->found;
+}
 
+namespace {
+
+// Appends entry to the session's table and writes the table.
+Result<AddedVersion> WriteEntry(Session& session, const std::array<std::string, kEntrySlots>& entry) {
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
     // Only a table that is not there is absent; one that cannot be looked at
@@ -108,7 +111,7 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     // Strings behind the last whole entry belong to no entry; appending after
     // them would shift the new entry off its seven-string boundary.
     next.truncate(EntryCount(next) * kEntrySlots);
-    for (const std::string& s : *entry) next.append(s);
+    for (const std::string& s : entry) next.append(s);
     added.index = EntryCount(next) - 1;
     // The user's own table is made with its folder at its first write.
     if (session.tableSource == TableSource::User)
@@ -116,6 +119,30 @@ Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, Ve
     CORVATEL_TRY(WriteStringTable(tablePath, next));
     session.table = std::move(next);
     session.tableUnreadable = false;
+    return added;
+}
+
+}  // namespace
+
+Result<AddedVersion> AddVersion(Session& session, const std::string& exePath, VersionKind kind,
+                                std::string_view versionText) {
+    if (versionText.size() > kMaxVersionText)
+        return Error::other("", "the version text \"" + std::string(versionText) +
+                                    "\" is longer than " + std::to_string(kMaxVersionText) +
+                                    " characters");
+    auto known = VersionKnown(session, exePath);
+    if (!known) return known.error();
+    if (*known) return Error::other(exePath, std::string(kVersionKnownText));
+    auto exe = io::readAll(exePath);
+    if (!exe) return exe.error();
+    // Positions first: an entry that cannot be stored changes no file.
+    auto entry = BuildVersionEntry(*exe, kind, versionText);
+    if (!entry) return Error::other(exePath, entry.error().reason);
+
+    // Every failure from here on is one of writing the version table, its
+    // reading for a kept copy included.
+    auto added = WriteEntry(session, *entry);
+    if (!added) return added.error().writing();
     return added;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,13 +34,22 @@ Result<std::array<std::string, kEntrySlots>> BuildVersionEntry(std::string_view 
                                                                VersionKind kind,
                                                                std::string_view versionText);
 
+// The longest version text an entry's label takes.
+inline constexpr std::size_t kMaxVersionText = 4;
+
+// True when the session already identifies the file at exePath, by a built-in
+// version or a table entry: such a file is not added again.
+Result<bool> VersionKnown(const Session& session, const std::string& exePath);
+
 struct AddedVersion {
     std::int32_t index = 0;           // the new entry
     std::optional<std::string> kept;  // where an unreadable earlier table was kept
 };
 
 // Appends the entry for the file at exePath to session.table and rewrites the
-// version table at session.tablePath. When the table cannot be written,
+// version table at session.tablePath. Refused, with nothing changed, when the
+// version text is longer than kMaxVersionText and when the session already
+// knows the file (kVersionKnownText). When the table cannot be written,
 // session.table is put back as it was. An existing table that could not be
 // read at start is first kept beside it under a name of its own (returned),
 // so adding a version never silently destroys it. Strings behind the last

@@ -16,8 +16,18 @@ Error Changed(const std::string& path) {
 
 }  // namespace
 
-Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
+Status RequireNoArchive(const CurrentExe& exe) {
     if (exe.HasArchive) return Refusal(exe.file, kHasArchiveText);
+    return {};
+}
+
+Status RequireArchive(const CurrentExe& exe) {
+    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    return {};
+}
+
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
+    CORVATEL_TRY(RequireNoArchive(exe));
     const std::string exePath = exe.file;
     const std::uint64_t n = exe.ExeLength;
 
@@ -36,14 +46,17 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     // an interrupted Import leaves nothing behind it.
     auto out = io::Replacement::begin(exePath);
     if (!out) return out.error();
+    // The executable is read only to be rewritten: its failures are failures
+    // to write it.
     auto current = io::File::open(exePath, io::Mode::Read);
-    if (!current) return current.error();
+    if (!current) return current.error().writing();
     auto currentLength = current->size();
-    if (!currentLength) return currentLength.error();
+    if (!currentLength) return currentLength.error().writing();
     // Without an archive the whole file is the executable: any other length
     // means another program changed it, and its bytes would be lost.
     if (*currentLength != n) return Changed(exePath);
-    CORVATEL_TRY(CopyRange(*current, 0, out->file(), 0, n));
+    if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
+        return copied.error().writing();
     CORVATEL_TRY(CopyRange(*src, start, out->file(), n, size));
     // Windows replaces no file that is open.
     CORVATEL_TRY(current->close());
@@ -57,7 +70,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
 }
 
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {
-    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    CORVATEL_TRY(RequireArchive(exe));
     // Writing over the executable would replace it by its own archive.
     if (io::sameFile(target, exe.file)) return Refusal(target, kExtractOntoItselfText);
 
@@ -78,7 +91,7 @@ Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) 
 }
 
 Status Remove(CurrentExe& exe) {
-    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    CORVATEL_TRY(RequireArchive(exe));
     auto lock = io::WriteLock::acquire(exe.file);
     if (!lock) return lock.error();
     auto file = io::File::open(exe.file, io::Mode::ReadWrite);

@@ -10,22 +10,21 @@
 
 #include "core/current_exe.h"
 #include "core/error.h"
+#include "core/texts.h"
 
 namespace corvatel {
-
-// The reason given when a file has no archive to import, extract or remove.
-inline constexpr std::string_view kNoArchiveText = "This file does not contain an mpq archive.";
-// The reason given when the executable already carries an archive.
-inline constexpr std::string_view kHasArchiveText = "This file already contains an mpq archive.";
-// The reason given when Extract is pointed at the executable itself.
-inline constexpr std::string_view kExtractOntoItselfText =
-    "The archive cannot be extracted into the file it is part of. Choose another file.";
 
 struct ImportReport {
     bool imported = false;          // false: the source holds no archive, nothing changed
     std::uint64_t sourceStart = 0;  // where the archive starts in the source
     std::uint64_t length = 0;       // the bytes appended
 };
+
+// The refusals that come before any file is touched: Import needs an
+// executable without an archive (kHasArchiveText), Extract and Remove one
+// with an archive (kNoArchiveText).
+Status RequireNoArchive(const CurrentExe& exe);
+Status RequireArchive(const CurrentExe& exe);
 
 // Appends the archive found in source (from its first signature at a multiple
 // of 512 to its end) directly behind the executable's ExeLength bytes. The

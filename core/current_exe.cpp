@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/paths.h"
+#include "core/texts.h"
 
 namespace corvatel {
 
@@ -174,14 +175,13 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
 namespace {
 
 // Fills the boxes of an identified file from its field layouts.
-Status ReadFields(const io::File& file, VersionKind kind, const FieldLayouts& layouts,
-                  FieldView& view) {
+Status ReadFields(const io::File& file, const FieldLayouts& layouts, FieldView& view) {
     for (std::size_t box = 0; box < layouts.size(); ++box) {
         FieldBox& b = view.boxes[box];
         const FieldLayout& f = layouts[box];
         b.visible = f.present;
         if (!f.present) continue;
-        b.label = std::string(FieldLabel(kind, static_cast<int>(box)));
+        b.label = std::string(FieldCaption(f.field));
         b.pos = f.pos;
         b.width = f.width;
         auto text = ReadField(file, f.pos, f.width);
@@ -221,26 +221,25 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     FieldView& view = next.view;
     std::optional<FieldLayouts> layouts;
     if (found->found) {
-        auto builtin = ProbeBuiltin(*file, session.builtin);
-        if (!builtin) return builtin.error();
-        if (builtin->has_value()) {
-            next.kind = (*builtin)->kind;
+        if (const auto& builtin = found->builtin) {
+            next.kind = builtin->kind;
             next.builtin = true;
-            view.versionCaption = (*builtin)->caption();
-            layouts = (*builtin)->fields(session.builtin);
+            view.versionCaption = builtin->caption();
+            layouts = builtin->fields(session.builtin);
         } else {
-            next.kind = EntryKind(session.table, found->index);
-            view.versionCaption = std::string(EntryLabel(session.table, found->index));
-            layouts = EntryFields(session.table, found->index);
+            const VersionEntry entry = EntryAt(session.table, found->index);
+            next.kind = entry.kind;
+            view.versionCaption = std::string(entry.label);
+            layouts = entry.fields();
         }
     }
     if (layouts && next.kind) {
         auto length = file->size();
         if (!length) return length.error();
-        CORVATEL_TRY(ReadFields(*file, *next.kind, FieldsInFile(*layouts, *length), view));
+        CORVATEL_TRY(ReadFields(*file, FieldsInFile(*layouts, *length), view));
     } else {
         // Unrecognised: no fields, but the archive controls and Run EXE work.
-        view.versionCaption = "unknown exe file";
+        view.versionCaption = std::string(kUnknownExeText);
         for (FieldBox& b : view.boxes) b.visible = false;
         view.editNamesVisible = false;
         next.kind.reset();

@@ -10,7 +10,13 @@ std::string Error::describe() const {
     return path + ": " + reason;
 }
 
-Error Error::fromErrno(int err, std::string path) {
+Error Error::writing() const {
+    Error e = *this;
+    e.side = Side::Write;
+    return e;
+}
+
+Error Error::fromErrno(int err, std::string path, Side side) {
     ErrorKind kind = ErrorKind::Other;
     switch (err) {
         case EACCES:
@@ -29,7 +35,7 @@ Error Error::fromErrno(int err, std::string path) {
         default:
             break;
     }
-    return Error{kind, std::move(path), std::strerror(err)};
+    return Error{kind, std::move(path), std::strerror(err), err, side};
 }
 
 }  // namespace corvatel

@@ -16,18 +16,33 @@ enum class ErrorKind {
     Other,
 };
 
+// Which side of a command's work failed: reading what it works from, or
+// writing what it makes or changes (a file read only to be rewritten counts
+// as written). None for the tool's own refusals.
+enum class Side { None, Read, Write };
+
 struct Error {
     ErrorKind kind = ErrorKind::Other;
     std::string path;    // the file concerned, may be empty
     std::string reason;  // the system's reason or the tool's own explanation
+    int code = 0;        // errno, or the Win32 code on Windows; 0 for the tool's own errors
+    Side side = Side::None;
+
+    Error() = default;
+    Error(ErrorKind kind_, std::string path_, std::string reason_, int code_ = 0,
+          Side side_ = Side::None)
+        : kind(kind_), path(std::move(path_)), reason(std::move(reason_)), code(code_),
+          side(side_) {}
 
     // "PATH: REASON", one line.
     std::string describe() const;
+    // The same error, counted on the writing side.
+    Error writing() const;
 
     // An error from an errno value, classified by kind.
-    static Error fromErrno(int err, std::string path);
-    static Error other(std::string path, std::string reason) {
-        return Error{ErrorKind::Other, std::move(path), std::move(reason)};
+    static Error fromErrno(int err, std::string path, Side side = Side::None);
+    static Error other(std::string path, std::string reason, Side side = Side::None) {
+        return Error{ErrorKind::Other, std::move(path), std::move(reason), 0, side};
     }
 };
 

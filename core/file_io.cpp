@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/file_io_internal.h"
@@ -22,7 +23,7 @@ namespace {
 // Counts one call of kind op; true (with errno set) when it is to fail.
 bool injected(Op op) { return detail::injected(op) != 0; }
 
-Error lastError(const std::string& path) { return Error::fromErrno(errno, path); }
+Error lastError(const std::string& path, Side side) { return Error::fromErrno(errno, path, side); }
 
 std::string folderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -42,14 +43,15 @@ int statPath(const std::string& path, struct stat& st) {
 }
 
 // The refusal of something that is not a regular file, by what it is.
-Error notRegular(const std::string& path, mode_t mode) {
-    if (S_ISDIR(mode)) return Error::fromErrno(EISDIR, path);
+Error notRegular(const std::string& path, mode_t mode, Side side) {
+    if (S_ISDIR(mode)) return Error::fromErrno(EISDIR, path, side);
     const char* what = S_ISFIFO(mode)                    ? "a named pipe"
                        : S_ISSOCK(mode)                  ? "a socket"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
                                                          : "not a file";
     return Error::other(path, std::string("not a regular file but ") + what +
-                                  ": it is neither read nor written");
+                                  ": it is neither read nor written",
+                        side);
 }
 
 using detail::randomSuffix;
@@ -59,7 +61,10 @@ using detail::randomSuffix;
 // --- File -------------------------------------------------------------------
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), earlyWriteback_(other.earlyWriteback_) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      earlyWriteback_(other.earlyWriteback_),
+      side_(other.side_) {
     other.fd_ = -1;
 }
 
@@ -69,6 +74,7 @@ File& File::operator=(File&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         earlyWriteback_ = other.earlyWriteback_;
+        side_ = other.side_;
         other.fd_ = -1;
     }
     return *this;
@@ -79,7 +85,8 @@ File::~File() {
 }
 
 Result<File> File::open(const std::string& path, Mode mode) {
-    if (injected(Op::Open)) return lastError(path);
+    const Side side = mode == Mode::Read ? Side::Read : Side::Write;
+    if (injected(Op::Open)) return lastError(path, side);
     // Without O_NONBLOCK opening a named pipe waits for the other end; the
     // kind is checked at once and the flag cleared for the regular file.
     int flags = O_CLOEXEC | O_NONBLOCK;
@@ -96,26 +103,27 @@ Result<File> File::open(const std::string& path, Mode mode) {
         // A socket cannot be opened at all: say what it is.
         struct stat st {};
         if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return notRegular(path, st.st_mode);
-        return lastError(path);
+            return notRegular(path, st.st_mode, side);
+        return lastError(path, side);
     }
     File file(fd, path);
+    file.side_ = side;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return lastError(path);
-    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode);
+    if (::fstat(fd, &st) != 0) return lastError(path, side);
+    if (!S_ISREG(st.st_mode)) return notRegular(path, st.st_mode, side);
     const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return lastError(path);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return lastError(path, side);
     return file;
 }
 
 Result<std::uint64_t> File::size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return lastError(path_);
+    if (::fstat(fd_, &st) != 0) return lastError(path_, side_);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (injected(Op::Read)) return lastError(path_);
+    if (injected(Op::Read)) return lastError(path_, side_);
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::size_t{0};
     std::size_t got = 0;
@@ -124,7 +132,7 @@ Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) cons
                             static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return lastError(path_);
+            return lastError(path_, side_);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -140,16 +148,16 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
 }
 
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
-    if (injected(Op::Write)) return lastError(path_);
+    if (injected(Op::Write)) return lastError(path_, Side::Write);
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
                              static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return lastError(path_);
+            return lastError(path_, Side::Write);
         }
-        if (n == 0) return Error::fromErrno(ENOSPC, path_);
+        if (n == 0) return Error::fromErrno(ENOSPC, path_, Side::Write);
         done += static_cast<std::size_t>(n);
     }
     // Only a hint: the sync that follows reports what goes wrong.
@@ -170,7 +178,7 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
         const ssize_t got = ::pread(source.fd_, buf.data(), piece, static_cast<off_t>(from + done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            return lastError(source.path_);
+            return lastError(source.path_, source.side_);
         }
         if (got == 0) break;  // the source ended
         const auto n = static_cast<std::size_t>(got);
@@ -178,8 +186,8 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
             const ssize_t w =
                 ::pwrite(fd_, buf.data() + put, n - put, static_cast<off_t>(to + done + put));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return lastError(path_);
-            if (w == 0) return Error::fromErrno(ENOSPC, path_);
+            if (w < 0) return lastError(path_, Side::Write);
+            if (w == 0) return Error::fromErrno(ENOSPC, path_, Side::Write);
             put += static_cast<std::size_t>(w);
         }
         done += n;
@@ -189,8 +197,8 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
 
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
-    if (injected(Op::Read)) return lastError(source.path_);
-    if (injected(Op::Write)) return lastError(path_);
+    if (injected(Op::Read)) return lastError(source.path_, source.side_);
+    if (injected(Op::Write)) return lastError(path_, Side::Write);
     std::uint64_t done = 0;
     while (done < length) {
         auto in = static_cast<off_t>(from + done);
@@ -214,7 +222,7 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
         }
         // The kernel does not say which side failed: the written file is the
         // likelier and the one whose state matters.
-        return lastError(path_);
+        return lastError(path_, Side::Write);
     }
     constexpr std::uint64_t kLargeWrite = std::uint64_t{256} << 10;
     if (earlyWriteback_ && done >= kLargeWrite)
@@ -224,17 +232,17 @@ Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std
 }
 
 Status File::resize(std::uint64_t length) {
-    if (injected(Op::Resize)) return lastError(path_);
+    if (injected(Op::Resize)) return lastError(path_, Side::Write);
     int rc;
     do {
         rc = ::ftruncate(fd_, static_cast<off_t>(length));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return lastError(path_);
+    if (rc != 0) return lastError(path_, Side::Write);
     return {};
 }
 
 Status File::sync() {
-    if (injected(Op::Sync) || ::fsync(fd_) != 0) return lastError(path_);
+    if (injected(Op::Sync) || ::fsync(fd_) != 0) return lastError(path_, Side::Write);
     return {};
 }
 
@@ -246,9 +254,9 @@ Status File::close() {
         int err = errno;
         ::close(fd);
         errno = err;
-        return lastError(path_);
+        return lastError(path_, side_);
     }
-    if (::close(fd) != 0 && errno != EINTR) return lastError(path_);
+    if (::close(fd) != 0 && errno != EINTR) return lastError(path_, side_);
     return {};
 }
 
@@ -258,7 +266,7 @@ Result<bool> exists(const std::string& path) {
     struct stat st {};
     if (statPath(path, st) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    return lastError(path);
+    return lastError(path, Side::Read);
 }
 
 bool writableFolder(const std::string& path) {
@@ -276,7 +284,7 @@ Status makeFolders(const std::string& path) {
         from = end + 1;
         if (part.empty() || part.back() == '/') continue;
         if (::mkdir(part.c_str(), 0755) == 0 || errno == EEXIST) continue;
-        return lastError(part);
+        return lastError(part, Side::Write);
     }
     return {};
 }
@@ -288,12 +296,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 Status rename(const std::string& from, const std::string& to) {
-    if (injected(Op::Rename) || ::rename(from.c_str(), to.c_str()) != 0) return lastError(to);
+    if (injected(Op::Rename) || ::rename(from.c_str(), to.c_str()) != 0)
+        return lastError(to, Side::Write);
     return {};
 }
 
 Status remove(const std::string& path) {
-    if (injected(Op::Remove) || ::unlink(path.c_str()) != 0) return lastError(path);
+    if (injected(Op::Remove) || ::unlink(path.c_str()) != 0) return lastError(path, Side::Write);
     return {};
 }
 
@@ -318,14 +327,23 @@ std::vector<HeldLock>& heldLocks() {
 
 }  // namespace
 
+namespace {
+
+Error Locked(const std::string& path) {
+    return Error{ErrorKind::Access, path, std::string(kLockedText), EWOULDBLOCK, Side::Write};
+}
+
+}  // namespace
+
 Result<WriteLock> WriteLock::acquire(const std::string& path) {
     // The file at path may be replaced between the open and the lock; a lock
     // on the file no longer at path protects nothing, so look again.
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Opened only to be locked: its failures are failures to write.
         auto file = File::open(path, Mode::Read);
-        if (!file) return file.error();
+        if (!file) return file.error().writing();
         struct stat st {};
-        if (::fstat(file->fd_, &st) != 0) return lastError(path);
+        if (::fstat(file->fd_, &st) != 0) return lastError(path, Side::Write);
         auto& held = heldLocks();
         for (std::size_t i = 0; i < held.size(); ++i)
             if (held[i].fd >= 0 && held[i].dev == st.st_dev && held[i].ino == st.st_ino) {
@@ -333,13 +351,13 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
                 return WriteLock(static_cast<int>(i));
             }
         if (injected(Op::Lock) || ::flock(file->fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) return Error{ErrorKind::Access, path, kLockedText};
-            return lastError(path);
+            if (errno == EWOULDBLOCK) return Locked(path);
+            return lastError(path, Side::Write);
         }
         struct stat now {};
         if (statPath(path, now) != 0) {
             if (errno == ENOENT) continue;
-            return lastError(path);
+            return lastError(path, Side::Write);
         }
         if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) continue;
         std::size_t slot = 0;
@@ -349,7 +367,7 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
         file->fd_ = -1;  // the table owns the descriptor now
         return WriteLock(static_cast<int>(slot));
     }
-    return Error{ErrorKind::Access, path, kLockedText};
+    return Locked(path);
 }
 
 WriteLock::WriteLock(WriteLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
@@ -386,17 +404,17 @@ Result<std::string> finalTarget(const std::string& path) {
         struct stat st {};
         if (injected(Op::Stat) || ::lstat(p.c_str(), &st) != 0) {
             if (errno == ENOENT) return p;
-            return lastError(path);
+            return lastError(path, Side::Write);
         }
         if (!S_ISLNK(st.st_mode)) return p;
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0) return lastError(path);
+        if (n < 0) return lastError(path, Side::Write);
         if (static_cast<std::size_t>(n) >= link.size()) continue;  // changed meanwhile: again
         link.resize(static_cast<std::size_t>(n));
         p = link.front() == '/' ? link : folderOf(p) + "/" + link;
     }
-    return Error::fromErrno(ELOOP, path);
+    return Error::fromErrno(ELOOP, path, Side::Write);
 }
 
 mode_t defaultMode() {
@@ -412,7 +430,7 @@ Status syncFolder(const std::string& folder, const std::string& shown) {
     if (fd < 0 || ::fsync(fd) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
-        Error e = Error::fromErrno(err, shown);
+        Error e = Error::fromErrno(err, shown, Side::Write);
         e.reason += " (the new file is in place, but its folder could not be forced to the disk)";
         return e;
     }
@@ -423,15 +441,19 @@ Status syncFolder(const std::string& folder, const std::string& shown) {
 }  // namespace
 
 Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
+    // Errors name the file the user chose, not the temporary one.
+    auto named = [&](const Error& e) {
+        return Error{e.kind, target, e.reason, e.code, Side::Write};
+    };
     Replacement r;
     r.shown_ = target;
     // What the path leads to, links of every kind followed by the system
     // (/dev/stdout leads to a pipe or a terminal, not to a name in a folder).
     struct stat seen {};
     if (statPath(target, seen) == 0) {
-        if (!S_ISREG(seen.st_mode)) return notRegular(target, seen.st_mode);
+        if (!S_ISREG(seen.st_mode)) return notRegular(target, seen.st_mode, Side::Write);
     } else if (errno != ENOENT) {
-        return lastError(target);
+        return lastError(target, Side::Write);
     }
     auto real = finalTarget(target);
     if (!real) return real.error();
@@ -439,23 +461,21 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
 
     struct stat st {};
     if (statPath(r.target_, st) == 0) {
-        if (!S_ISREG(st.st_mode)) return notRegular(target, st.st_mode);
+        if (!S_ISREG(st.st_mode)) return notRegular(target, st.st_mode, Side::Write);
         auto lock = WriteLock::acquire(r.target_);
-        if (!lock) return Error{lock.error().kind, target, lock.error().reason};
+        if (!lock) return named(lock.error());
         r.lock_ = std::move(*lock);
         r.mode_ = st.st_mode & 07777;
         r.owner_ = st.st_uid;
         r.group_ = st.st_gid;
     } else if (errno != ENOENT) {
-        return lastError(target);
+        return lastError(target, Side::Write);
     } else {
         struct stat src {};
         r.mode_ = !modeOf.empty() && statPath(modeOf, src) == 0 ? src.st_mode & 07777 : defaultMode();
     }
 
     const std::string folder = folderOf(r.target_);
-    // Errors name the file the user chose, not the temporary one.
-    auto named = [&](const Error& e) { return Error{e.kind, target, e.reason}; };
     int fd = -1;
     if (injected(Op::Open)) {
         fd = -1;
@@ -466,6 +486,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     }
     if (fd >= 0) {
         r.file_ = File(fd, target);
+        r.file_.side_ = Side::Write;
         r.unnamed_ = true;
     } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
         // No unnamed files here: a hidden name nobody can guess, never an
@@ -474,7 +495,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             std::string temp = folder + "/." + nameOf(r.target_) + "." + randomSuffix();
             auto file = File::open(temp, Mode::Create);
             if (!file) {
-                if (errno == EEXIST && attempt < 100) continue;
+                if (file.error().code == EEXIST && attempt < 100) continue;
                 return named(file.error());
             }
             r.temp_ = std::move(temp);
@@ -483,16 +504,48 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             break;
         }
     } else {
-        return named(lastError(target));
+        return named(lastError(target, Side::Write));
     }
     r.file_.earlyWriteback_ = true;
     return r;
 }
 
-Replacement::~Replacement() {
+Replacement::Replacement(Replacement&& other) noexcept
+    : file_(std::move(other.file_)),
+      lock_(std::move(other.lock_)),
+      shown_(std::move(other.shown_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, std::string())),
+      unnamed_(other.unnamed_),
+      mode_(other.mode_),
+      owner_(other.owner_),
+      group_(other.group_),
+      done_(other.done_) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        lock_ = std::move(other.lock_);
+        shown_ = std::move(other.shown_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, std::string());
+        unnamed_ = other.unnamed_;
+        mode_ = other.mode_;
+        owner_ = other.owner_;
+        group_ = other.group_;
+        done_ = other.done_;
+    }
+    return *this;
+}
+
+Replacement::~Replacement() { discard(); }
+
+void Replacement::discard() {
     if (done_) return;
     (void)file_.close();
     if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
 }
 
 Status Replacement::commit() {
@@ -500,17 +553,17 @@ Status Replacement::commit() {
     const int fd = file_.fd_;
     // The owner first: changing it clears the set-user-ID bits the mode sets.
     struct stat now {};
-    if (::fstat(fd, &now) != 0) return lastError(shown_);
+    if (::fstat(fd, &now) != 0) return lastError(shown_, Side::Write);
     const bool otherOwner = owner_ >= 0 && static_cast<uid_t>(owner_) != now.st_uid;
     const bool otherGroup = group_ >= 0 && static_cast<gid_t>(group_) != now.st_gid;
     if (otherOwner || otherGroup) {
         if (injected(Op::Attributes) ||
             ::fchown(fd, otherOwner ? static_cast<uid_t>(owner_) : static_cast<uid_t>(-1),
                      otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0)
-            return lastError(shown_);
+            return lastError(shown_, Side::Write);
     }
     if (injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
-        return lastError(shown_);
+        return lastError(shown_, Side::Write);
     if (unnamed_) {
         // The file gets a name only now, and keeps it only for the moment
         // until the rename below.
@@ -529,12 +582,13 @@ Status Replacement::commit() {
                 break;
             }
             if (errno == EEXIST && attempt < 100) continue;
-            return lastError(shown_);
+            return lastError(shown_, Side::Write);
         }
     }
     CORVATEL_TRY(file_.close());
     if (Status moved = rename(temp_, target_); !moved)
-        return Error{moved.error().kind, shown_, moved.error().reason};
+        return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
+                     Side::Write};
     done_ = true;
     return syncFolder(folderOf(target_), shown_);
 }
@@ -543,7 +597,7 @@ Status Replacement::commit() {
 
 Result<FileStamp> stamp(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return lastError(path);
+    if (::stat(path.c_str(), &st) != 0) return lastError(path, Side::Read);
     constexpr std::int64_t kNsPerSecond = 1'000'000'000;
     return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                      static_cast<std::uint64_t>(st.st_size),
@@ -635,18 +689,18 @@ int registerRange(const void* data, std::size_t size) {
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (injected(Op::Map)) return lastError(file.path_);
+    if (injected(Op::Map)) return lastError(file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
-        return Error::fromErrno(EFBIG, file.path_);
+        return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;
     m.path_ = file.path_;
     if (*length == 0) return m;
-    if (!installBusHandler()) return lastError(file.path_);
+    if (!installBusHandler()) return lastError(file.path_, file.side_);
     const auto size = static_cast<std::size_t>(*length);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd_, 0);
-    if (p == MAP_FAILED) return lastError(file.path_);
+    if (p == MAP_FAILED) return lastError(file.path_, file.side_);
     m.data_ = static_cast<const char*>(p);
     m.size_ = size;
     m.slot_ = registerRange(p, size);

@@ -78,6 +78,9 @@ private:
     // temporary file): large writes start going to the disk at once, so the
     // final sync has little left to wait for.
     bool earlyWriteback_ = false;
+    // The side of a failure of this file: Write for a file opened to be
+    // written, Read otherwise. Writing and resizing are always Write.
+    Side side_ = Side::Read;
 };
 
 // True when something is at path, false only when nothing is ("no such
@@ -142,8 +145,11 @@ public:
     // replaces, or the permission bits of modeOf when target does not exist
     // yet (a copy keeps its source's).
     static Result<Replacement> begin(const std::string& target, const std::string& modeOf = {});
-    Replacement(Replacement&&) noexcept = default;
-    Replacement& operator=(Replacement&&) noexcept = default;
+    // A moved-from replacement holds no file and removes nothing.
+    Replacement(Replacement&& other) noexcept;
+    Replacement& operator=(Replacement&& other) noexcept;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
     ~Replacement();
 
     File& file() { return file_; }
@@ -158,6 +164,8 @@ public:
 
 private:
     Replacement() = default;
+    // Closes and removes the temporary file unless it was committed.
+    void discard();
     File file_;
     WriteLock lock_;
     std::string shown_;  // the path the caller named, for messages

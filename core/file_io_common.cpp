@@ -65,7 +65,7 @@ Result<std::string> readAll(const std::string& path) {
     if (!file) return file.error();
     auto size = file->size();
     if (!size) return size.error();
-    if (*size > std::string().max_size()) return Error::fromErrno(EFBIG, path);
+    if (*size > std::string().max_size()) return Error::fromErrno(EFBIG, path, Side::Read);
     std::string bytes(static_cast<std::size_t>(*size), '\0');
     auto got = file->readAt(0, bytes);
     if (!got) return got.error();

@@ -17,7 +17,8 @@ std::string randomSuffix();
 #ifdef _WIN32
 // An error from a Win32 error code (a DWORD), classified as Error::fromErrno
 // classifies errno values.
-Error systemError(unsigned long code, std::string path);
+// The code is kept as the error's number.
+Error systemError(unsigned long code, std::string path, Side side = Side::None);
 #endif
 
 }  // namespace corvatel::io::detail

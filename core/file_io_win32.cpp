@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/file_io.h"
@@ -58,7 +59,7 @@ std::string reasonOf(DWORD code) {
 
 }  // namespace
 
-Error detail::systemError(DWORD code, std::string path) {
+Error detail::systemError(DWORD code, std::string path, Side side) {
     ErrorKind kind = ErrorKind::Other;
     switch (code) {
         case ERROR_ACCESS_DENIED:
@@ -76,12 +77,14 @@ Error detail::systemError(DWORD code, std::string path) {
         default:
             break;
     }
-    return Error{kind, std::move(path), reasonOf(code)};
+    return Error{kind, std::move(path), reasonOf(code), static_cast<int>(code), side};
 }
 
 namespace {
 
-Error lastError(const std::string& path) { return systemError(::GetLastError(), path); }
+Error lastError(const std::string& path, Side side) {
+    return systemError(::GetLastError(), path, side);
+}
 
 // The path for a Win32 call. Past the length the plain form allows it becomes
 // the full "\\?\" form, which has no such limit.
@@ -100,14 +103,17 @@ std::optional<std::wstring> nativePath(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
-Error badName(const std::string& path) { return systemError(ERROR_NO_UNICODE_TRANSLATION, path); }
+Error badName(const std::string& path, Side side) {
+    return systemError(ERROR_NO_UNICODE_TRANSLATION, path, side);
+}
 
 // The refusal of something that is not a file on a disk, by what it is.
-Error notRegular(const std::string& path, DWORD type) {
+Error notRegular(const std::string& path, DWORD type, Side side) {
     const char* what = type == FILE_TYPE_PIPE ? "a named pipe" : type == FILE_TYPE_CHAR ? "a device"
                                                                                         : "not a file";
     return Error::other(path, std::string("not a regular file but ") + what +
-                                  ": it is neither read nor written");
+                                  ": it is neither read nor written",
+                        side);
 }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
@@ -134,7 +140,10 @@ DWORD attributesOf(const std::string& path) {
 // --- File -------------------------------------------------------------------
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)), earlyWriteback_(other.earlyWriteback_) {
+    : fd_(other.fd_),
+      path_(std::move(other.path_)),
+      earlyWriteback_(other.earlyWriteback_),
+      side_(other.side_) {
     other.fd_ = -1;
 }
 
@@ -144,6 +153,7 @@ File& File::operator=(File&& other) noexcept {
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         earlyWriteback_ = other.earlyWriteback_;
+        side_ = other.side_;
         other.fd_ = -1;
     }
     return *this;
@@ -154,9 +164,10 @@ File::~File() {
 }
 
 Result<File> File::open(const std::string& path, Mode mode) {
-    if (int err = injected(Op::Open)) return Error::fromErrno(err, path);
+    const Side side = mode == Mode::Read ? Side::Read : Side::Write;
+    if (int err = injected(Op::Open)) return Error::fromErrno(err, path, side);
     auto native = nativePath(path);
-    if (!native) return badName(path);
+    if (!native) return badName(path, side);
     // Readers let everyone else in. A writer lets others read only: one
     // writer at a time, and a running program's file cannot be written.
     DWORD access = GENERIC_READ;
@@ -191,35 +202,37 @@ Result<File> File::open(const std::string& path, Mode mode) {
         const DWORD attrs = ::GetFileAttributesW(native->c_str());
         if (code == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES &&
             (attrs & FILE_ATTRIBUTE_DIRECTORY))
-            return Error::fromErrno(EISDIR, path);
-        return systemError(code, path);
+            return Error::fromErrno(EISDIR, path, side);
+        return systemError(code, path, side);
     }
     // Nothing but a file on a disk is read or written: not a device (NUL,
     // CON, COM1), not a pipe.
     const DWORD type = ::GetFileType(h);
     if (type != FILE_TYPE_DISK) {
         ::CloseHandle(h);
-        return notRegular(path, type);
+        return notRegular(path, type, side);
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h),
                                      _O_BINARY | (mode == Mode::Read ? _O_RDONLY : _O_RDWR));
     if (fd < 0) {
         ::CloseHandle(h);
-        return Error::fromErrno(EMFILE, path);
+        return Error::fromErrno(EMFILE, path, side);
     }
-    return File(fd, path);
+    File file(fd, path);
+    file.side_ = side;
+    return file;
 }
 
 Result<std::uint64_t> File::size() const {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handleOf(fd_), &size)) return lastError(path_);
+    if (!::GetFileSizeEx(handleOf(fd_), &size)) return lastError(path_, side_);
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 namespace {
 
 // Reads up to buf.size() bytes of h at offset: fewer only at the end.
-Result<std::size_t> readRaw(int fd, const std::string& path, std::uint64_t offset,
+Result<std::size_t> readRaw(int fd, const std::string& path, Side side, std::uint64_t offset,
                             std::span<char> buf) {
     if (offset > kMaxOffset - buf.size()) return std::size_t{0};
     std::size_t got = 0;
@@ -229,7 +242,7 @@ Result<std::size_t> readRaw(int fd, const std::string& path, std::uint64_t offse
         DWORD n = 0;
         if (!::ReadFile(handleOf(fd), buf.data() + got, want, &n, &ov)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            return lastError(path);
+            return lastError(path, side);
         }
         if (n == 0) break;
         got += n;
@@ -239,14 +252,14 @@ Result<std::size_t> readRaw(int fd, const std::string& path, std::uint64_t offse
 
 Status writeRaw(int fd, const std::string& path, std::uint64_t offset,
                 std::span<const char> data) {
-    if (offset > kMaxOffset - data.size()) return Error::fromErrno(EFBIG, path);
+    if (offset > kMaxOffset - data.size()) return Error::fromErrno(EFBIG, path, Side::Write);
     std::size_t done = 0;
     while (done < data.size()) {
         const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
         OVERLAPPED ov = at(offset + done);
         DWORD n = 0;
-        if (!::WriteFile(handleOf(fd), data.data() + done, want, &n, &ov)) return lastError(path);
-        if (n == 0) return systemError(ERROR_DISK_FULL, path);
+        if (!::WriteFile(handleOf(fd), data.data() + done, want, &n, &ov)) return lastError(path, Side::Write);
+        if (n == 0) return systemError(ERROR_DISK_FULL, path, Side::Write);
         done += n;
     }
     return {};
@@ -255,8 +268,8 @@ Status writeRaw(int fd, const std::string& path, std::uint64_t offset,
 }  // namespace
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (int err = injected(Op::Read)) return Error::fromErrno(err, path_);
-    return readRaw(fd_, path_, offset, buf);
+    if (int err = injected(Op::Read)) return Error::fromErrno(err, path_, side_);
+    return readRaw(fd_, path_, side_, offset, buf);
 }
 
 Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
@@ -278,7 +291,7 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
 }
 
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
-    if (int err = injected(Op::Write)) return Error::fromErrno(err, path_);
+    if (int err = injected(Op::Write)) return Error::fromErrno(err, path_, Side::Write);
     return writeRaw(fd_, path_, offset, data);
 }
 
@@ -289,7 +302,7 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
     std::uint64_t done = 0;
     while (done < length) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - done));
-        auto got = readRaw(source.fd_, source.path_, from + done, std::span<char>(buf.data(), piece));
+        auto got = readRaw(source.fd_, source.path_, source.side_, from + done, std::span<char>(buf.data(), piece));
         if (!got) return got.error();
         if (*got == 0) break;  // the source ended
         CORVATEL_TRY(writeRaw(fd_, path_, to + done, std::span<const char>(buf.data(), *got)));
@@ -302,24 +315,24 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
 // another at an offset: the bytes pass through a buffer.
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
-    if (int err = injected(Op::Read)) return Error::fromErrno(err, source.path_);
-    if (int err = injected(Op::Write)) return Error::fromErrno(err, path_);
+    if (int err = injected(Op::Read)) return Error::fromErrno(err, source.path_, source.side_);
+    if (int err = injected(Op::Write)) return Error::fromErrno(err, path_, Side::Write);
     return copyThroughBuffer(source, from, to, length);
 }
 
 Status File::resize(std::uint64_t length) {
-    if (int err = injected(Op::Resize)) return Error::fromErrno(err, path_);
-    if (length > kMaxOffset) return Error::fromErrno(EFBIG, path_);
+    if (int err = injected(Op::Resize)) return Error::fromErrno(err, path_, Side::Write);
+    if (length > kMaxOffset) return Error::fromErrno(EFBIG, path_, Side::Write);
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
     if (!::SetFileInformationByHandle(handleOf(fd_), FileEndOfFileInfo, &end, sizeof end))
-        return lastError(path_);
+        return lastError(path_, Side::Write);
     return {};
 }
 
 Status File::sync() {
-    if (int err = injected(Op::Sync)) return Error::fromErrno(err, path_);
-    if (!::FlushFileBuffers(handleOf(fd_))) return lastError(path_);
+    if (int err = injected(Op::Sync)) return Error::fromErrno(err, path_, Side::Write);
+    if (!::FlushFileBuffers(handleOf(fd_))) return lastError(path_, Side::Write);
     return {};
 }
 
@@ -329,24 +342,24 @@ Status File::close() {
     fd_ = -1;
     if (int err = injected(Op::Close)) {
         ::_close(fd);
-        return Error::fromErrno(err, path_);
+        return Error::fromErrno(err, path_, side_);
     }
-    if (::_close(fd) != 0) return systemError(static_cast<DWORD>(_doserrno), path_);
+    if (::_close(fd) != 0) return systemError(static_cast<DWORD>(_doserrno), path_, side_);
     return {};
 }
 
 // --- whole-file operations --------------------------------------------------------
 
 Result<bool> exists(const std::string& path) {
-    if (int err = injected(Op::Stat)) return Error::fromErrno(err, path);
+    if (int err = injected(Op::Stat)) return Error::fromErrno(err, path, Side::Read);
     auto native = nativePath(path);
-    if (!native) return badName(path);
+    if (!native) return badName(path, Side::Read);
     if (::GetFileAttributesW(native->c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
         code == ERROR_BAD_NETPATH || code == ERROR_DIRECTORY)
         return false;
-    return systemError(code, path);
+    return systemError(code, path, Side::Read);
 }
 
 namespace {
@@ -398,22 +411,22 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 Status rename(const std::string& from, const std::string& to) {
-    if (int err = injected(Op::Rename)) return Error::fromErrno(err, to);
+    if (int err = injected(Op::Rename)) return Error::fromErrno(err, to, Side::Write);
     auto nativeFrom = nativePath(from);
     auto nativeTo = nativePath(to);
-    if (!nativeFrom) return badName(from);
-    if (!nativeTo) return badName(to);
+    if (!nativeFrom) return badName(from, Side::Write);
+    if (!nativeTo) return badName(to, Side::Write);
     if (!::MoveFileExW(nativeFrom->c_str(), nativeTo->c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return lastError(to);
+        return lastError(to, Side::Write);
     return {};
 }
 
 Status remove(const std::string& path) {
-    if (int err = injected(Op::Remove)) return Error::fromErrno(err, path);
+    if (int err = injected(Op::Remove)) return Error::fromErrno(err, path, Side::Write);
     auto native = nativePath(path);
-    if (!native) return badName(path);
-    if (!::DeleteFileW(native->c_str())) return lastError(path);
+    if (!native) return badName(path, Side::Write);
+    if (!::DeleteFileW(native->c_str())) return lastError(path, Side::Write);
     return {};
 }
 
@@ -469,10 +482,11 @@ std::optional<std::wstring> lockName(HANDLE h) {
 Result<WriteLock> WriteLock::acquire(const std::string& path) {
     std::optional<std::wstring> name;
     {
+        // Opened only to be locked: its failures are failures to write.
         auto file = File::open(path, Mode::Read);
-        if (!file) return file.error();
+        if (!file) return file.error().writing();
         name = lockName(handleOf(file->fd_));
-        if (!name) return lastError(path);
+        if (!name) return lastError(path, Side::Write);
     }
     auto& held = heldLocks();
     for (std::size_t i = 0; i < held.size(); ++i)
@@ -480,18 +494,18 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
             ++held[i].users;
             return WriteLock(static_cast<int>(i));
         }
-    if (int err = injected(Op::Lock)) return Error::fromErrno(err, path);
+    if (int err = injected(Op::Lock)) return Error::fromErrno(err, path, Side::Write);
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name->c_str());
-    if (!mutex) return lastError(path);
+    if (!mutex) return lastError(path, Side::Write);
     const DWORD waited = ::WaitForSingleObject(mutex, 0);
     if (waited == WAIT_TIMEOUT) {
         ::CloseHandle(mutex);
-        return Error{ErrorKind::Access, path, kLockedText};
+        return Error{ErrorKind::Access, path, std::string(kLockedText), 0, Side::Write};
     }
     if (waited == WAIT_FAILED) {
         const DWORD code = ::GetLastError();
         ::CloseHandle(mutex);
-        return systemError(code, path);
+        return systemError(code, path, Side::Write);
     }
     // Ours (WAIT_ABANDONED: its last holder ended without letting go).
     std::size_t slot = 0;
@@ -537,7 +551,7 @@ Result<std::string> finalTarget(const std::string& path, const std::wstring& nat
     HANDLE h = ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return lastError(path);
+    if (h == INVALID_HANDLE_VALUE) return lastError(path, Side::Write);
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), 0);
     if (n >= full.size()) {
@@ -546,7 +560,7 @@ Result<std::string> finalTarget(const std::string& path, const std::wstring& nat
     }
     const DWORD code = ::GetLastError();
     ::CloseHandle(h);
-    if (n == 0 || n >= full.size()) return systemError(code, path);
+    if (n == 0 || n >= full.size()) return systemError(code, path, Side::Write);
     full.resize(n);
     return wide::ToUtf8(full);
 }
@@ -563,12 +577,12 @@ bool markDeleted(HANDLE h, bool deleted) {
 Status syncFolder(const std::string& path, const std::string& shown) {
     Error e;
     if (int err = injected(Op::Sync)) {
-        e = Error::fromErrno(err, shown);
+        e = Error::fromErrno(err, shown, Side::Write);
     } else {
         std::string folder(paths::FolderPart(path));
         if (folder.empty()) folder = ".";
         auto native = nativePath(folder);
-        if (!native) return badName(shown);
+        if (!native) return badName(shown, Side::Write);
         HANDLE h = ::CreateFileW(native->c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -578,7 +592,7 @@ Status syncFolder(const std::string& path, const std::string& shown) {
         // A file system that flushes no folders, or no right to ask it:
         // MOVEFILE_WRITE_THROUGH has already waited for the rename.
         if (flushed || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION) return {};
-        e = systemError(code, shown);
+        e = systemError(code, shown, Side::Write);
     }
     e.reason += " (the new file is in place, but its folder could not be forced to the disk)";
     return e;
@@ -590,13 +604,15 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     Replacement r;
     r.shown_ = target;
     // Errors name the file the user chose, not the temporary one.
-    auto named = [&](const Error& e) { return Error{e.kind, target, e.reason}; };
-    if (int err = injected(Op::Stat)) return Error::fromErrno(err, target);
+    auto named = [&](const Error& e) {
+        return Error{e.kind, target, e.reason, e.code, Side::Write};
+    };
+    if (int err = injected(Op::Stat)) return Error::fromErrno(err, target, Side::Write);
     auto native = nativePath(target);
-    if (!native) return badName(target);
+    if (!native) return badName(target, Side::Write);
     const DWORD attrs = ::GetFileAttributesW(native->c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES) {
-        if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Error::fromErrno(EISDIR, target);
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Error::fromErrno(EISDIR, target, Side::Write);
         if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
             auto real = finalTarget(target, *native);
             if (!real) return real.error();
@@ -612,7 +628,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     } else {
         const DWORD code = ::GetLastError();
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
-            return systemError(code, target);
+            return systemError(code, target, Side::Write);
         r.target_ = target;
         const DWORD source = modeOf.empty() ? INVALID_FILE_ATTRIBUTES : attributesOf(modeOf);
         r.mode_ = source == INVALID_FILE_ATTRIBUTES ? 0 : source & kKeptAttributes;
@@ -626,10 +642,13 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     const std::string name(paths::NamePart(r.target_));
     for (int attempt = 0;; ++attempt) {
         std::string temp = folder + "." + name + "." + detail::randomSuffix();
-        errno = 0;
         auto file = File::open(temp, Mode::Create);
         if (!file) {
-            if ((errno == EEXIST || attributesOf(temp) != INVALID_FILE_ATTRIBUTES) && attempt < 100)
+            // Taken: by the error's own number, or seen there now.
+            const bool taken = file.error().code == EEXIST ||
+                               file.error().code == static_cast<int>(ERROR_FILE_EXISTS) ||
+                               attributesOf(temp) != INVALID_FILE_ATTRIBUTES;
+            if (taken && attempt < 100)
                 continue;
             return named(file.error());
         }
@@ -643,7 +662,38 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     return r;
 }
 
-Replacement::~Replacement() {
+Replacement::Replacement(Replacement&& other) noexcept
+    : file_(std::move(other.file_)),
+      lock_(std::move(other.lock_)),
+      shown_(std::move(other.shown_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, std::string())),
+      unnamed_(other.unnamed_),
+      mode_(other.mode_),
+      owner_(other.owner_),
+      group_(other.group_),
+      done_(other.done_) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        lock_ = std::move(other.lock_);
+        shown_ = std::move(other.shown_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, std::string());
+        unnamed_ = other.unnamed_;
+        mode_ = other.mode_;
+        owner_ = other.owner_;
+        group_ = other.group_;
+        done_ = other.done_;
+    }
+    return *this;
+}
+
+Replacement::~Replacement() { discard(); }
+
+void Replacement::discard() {
     if (done_) return;
     (void)file_.close();
     if (temp_.empty() || deletePending_) return;  // gone with its handle
@@ -652,16 +702,17 @@ Replacement::~Replacement() {
         ::SetFileAttributesW(native->c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(native->c_str());
     }
+    temp_.clear();
 }
 
 Status Replacement::commit() {
     CORVATEL_TRY(file_.sync());
-    if (int err = injected(Op::Attributes)) return Error::fromErrno(err, shown_);
+    if (int err = injected(Op::Attributes)) return Error::fromErrno(err, shown_, Side::Write);
     if (mode_ != 0) {
         FILE_BASIC_INFO basic{};  // times of zero stay as they are
         basic.FileAttributes = static_cast<DWORD>(mode_);
         if (!::SetFileInformationByHandle(handleOf(file_.fd_), FileBasicInfo, &basic, sizeof basic))
-            return lastError(shown_);
+            return lastError(shown_, Side::Write);
     }
     // The file must outlive its handle now. The mark goes only here, so a
     // killed process can leave it behind only between these three calls.
@@ -673,7 +724,8 @@ Status Replacement::commit() {
     // ours shares reading only: it closes first.
     CORVATEL_TRY(file_.close());
     if (Status moved = rename(temp_, target_); !moved)
-        return Error{moved.error().kind, shown_, moved.error().reason};
+        return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
+                     Side::Write};
     done_ = true;
     return syncFolder(target_, shown_);
 }
@@ -682,16 +734,16 @@ Status Replacement::commit() {
 
 Result<FileStamp> stamp(const std::string& path) {
     auto native = nativePath(path);
-    if (!native) return badName(path);
+    if (!native) return badName(path, Side::Read);
     HANDLE h = ::CreateFileW(native->c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return lastError(path);
+    if (h == INVALID_HANDLE_VALUE) return lastError(path, Side::Read);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool got = ::GetFileInformationByHandle(h, &info);
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (!got) return systemError(err, path);
+    if (!got) return systemError(err, path, Side::Read);
     // FILETIME counts 100 ns from 1601; 11,644,473,600 seconds lie before 1970.
     constexpr std::int64_t kTicksTo1970 = 116'444'736'000'000'000;
     const auto ticks = static_cast<std::int64_t>((ULONGLONG{info.ftLastWriteTime.dwHighDateTime} << 32) |
@@ -734,7 +786,7 @@ Status makeFolders(const std::string& path) {
         from = end;
         if (paths::IsSeparator(part.back())) continue;
         auto native = nativePath(part);
-        if (!native) return badName(part);
+        if (!native) return badName(part, Side::Write);
         if (::CreateDirectoryW(native->c_str(), nullptr)) continue;
         const DWORD code = ::GetLastError();
         const DWORD attrs = ::GetFileAttributesW(native->c_str());
@@ -743,7 +795,7 @@ Status makeFolders(const std::string& path) {
         if (code == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES &&
             (attrs & FILE_ATTRIBUTE_DIRECTORY))
             continue;  // a drive's root or a share says so of itself
-        return systemError(code, part);
+        return systemError(code, part, Side::Write);
     }
     return {};
 }
@@ -754,21 +806,21 @@ Status makeFolders(const std::string& path) {
 // (ERROR_USER_MAPPED_FILE), so a mapping keeps all its bytes: it stays intact.
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (int err = injected(Op::Map)) return Error::fromErrno(err, file.path_);
+    if (int err = injected(Op::Map)) return Error::fromErrno(err, file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
-        return Error::fromErrno(EFBIG, file.path_);
+        return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;
     m.path_ = file.path_;
     if (*length == 0) return m;
     HANDLE section = ::CreateFileMappingW(handleOf(file.fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!section) return lastError(file.path_);
+    if (!section) return lastError(file.path_, file.side_);
     const auto size = static_cast<std::size_t>(*length);
     void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
     const DWORD code = ::GetLastError();
     ::CloseHandle(section);  // the view keeps what it needs
-    if (!view) return systemError(code, file.path_);
+    if (!view) return systemError(code, file.path_, file.side_);
     m.data_ = static_cast<const char*>(view);
     m.size_ = size;
     return m;

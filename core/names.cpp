@@ -325,7 +325,8 @@ FilePos FindName(const FileText& text, std::string_view s) {
     std::string folded(s);
     for (char& c : folded) c = static_cast<char>(Fold(c));
     const std::size_t at = Search(hay, folded);
-    return at == kNone ? 0 : static_cast<FilePos>(at + 1);
+    // FileText holds no more bytes than positions can number.
+    return at == kNone ? 0 : ToFilePos(at).value_or(0);
 }
 
 std::string Get0Char(const FileText& file, std::string_view Text, FilePos offset) {
@@ -336,7 +337,7 @@ std::string Get0Char(const FileText& file, std::string_view Text, FilePos offset
     std::string name(Text);
     const std::string_view bytes = file.bytes();
     if (offset < 1) return name;
-    const std::size_t from = static_cast<std::size_t>(offset - 1) + Text.size();
+    const std::size_t from = static_cast<std::size_t>(ToOffset(offset)) + Text.size();
     if (from >= bytes.size()) return name;
     const auto* p = static_cast<const char*>(std::memchr(bytes.data() + from, 0, bytes.size() - from));
     const std::size_t to = p ? static_cast<std::size_t>(p - bytes.data()) : bytes.size();
@@ -348,7 +349,8 @@ std::string ShownText(std::string_view name) { return std::string(name.substr(0,
 
 std::string FoundNameAt(const FileText& file, FilePos pos, std::size_t searchLength) {
     if (pos < 1) return {};
-    const std::string_view matched = file.bytes().substr(static_cast<std::size_t>(pos - 1), searchLength);
+    const std::string_view matched =
+        file.bytes().substr(static_cast<std::size_t>(ToOffset(pos)), searchLength);
     return Get0Char(file, matched, pos);
 }
 

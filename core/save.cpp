@@ -69,7 +69,7 @@ Status WriteInto(io::File& file, const Session& session) {
     for (std::size_t i = 0; i < exe.FoundOffsets.size() && i < exe.FoundNames.size(); ++i) {
         const FilePos pos = exe.FoundOffsets[i];
         if (pos <= 0) continue;  // a free slot
-        CORVATEL_TRY(file.writeAt(static_cast<std::uint64_t>(pos) - 1, exe.FoundNames[i]));
+        CORVATEL_TRY(file.writeAt(ToOffset(pos), exe.FoundNames[i]));
     }
     return {};
 }

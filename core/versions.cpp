@@ -16,8 +16,7 @@ std::string_view KindName(VersionKind kind) {
 }
 
 std::optional<VersionKind> KindFromName(std::string_view name) {
-    for (auto kind : {VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
-                      VersionKind::StarEditBW})
+    for (VersionKind kind : kVersionKinds)
         if (KindName(kind) == name) return kind;
     return std::nullopt;
 }
@@ -30,27 +29,48 @@ bool IsExpansionKind(VersionKind kind) {
     return kind == VersionKind::StarcraftBW || kind == VersionKind::StarEditBW;
 }
 
-std::string_view FieldLabel(VersionKind kind, int box) {
-    switch (box) {
-        case 0: return "First MPQ Searched";
-        case 1: return "Second MPQ Searched";
-        case 2: return "Third MPQ Searched";
-        case 3: return IsEditorKind(kind) ? "CHK file" : "Install.exe";
-        case 4: return "StarEdit";
-        default: return {};
+std::string_view FieldCaption(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "First MPQ Searched";
+        case Field::SecondMpq: return "Second MPQ Searched";
+        case Field::ThirdMpq: return "Third MPQ Searched";
+        case Field::InstallerName: return "Install.exe";
+        case Field::ScenarioName: return "CHK file";
+        case Field::EditorName: return "StarEdit";
     }
+    return {};
+}
+
+std::string_view FieldName(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "first MPQ";
+        case Field::SecondMpq: return "second MPQ";
+        case Field::ThirdMpq: return "third MPQ";
+        case Field::InstallerName: return "installer name";
+        case Field::ScenarioName: return "scenario file name";
+        case Field::EditorName: return "editor name";
+    }
+    return {};
+}
+
+bool KindHasField(VersionKind kind, Field field) {
+    switch (field) {
+        case Field::FirstMpq:
+        case Field::SecondMpq: return true;
+        case Field::ThirdMpq: return IsExpansionKind(kind);
+        case Field::InstallerName:
+        case Field::EditorName: return !IsEditorKind(kind);
+        case Field::ScenarioName: return IsEditorKind(kind);
+    }
+    return false;
 }
 
 FieldLayouts FieldsOfKind(VersionKind kind) {
-    const bool editor = IsEditorKind(kind);
-    FieldLayouts f;
-    f[0].present = true;
-    f[1].present = true;
-    f[2].present = IsExpansionKind(kind);
-    f[3].present = true;
-    f[3].width = editor ? 24 : 16;
-    f[4].present = !editor;
-    return f;
+    FieldLayouts layouts;
+    for (Field field : kFields)
+        if (KindHasField(kind, field))
+            layouts[BoxOf(field)] = FieldLayout{true, field, 0, FieldWidth(field)};
+    return layouts;
 }
 
 BuiltinPositions InitBuiltinPositions() {
@@ -73,29 +93,38 @@ std::string BuiltinVersion::caption() const {
     return std::string(KindName(kind)) + (column == 0 ? " v1.04" : " v1.05");
 }
 
-FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
-    FieldLayouts f = FieldsOfKind(kind);
-    const auto c = static_cast<std::size_t>(column);
-    if (kind == VersionKind::StarEditBW) {
-        f[0].pos = p.StarEditMpq1Pos[c];
-        f[1].pos = p.StarEditMpq2Pos[c];
-        f[2].pos = p.StarEditMpq3Pos[c];
-        f[3].pos = p.StarEditChkPos[c];
-    } else {
-        f[0].pos = p.StarcraftMpq1Pos[c];
-        f[1].pos = p.StarcraftMpq2Pos[c];
-        f[2].pos = p.StarcraftMpq3Pos[c];
-        f[3].pos = p.StarcraftInstallPos[c];
-        f[4].pos = p.StarcraftEditorPos[c];
+namespace {
+
+// The row of BuiltinPositions that holds field in the executables of kind.
+const std::array<FilePos, 2>* BuiltinRow(const BuiltinPositions& p, VersionKind kind, Field field) {
+    const bool editor = IsEditorKind(kind);
+    switch (field) {
+        case Field::FirstMpq: return editor ? &p.StarEditMpq1Pos : &p.StarcraftMpq1Pos;
+        case Field::SecondMpq: return editor ? &p.StarEditMpq2Pos : &p.StarcraftMpq2Pos;
+        case Field::ThirdMpq: return editor ? &p.StarEditMpq3Pos : &p.StarcraftMpq3Pos;
+        case Field::InstallerName: return editor ? nullptr : &p.StarcraftInstallPos;
+        case Field::ScenarioName: return editor ? &p.StarEditChkPos : nullptr;
+        case Field::EditorName: return editor ? nullptr : &p.StarcraftEditorPos;
     }
-    return f;
+    return nullptr;
+}
+
+}  // namespace
+
+FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
+    FieldLayouts layouts = FieldsOfKind(kind);
+    for (FieldLayout& f : layouts)
+        if (f.present)
+            if (const auto* row = BuiltinRow(p, kind, f.field))
+                f.pos = (*row)[static_cast<std::size_t>(column)];
+    return layouts;
 }
 
 Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word) {
     if (pos < 1) return false;
     std::array<char, 16> buf{};
     std::span<char> bytes(buf.data(), word.size());
-    CORVATEL_TRY(file.readZeroFilled(static_cast<std::uint64_t>(pos) - 1, bytes));
+    CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
     return std::string_view(bytes.data(), bytes.size()) == word;
 }
 
@@ -121,10 +150,10 @@ std::string_view EntryLabel(const StringTable& table, std::int32_t k) {
 
 std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
     const std::string_view label = EntryLabel(table, k);
-    if (label.starts_with("Starcraft (BW)")) return VersionKind::StarcraftBW;
-    if (label.starts_with("StarEdit (BW)")) return VersionKind::StarEditBW;
-    if (label.starts_with("Starcraft")) return VersionKind::Starcraft;
-    if (label.starts_with("StarEdit")) return VersionKind::StarEdit;
+    // Each plain name begins its "(BW)" name: the longer ones are tried first.
+    for (VersionKind kind : {VersionKind::StarcraftBW, VersionKind::StarEditBW,
+                             VersionKind::Starcraft, VersionKind::StarEdit})
+        if (label.starts_with(KindName(kind))) return kind;
     return std::nullopt;
 }
 
@@ -142,20 +171,42 @@ FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
 }
 
 std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k) {
-    auto kind = EntryKind(table, k);
+    return EntryAt(table, k).fields();
+}
+
+bool IsNoneSlot(std::string_view text) { return text.size() == 1 && text[0] == '\0'; }
+
+FilePos VersionEntry::pos(int slot) const {
+    if (slot < 1 || slot >= kEntrySlots) return 0;
+    return positions[static_cast<std::size_t>(slot - 1)].value_or(0);
+}
+
+std::optional<FieldLayouts> VersionEntry::fields() const {
     if (!kind) return std::nullopt;
-    FieldLayouts f = FieldsOfKind(*kind);
-    for (int box = 0; box < kBoxCount; ++box)
-        if (f[static_cast<std::size_t>(box)].present)
-            f[static_cast<std::size_t>(box)].pos = EntryPos(table, k, box + 2);
-    return f;
+    FieldLayouts layouts = FieldsOfKind(*kind);
+    for (FieldLayout& f : layouts)
+        if (f.present) f.pos = pos(EntrySlotOf(f.field));
+    return layouts;
+}
+
+VersionEntry EntryAt(const StringTable& table, std::int32_t k) {
+    VersionEntry entry;
+    entry.index = k;
+    entry.label = EntryLabel(table, k);
+    entry.kind = EntryKind(table, k);
+    for (int slot = 1; slot < kEntrySlots; ++slot) {
+        const std::string_view text =
+            table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
+        if (!IsNoneSlot(text)) entry.positions[static_cast<std::size_t>(slot - 1)] = EntryPos(table, k, slot);
+    }
+    return entry;
 }
 
 Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
                                  const BuiltinPositions& positions) {
     auto builtin = ProbeBuiltin(file, positions);
     if (!builtin) return builtin.error();
-    if (builtin->has_value()) return FoundVersion{true, -1};
+    if (builtin->has_value()) return FoundVersion{true, -1, *builtin};
     FoundVersion found;
     const std::int32_t entries = EntryCount(table);
     for (std::int32_t k = 0; k < entries && k <= std::numeric_limits<std::int16_t>::max(); ++k) {
@@ -169,7 +220,7 @@ Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
             continue;
         auto match = WordAt(file, EntryPos(table, k, 1), word);
         if (!match) return match.error();
-        if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k)};
+        if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k), std::nullopt};
     }
     return found;
 }
@@ -186,7 +237,7 @@ Result<FoundVersion> FindVersion(const std::string& path, const StringTable& tab
 
 bool FieldInFile(FilePos pos, int width, std::uint64_t length) {
     if (pos < 1 || width < 1) return false;
-    return static_cast<std::uint64_t>(pos) - 1 + static_cast<std::uint64_t>(width) <= length;
+    return ToOffset(pos) + static_cast<std::uint64_t>(width) <= length;
 }
 
 FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length) {
@@ -199,7 +250,7 @@ Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
     if (pos < 1 || width < 1 || width > 64) return std::string();
     std::array<char, 64> buf{};
     std::span<char> bytes(buf.data(), static_cast<std::size_t>(width));
-    CORVATEL_TRY(file.readZeroFilled(static_cast<std::uint64_t>(pos) - 1, bytes));
+    CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
     std::string_view text(bytes.data(), bytes.size());
     return std::string(text.substr(0, text.find('\0')));
 }
@@ -213,7 +264,7 @@ Status WriteField(io::File& file, FilePos pos, int width, std::string_view text)
                                              std::to_string(width) + " bytes");
     std::string bytes(text);
     bytes.resize(static_cast<std::size_t>(width), '\0');
-    return file.writeAt(static_cast<std::uint64_t>(pos) - 1, bytes);
+    return file.writeAt(ToOffset(pos), bytes);
 }
 
 }  // namespace corvatel

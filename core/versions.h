@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,20 @@ namespace corvatel {
 // A position in a file counted from 1; 0 means none.
 using FilePos = std::int32_t;
 
+// The offset, counted from 0, of the byte at pos, which is at least 1.
+constexpr std::uint64_t ToOffset(FilePos pos) { return static_cast<std::uint64_t>(pos) - 1; }
+// The position of the byte at offset; none when it lies past the largest FilePos.
+constexpr std::optional<FilePos> ToFilePos(std::uint64_t offset) {
+    if (offset >= static_cast<std::uint64_t>(std::numeric_limits<FilePos>::max()))
+        return std::nullopt;
+    return static_cast<FilePos>(offset + 1);
+}
+
 enum class VersionKind { Starcraft, StarEdit, StarcraftBW, StarEditBW };
+// Every kind, in the order the Add Exe Data list shows them.
+inline constexpr std::array<VersionKind, 4> kVersionKinds{
+    VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
+    VersionKind::StarEditBW};
 
 // "Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)".
 std::string_view KindName(VersionKind kind);
@@ -27,22 +42,52 @@ std::optional<VersionKind> KindFromName(std::string_view name);
 bool IsEditorKind(VersionKind kind);
 bool IsExpansionKind(VersionKind kind);
 
-// The five text boxes of the main window that show name fields.
-constexpr int kBoxCount = 5;
+// The six name fields. Text4 shows the installer name for the game kinds and
+// the scenario file name for the editor kinds.
+enum class Field { FirstMpq, SecondMpq, ThirdMpq, InstallerName, ScenarioName, EditorName };
+inline constexpr std::array<Field, 6> kFields{Field::FirstMpq,      Field::SecondMpq,
+                                              Field::ThirdMpq,      Field::InstallerName,
+                                              Field::ScenarioName,  Field::EditorName};
 
-// One name field as a kind lays it out: the box it shows in, where it is and
-// how wide. pos 0 means the field is unknown for this version: shown empty,
-// never read or written.
+// The five text boxes of the main window that show name fields, Text1 to Text5.
+constexpr std::size_t kBoxCount = 5;
+// The box (0 for Text1) that shows field.
+constexpr std::size_t BoxOf(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return 0;
+        case Field::SecondMpq: return 1;
+        case Field::ThirdMpq: return 2;
+        case Field::InstallerName:
+        case Field::ScenarioName: return 3;
+        case Field::EditorName: return 4;
+    }
+    return 0;
+}
+// The bytes a field takes: 24 for the scenario file name, 16 for the others.
+constexpr int FieldWidth(Field field) { return field == Field::ScenarioName ? 24 : 16; }
+// The caption of the field's label: "First MPQ Searched", ..., "Install.exe",
+// "CHK file", "StarEdit".
+std::string_view FieldCaption(Field field);
+// What the field is, for messages: "first MPQ", ..., "editor name".
+std::string_view FieldName(Field field);
+// True when executables of kind have field.
+bool KindHasField(VersionKind kind, Field field);
+// The slot of a version-table entry that holds the field's position.
+constexpr int EntrySlotOf(Field field) { return static_cast<int>(BoxOf(field)) + 2; }
+
+// One name field as a kind lays it out in its box: which field, where it is
+// and how wide. pos 0 means the field is unknown for this version: shown
+// empty, never read or written.
 struct FieldLayout {
-    bool present = false;  // the kind has this field
+    bool present = false;  // the kind has a field in this box
+    Field field = Field::FirstMpq;
     FilePos pos = 0;
     int width = 16;
 };
 using FieldLayouts = std::array<FieldLayout, kBoxCount>;
 
-// The caption of each box's label for a kind ("First MPQ Searched", ...).
-std::string_view FieldLabel(VersionKind kind, int box);
-// Which boxes a kind has and their widths; positions are left at 0.
+// The fields a kind shows, each in its box with its width; positions are
+// left at 0.
 FieldLayouts FieldsOfKind(VersionKind kind);
 
 // The built-in versions: column 0 is v1.04, column 1 v1.05.
@@ -92,9 +137,32 @@ FilePos EntryPos(const StringTable& table, std::int32_t k, int slot);
 // The fields of entry k, or nothing when its label names no kind.
 std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k);
 
+// True for the string a none slot holds: one zero byte.
+bool IsNoneSlot(std::string_view text);
+
+// Entry k of the version table as its seven strings say. The label is a view
+// into the table and lives as long as it is unchanged.
+struct VersionEntry {
+    std::int32_t index = 0;
+    std::string_view label;           // slot 0
+    std::optional<VersionKind> kind;  // by the label's beginning; none when it names no kind
+    // Slots 1 to 6: the position each holds (EntryPos), none for a none slot.
+    std::array<std::optional<FilePos>, kEntrySlots - 1> positions{};
+
+    // The position in slot 1 to 6; 0 for a none slot.
+    FilePos pos(int slot) const;
+    // The fields of its kind at the positions of their slots; none when the
+    // label names no kind.
+    std::optional<FieldLayouts> fields() const;
+};
+// k must be below EntryCount(table).
+VersionEntry EntryAt(const StringTable& table, std::int32_t k);
+
 struct FoundVersion {
     bool found = false;
     std::int16_t index = -1;  // the matching table entry; -1 for built-in or none
+    // The built-in version that matched, when it is one.
+    std::optional<BuiltinVersion> builtin;
 };
 // Identifies an executable: the built-in versions first, then every table
 // entry, the last matching entry winning.

@@ -40,13 +40,11 @@ AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWid
 
     ExeType->setObjectName(QStringLiteral("ExeType"));
     ExeType->setGeometry(TwipsRect(120, 840, 1692, 288));
-    for (auto kind : {VersionKind::Starcraft, VersionKind::StarEdit, VersionKind::StarcraftBW,
-                      VersionKind::StarEditBW})
-        ExeType->addItem(QString::fromLatin1(KindName(kind)));
+    for (VersionKind kind : kVersionKinds) ExeType->addItem(FromBytes(KindName(kind)));
     ExeType->setCurrentIndex(-1);
     PaintDropDown(ExeType);
 
-    SVer->setMaxLength(4);
+    SVer->setMaxLength(static_cast<int>(kMaxVersionText));
 
     setTabOrder(cAdd, cCancel);
     setTabOrder(cCancel, ExeType);
@@ -67,13 +65,14 @@ void AddVer::add() {
         questions_.queryMessage(this, messages::SelectExeType());
         return;
     }
-    const auto kind = KindFromName(ExeType->itemText(item).toStdString());
+    // The list holds the kinds in their own order.
+    const VersionKind kind = kVersionKinds[static_cast<std::size_t>(item)];
     const std::string exe = PathToCore(exePath_);
-    auto added = AddVersion(session_, exe, *kind, ToBytes(SVer->text()));
+    auto added = AddVersion(session_, exe, kind, ToBytes(SVer->text()));
     if (!added) {
         // A file that cannot be examined ends the command silently; a table
         // that cannot be written is said, since the version was not learnt.
-        if (added.error().path != exe)
+        if (added.error().side == Side::Write)
             questions_.queryMessage(this, messages::TableNotWritten(added.error()));
     } else if (added->kept) {
         questions_.queryMessage(this, messages::TableKept(PathFromCore(session_.tablePath),
@@ -89,8 +88,8 @@ void AddExeData(QWidget* parent, Session& session, FileDialog& cd, UserQuestions
     if (questions.queryOpenFile(parent, cd)) {
         const QString chosen = cd.FileName;
         // Identifying the chosen file leaves the current file's state alone.
-        auto known = FindVersion(PathToCore(chosen), session.table, session.builtin);
-        if (known && known->found) {
+        auto known = VersionKnown(session, PathToCore(chosen));
+        if (known && *known) {
             questions.queryMessage(parent, messages::VersionKnown());
         } else if (known) {
             AddVer dialog(session, questions, chosen, parent);

@@ -41,7 +41,7 @@ void ArchiveCommands::report(const Error& error, const QString& failed) {
     }
     const std::string& path = error.path.empty() ? session_.exe.file : error.path;
     questions_.queryMessage(parent_, messages::ArchiveFailed(failed, PathFromCore(path),
-                                                             QString::fromLocal8Bit(error.reason)));
+                                                             messages::ReasonText(error)));
 }
 
 void ArchiveCommands::importCommand() {
@@ -64,7 +64,7 @@ void ArchiveCommands::importCommand() {
         questions_.queryMessage(parent_, messages::NoArchive());
         return;
     }
-    questions_.queryMessage(parent_, messages::Imported(source, PathFromCore(exe.file)));
+    questions_.queryMessage(parent_, messages::Imported(PathToCore(source), exe.file));
 }
 
 void ArchiveCommands::extractCommand() {

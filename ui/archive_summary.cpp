@@ -1,6 +1,7 @@
 #include "ui/archive_summary.h"
 
 #include "mpq/archive_reader.h"
+#include "ui/messages.h"
 #include "ui/text.h"
 
 namespace corvatel::ui {
@@ -10,7 +11,7 @@ QString ArchiveSummary(const CurrentExe& exe) {
     auto report = mpq::ReadArchive(exe.file, exe.ExeLength);
     if (!report)
         return QStringLiteral("The archive could not be read: %1")
-            .arg(QString::fromLocal8Bit(report.error().reason));
+            .arg(messages::ReasonText(report.error()));
     if (!report->files)
         return QStringLiteral("The archive could not be read: %1")
             .arg(QString::fromLocal8Bit(report->failure));

@@ -39,8 +39,6 @@ const QString kExeDefaultExt = QStringLiteral("*.exe");
 // A label that takes the size of its text, keeping its place.
 void AutoSize(QLabel* label) { label->resize(label->sizeHint()); }
 
-QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
-
 // The file a drag carries when it carries exactly one local file that is not
 // a folder; empty otherwise.
 QString DroppedFile(const QMimeData* data) {
@@ -123,9 +121,10 @@ void EXEEdit::buildControls() {
         if (autoSize) AutoSize(l);
         return l;
     };
-    auto text = [client](const char* name, QRect rect) {
+    // Each box starts with the width of the field it first shows.
+    auto text = [client](const char* name, Field field, QRect rect) {
         QLineEdit* t = MakeTextBox(client, name, rect);
-        t->setMaxLength(16);
+        t->setMaxLength(FieldWidth(field));
         // A file dropped on a box opens, as anywhere on the window; the box
         // does not take its name as text.
         t->setAcceptDrops(false);
@@ -137,16 +136,17 @@ void EXEEdit::buildControls() {
 
     SVersion = label("SVersion", QString(), TwipsRect(120, 120, 3375, 255), false);
     SVersion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    labels_ = {label("Label1", QStringLiteral("First MPQ Searched"), TwipsRect(120, 360, 1425, 195), true),
-               label("Label2", QStringLiteral("Second MPQ Searched"), TwipsRect(120, 960, 1695, 195), true),
-               label("Label3", QStringLiteral("Third MPQ Searched"), TwipsRect(120, 1560, 1500, 195), true),
-               label("Label4", QStringLiteral("Install.exe"), TwipsRect(2040, 360, 705, 195), true),
-               label("Label5", QStringLiteral("StarEdit"), TwipsRect(2040, 960, 540, 195), true)};
-    texts_ = {text("Text1", TwipsRect(120, 600, 1455, 285)),
-              text("Text2", TwipsRect(120, 1200, 1455, 285)),
-              text("Text3", TwipsRect(120, 1800, 1455, 285)),
-              text("Text4", TwipsRect(2040, 600, 1455, 285)),
-              text("Text5", TwipsRect(2040, 1200, 1455, 285))};
+    auto caption = [](Field field) { return FromBytes(FieldCaption(field)); };
+    labels_ = {label("Label1", caption(Field::FirstMpq), TwipsRect(120, 360, 1425, 195), true),
+               label("Label2", caption(Field::SecondMpq), TwipsRect(120, 960, 1695, 195), true),
+               label("Label3", caption(Field::ThirdMpq), TwipsRect(120, 1560, 1500, 195), true),
+               label("Label4", caption(Field::InstallerName), TwipsRect(2040, 360, 705, 195), true),
+               label("Label5", caption(Field::EditorName), TwipsRect(2040, 960, 540, 195), true)};
+    texts_ = {text("Text1", Field::FirstMpq, TwipsRect(120, 600, 1455, 285)),
+              text("Text2", Field::SecondMpq, TwipsRect(120, 1200, 1455, 285)),
+              text("Text3", Field::ThirdMpq, TwipsRect(120, 1800, 1455, 285)),
+              text("Text4", Field::InstallerName, TwipsRect(2040, 600, 1455, 285)),
+              text("Text5", Field::EditorName, TwipsRect(2040, 1200, 1455, 285))};
     commands_ = {button("Command1", QStringLiteral("Edit mpq filenames"), TwipsRect(1920, 1680, 1575, 375)),
                  button("Command2", QStringLiteral("Import"), TwipsRect(3600, 600, 1215, 375)),
                  button("Command3", QStringLiteral("Extract"), TwipsRect(3600, 1080, 1215, 375)),
@@ -214,10 +214,11 @@ void EXEEdit::applyView(bool focusFields) {
     for (std::size_t i = 0; i < v.boxes.size(); ++i) {
         const FieldBox& box = v.boxes[i];
         // The length first: a text longer than the old length would be cut.
-        texts_[i]->setMaxLength(i == 3 ? box.width : 16);
+        texts_[i]->setMaxLength(box.width);
         texts_[i]->setText(FromBytes(box.text));
         texts_[i]->setCursorPosition(0);  // a text longer than its box shows its start
-        if (i == 3 && !box.label.empty()) {
+        // Only Text4's caption differs by kind.
+        if (!box.label.empty() && labels_[i]->text() != FromBytes(box.label)) {
             labels_[i]->setText(FromBytes(box.label));
             AutoSize(labels_[i]);
         }
@@ -261,10 +262,10 @@ void EXEEdit::showEvent(QShowEvent* event) {
 void EXEEdit::reportStartup(const StartupReport& report) {
     if (report.table)
         questions_.queryMessage(this, messages::TableUnreadable(PathFromCore(report.table->path),
-                                                                ReasonText(*report.table)));
+                                                                messages::ReasonText(*report.table)));
     if (report.open)
         questions_.queryMessage(this, messages::CannotOpen(PathFromCore(report.open->path),
-                                                           ReasonText(*report.open)));
+                                                           messages::ReasonText(*report.open)));
 }
 
 void EXEEdit::updateFileMenu() {
@@ -316,7 +317,7 @@ void EXEEdit::reportWriteError(const Error& error) {
         questions_.queryMessage(this, messages::SaveFailed(PathFromCore(error.path.empty()
                                                                             ? session_.exe.file
                                                                             : error.path),
-                                                           ReasonText(error)));
+                                                           messages::ReasonText(error)));
 }
 
 void EXEEdit::saveCommand() {

@@ -1,36 +1,32 @@
 #include "ui/messages.h"
 
-#include "ui/text.h"
-
 namespace corvatel::ui::messages {
 
-Message AccessError() {
-    return {QStringLiteral("Cannot write to file.\r\nThe file is being used by another program.")};
-}
-Message DiskFull() { return {QStringLiteral("Disk full.")}; }
-Message VersionKnown() { return {QStringLiteral("This version is already in the version list.")}; }
-Message SelectExeType() { return {QStringLiteral("Please select an Exe type.")}; }
-Message FilenameNotFound() { return {QStringLiteral("Filename not found.")}; }
-Message NoArchive() { return {QStringLiteral("This file does not contain an mpq archive.")}; }
+Message AccessError() { return {FromBytes(AccessErrorText(kLineBreak))}; }
+Message DiskFull() { return {FromBytes(kDiskFullText)}; }
+Message VersionKnown() { return {FromBytes(kVersionKnownText)}; }
+Message SelectExeType() { return {FromBytes(kSelectExeTypeText)}; }
+Message FilenameNotFound() { return {FromBytes(kFilenameNotFoundText)}; }
+Message NoArchive() { return {FromBytes(kNoArchiveText)}; }
 
-Message Imported(const QString& archive, const QString& exe) {
-    return {QStringLiteral("\"%1\" was imported into \"%2\" successfully.").arg(archive, exe)};
+// The paths in the text are the file system's bytes: the whole text is read
+// as a path is.
+Message Imported(const std::string& archive, const std::string& exe) {
+    return {PathFromCore(ImportedText(archive, exe))};
 }
 
 Message ConfirmRemove() {
-    return {QStringLiteral("Are you sure you want to permanently\r\n"
-                           "remove the MPQ archive from this file?"),
-            Buttons::YesNo, Icon::Exclamation, Answer::No};
+    return {FromBytes(RemoveQuestionText(kLineBreak)), Buttons::YesNo, Icon::Exclamation,
+            Answer::No};
 }
 
 Message SaveArchiveIntoNewExe() {
-    return {QStringLiteral("Do you want to save the MPQ archive into the new exe?"), Buttons::YesNo,
-            Icon::Question, Answer::Yes};
+    return {FromBytes(kSaveArchiveQuestionText), Buttons::YesNo, Icon::Question, Answer::Yes};
 }
 
 Message TableNotWritten(const Error& error) {
     return {QStringLiteral("The version table \"%1\" could not be written.\r\n%2")
-                .arg(PathFromCore(error.path), QString::fromStdString(error.reason)),
+                .arg(PathFromCore(error.path), ReasonText(error)),
             Buttons::Ok, Icon::Exclamation};
 }
 
@@ -79,6 +75,8 @@ Message ArchiveFailed(const QString& failed, const QString& file, const QString&
     return {QStringLiteral("The archive could not be %1.\r\n\"%2\": %3").arg(failed, file, reason),
             Buttons::Ok, Icon::Exclamation};
 }
+
+QString ReasonText(const Error& error) { return QString::fromLocal8Bit(error.reason); }
 
 std::optional<Message> ForError(const Error& error) {
     switch (error.kind) {

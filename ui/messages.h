@@ -4,11 +4,13 @@
 #include <optional>
 
 #include "core/error.h"
+#include "core/texts.h"
 #include "ui/questions.h"
+#include "ui/text.h"
 
 namespace corvatel::ui::messages {
 
-inline const QString kTitle = QStringLiteral("Corvatel Edit");
+inline const QString kTitle = FromBytes(kTitleText);
 
 Message AccessError();         // "Cannot write to file." / "The file is being used by another program."
 Message DiskFull();            // "Disk full."
@@ -16,7 +18,8 @@ Message VersionKnown();        // "This version is already in the version list."
 Message SelectExeType();       // "Please select an Exe type."
 Message FilenameNotFound();    // "Filename not found."
 Message NoArchive();           // "This file does not contain an mpq archive."
-Message Imported(const QString& archive, const QString& exe);
+// Names both files as the core has them.
+Message Imported(const std::string& archive, const std::string& exe);
 Message ConfirmRemove();       // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
@@ -36,6 +39,10 @@ Message FileChanged(const QString& file);
 // An archive command that failed for a cause other than access or a full
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);
+
+// An error's reason as the messages show it: the system's texts are in the
+// locale's encoding.
+QString ReasonText(const Error& error);
 
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);

@@ -100,7 +100,7 @@ int Mpq::exec() {
         const Error& e = *readError_;
         questions_.queryMessage(parentWidget(),
                                 messages::CannotRead(PathFromCore(e.path.empty() ? session_.exe.file : e.path),
-                                                     QString::fromLocal8Bit(e.reason)));
+                                                     messages::ReasonText(e)));
         return QDialog::Rejected;
     }
     return QDialog::exec();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/json.h"
 #include "cli/tests/cli_harness.h"
 
 namespace corvatel::cli {

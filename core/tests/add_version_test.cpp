@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/fixtures.h"
+#include "core/texts.h"
 
 namespace corvatel {
 namespace {
@@ -170,6 +171,9 @@ TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
         auto added = AddVersion(session, exe, VersionKind::Starcraft, "2");
         ASSERT_FALSE(added.ok());
         EXPECT_EQ(added.error().kind, ErrorKind::DiskFull);
+        // Reading the executable is the reading side, all of the table's work
+        // the writing side.
+        EXPECT_EQ(added.error().side, added.error().path == exe ? Side::Read : Side::Write);
         EXPECT_EQ(session.table, table);
         // Only the last step, forcing the folder to the disk after the
         // rename, comes after the new table is in place; its message says so.
@@ -202,9 +206,51 @@ TEST_F(AddVersionTest, AnUnreadableTableIsKeptBesideTheNewOne) {
     EXPECT_FALSE(session.tableUnreadable);
 
     // Once written, the table is the program's own again: nothing more is kept.
-    auto second = AddVersion(session, exe, VersionKind::Starcraft, "");
+    const std::string other = write("other.exe", ExeBuilder(100).put(10, "Starcraft").bytes());
+    auto second = AddVersion(session, other, VersionKind::Starcraft, "");
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second->kept);
+}
+
+// A file the session already knows and a version text that a label cannot
+// take are refused before anything is read or written.
+TEST_F(AddVersionTest, KnownFilesAndLongVersionTextsAreRefused) {
+    const std::string before = TableBytes(Entry("Starcraft v1", {"3000"}));
+    write("app/ExeData.tbl", before);
+    const std::string builtin = write("builtin.exe", testing::BuiltinGameExe(1));
+    const std::string fresh = write("fresh.exe", ExeBuilder(100).bytes());
+    start();
+    const StringTable table = session.table;
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::string version;
+        std::string path;  // the file the refusal names
+        std::string reason;
+    } cases[] = {
+        {"Builtin", builtin, "1", builtin, std::string(kVersionKnownText)},
+        // "Starcraft" at position 3000 of new.exe: known by the table's entry.
+        {"TableEntry", exe, "2", exe, std::string(kVersionKnownText)},
+        {"FiveCharacters", fresh, "1.16a", "",
+         "the version text \"1.16a\" is longer than 4 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto added = AddVersion(session, c.exe, VersionKind::Starcraft, c.version);
+        ASSERT_FALSE(added.ok());
+        EXPECT_EQ(added.error().path, c.path);
+        EXPECT_EQ(added.error().reason, c.reason);
+        EXPECT_EQ(session.table, table);
+        EXPECT_EQ(read("app/ExeData.tbl"), before);
+    }
+    auto known = VersionKnown(session, fresh);
+    ASSERT_TRUE(known.ok());
+    EXPECT_FALSE(*known);
+    // Four characters are the most, and each byte counts one.
+    EXPECT_TRUE(AddVersion(session, fresh, VersionKind::Starcraft, B("\xE9\xE9\xE9\xE9")).ok());
+    known = VersionKnown(session, exe);
+    ASSERT_TRUE(known.ok());
+    EXPECT_TRUE(*known);
 }
 
 // A table that could not be looked at, at start or when writing, is never

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,51 @@ TEST_F(FileLayer, ErrorsAreClassifiedByKind) {
     }
 }
 
+// Every failure carries the system's error number and the side it falls on:
+// a file opened to be read fails on the reading side, anything that writes,
+// locks for writing or replaces a file on the writing side.
+TEST_F(FileLayer, ErrorsSayTheCodeAndTheSide) {
+    const std::string file = write("f", "abcdef");
+    struct Case {
+        const char* name;
+        Op op;
+        std::uint64_t nth;
+        int err;
+        std::function<Error()> run;
+        Side side;
+    } cases[] = {
+        {"OpenToRead", Op::Open, 1, EACCES,
+         [&] { return File::open(file, Mode::Read).error(); }, Side::Read},
+        {"OpenToWrite", Op::Open, 1, EROFS,
+         [&] { return File::open(file, Mode::ReadWrite).error(); }, Side::Write},
+        {"ReadAll", Op::Read, 1, EIO, [&] { return readAll(file).error(); }, Side::Read},
+        {"Look", Op::Stat, 1, EIO, [&] { return exists(file).error(); }, Side::Read},
+        {"Lock", Op::Open, 1, EACCES, [&] { return WriteLock::acquire(file).error(); },
+         Side::Write},
+        {"WriteInPlace", Op::Write, 1, ENOSPC,
+         [&] {
+             auto f = File::open(file, Mode::ReadWrite);
+             return f->writeAt(0, std::string("x")).error();
+         },
+         Side::Write},
+        // Opens: the old file for its lock, then the new file.
+        {"ReplacementsNewFile", Op::Open, 2, EACCES,
+         [&] { return Replacement::begin(file).error(); }, Side::Write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultInjector::reset();
+        FaultInjector::failAt(c.op, c.nth, c.err);
+        const Error e = c.run();
+        EXPECT_EQ(e.code, c.err);
+        EXPECT_EQ(e.side, c.side);
+        EXPECT_EQ(e.path, file);
+    }
+    // The tool's own explanations carry no system number.
+    EXPECT_EQ(Error::other(file, "why").code, 0);
+    EXPECT_EQ(Error::other(file, "why").side, Side::None);
+}
+
 TEST_F(FileLayer, FailsTheChosenCallOfAKindOnly) {
     const std::string file = write("f", "abcdef");
     auto f = File::open(file, Mode::ReadWrite);
@@ -114,6 +161,37 @@ TEST_F(FileLayer, ReplacementKeepsTheModeAndCleansUpWhenDropped) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+// A moved-from replacement holds nothing and removes nothing; one assigned
+// over drops its own new file first.
+TEST_F(FileLayer, AMovedReplacementKeepsItsNewFile) {
+    write("t.tbl", "old t");
+    write("u.tbl", "old u");
+    auto named = [&](const char* name) {
+        // Opens: the old file for its lock, then the unnamed new file, here
+        // refused so that the new file has a hidden name to be seen by.
+        FaultInjector::failAt(Op::Open, 2, EOPNOTSUPP);
+        auto rep = Replacement::begin(path(name));
+        EXPECT_TRUE(rep.ok());
+        EXPECT_TRUE(rep->file().writeAt(0, std::string("new ") + name).ok());
+        return std::move(*rep);
+    };
+    std::optional<Replacement> kept;
+    {
+        Replacement first = named("t.tbl");
+        kept.emplace(std::move(first));
+    }  // the moved-from one is gone: the new file stays
+    EXPECT_EQ(listing().size(), 3u);
+
+    Replacement other = named("u.tbl");
+    EXPECT_EQ(listing().size(), 4u);
+    *kept = std::move(other);  // t.tbl's new file goes, u.tbl's stays
+    EXPECT_EQ(listing().size(), 3u);
+    ASSERT_TRUE(kept->commit().ok());
+    EXPECT_EQ(listing(), (std::vector<std::string>{"t.tbl", "u.tbl"}));
+    EXPECT_EQ(read("t.tbl"), "old t");
+    EXPECT_EQ(read("u.tbl"), "new u.tbl");
 }
 
 TEST_F(FileLayer, ReplacementInAFolderWithoutWriteAccessNamesTheTarget) {

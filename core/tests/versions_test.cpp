@@ -1,5 +1,7 @@
 #include "core/versions.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/tests/fixtures.h"
@@ -74,6 +76,8 @@ TEST_F(Versions, BuiltinWinsOverTableEntry) {
     ASSERT_TRUE(found.ok());
     EXPECT_TRUE(found->found);
     EXPECT_EQ(found->index, -1);
+    ASSERT_TRUE(found->builtin);
+    EXPECT_EQ(found->builtin->caption(), "Starcraft (BW) v1.04");
 }
 
 TEST_F(Versions, TableEntriesLastMatchWins) {
@@ -84,21 +88,21 @@ TEST_F(Versions, TableEntriesLastMatchWins) {
         StringTable table;
         FoundVersion expected;
     } cases[] = {
-        {"NoEntries", {}, {false, -1}},
-        {"OneGame", TableOf({Entry("Starcraft v1.00", {"100"})}), {true, 0}},
+        {"NoEntries", {}, {false, -1, std::nullopt}},
+        {"OneGame", TableOf({Entry("Starcraft v1.00", {"100"})}), {true, 0, std::nullopt}},
         {"LaterOfTwoMatches",
          TableOf({Entry("Starcraft v1", {"100"}), Entry("x", {"100"}),
                   Entry("StarEdit (BW) v2", {"500"}), Entry("Starcraft v3", {"7"})}),
-         {true, 2}},
-        {"WordMustMatchLabel", TableOf({Entry("StarEdit v1", {"100"})}), {false, -1}},
-        {"PositionZeroNeverMatches", TableOf({Entry("Starcraft v1", {"0"})}), {false, -1}},
+         {true, 2, std::nullopt}},
+        {"WordMustMatchLabel", TableOf({Entry("StarEdit v1", {"100"})}), {false, -1, std::nullopt}},
+        {"PositionZeroNeverMatches", TableOf({Entry("Starcraft v1", {"0"})}), {false, -1, std::nullopt}},
         {"IncompleteGroupIgnored",
          [] {
              StringTable t = TableOf({Entry("Starcraft v1", {"7"})});
              for (const char* s : {"Starcraft v2", "100"}) t.append(s);
              return t;
          }(),
-         {false, -1}},
+         {false, -1, std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +110,7 @@ TEST_F(Versions, TableEntriesLastMatchWins) {
         ASSERT_TRUE(found.ok());
         EXPECT_EQ(found->found, c.expected.found);
         EXPECT_EQ(found->index, c.expected.index);
+        EXPECT_FALSE(found->builtin);
     }
 }
 
@@ -129,16 +134,41 @@ TEST(VersionEntries, PositionsFromDecimalText) {
         EXPECT_EQ(EntryPos(t, 0, slot), expected[slot - 1]) << "slot " << slot;
 }
 
+TEST(VersionEntries, AnEntryAsItsStringsSayIt) {
+    const StringTable t = TableOf({Entry("Starcraft v1", {"100", "0", B("\0"), "12a", "7", B("\0")}),
+                                   Entry("Star", {"5"})});
+    const VersionEntry first = EntryAt(t, 0);
+    EXPECT_EQ(first.index, 0);
+    EXPECT_EQ(first.label, "Starcraft v1");
+    EXPECT_EQ(first.kind, VersionKind::Starcraft);
+    // "0" and text that is no number are positions 0; a zero byte is none.
+    const std::array<std::optional<FilePos>, 6> expected{100, 0, std::nullopt, 0, 7, std::nullopt};
+    EXPECT_EQ(first.positions, expected);
+    EXPECT_EQ(first.pos(1), 100);
+    EXPECT_EQ(first.pos(4), 0);
+    EXPECT_EQ(first.pos(7), 0);
+    auto fields = first.fields();
+    ASSERT_TRUE(fields);
+    EXPECT_EQ((*fields)[BoxOf(Field::InstallerName)].pos, 7);
+
+    const VersionEntry second = EntryAt(t, 1);
+    EXPECT_EQ(second.index, 1);
+    EXPECT_EQ(second.kind, std::nullopt);
+    EXPECT_FALSE(second.fields());
+}
+
 TEST(VersionEntries, FieldsPerKind) {
     struct Case {
         const char* label;
         std::array<bool, 5> present;
         int width4;
+        Field field4;
+        const char* caption4;
     } cases[] = {
-        {"Starcraft (BW) v", {true, true, true, true, true}, 16},
-        {"Starcraft v", {true, true, false, true, true}, 16},
-        {"StarEdit (BW) v", {true, true, true, true, false}, 24},
-        {"StarEdit v", {true, true, false, true, false}, 24},
+        {"Starcraft (BW) v", {true, true, true, true, true}, 16, Field::InstallerName, "Install.exe"},
+        {"Starcraft v", {true, true, false, true, true}, 16, Field::InstallerName, "Install.exe"},
+        {"StarEdit (BW) v", {true, true, true, true, false}, 24, Field::ScenarioName, "CHK file"},
+        {"StarEdit v", {true, true, false, true, false}, 24, Field::ScenarioName, "CHK file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,10 +178,23 @@ TEST(VersionEntries, FieldsPerKind) {
             EXPECT_EQ((*fields)[box].present, c.present[box]) << box;
             if (c.present[box]) {
                 EXPECT_EQ((*fields)[box].pos, 11 + static_cast<FilePos>(box));
+                EXPECT_EQ(BoxOf((*fields)[box].field), box);
             }
         }
         EXPECT_EQ((*fields)[3].width, c.width4);
+        EXPECT_EQ((*fields)[3].field, c.field4);
+        EXPECT_EQ(FieldCaption((*fields)[3].field), c.caption4);
     }
+}
+
+TEST(Positions, OffsetsCountFromZero) {
+    EXPECT_EQ(ToOffset(1), 0u);
+    EXPECT_EQ(ToOffset(339417), 339416u);
+    EXPECT_EQ(ToOffset(std::numeric_limits<FilePos>::max()), 2147483646u);
+    EXPECT_EQ(ToFilePos(0), 1);
+    EXPECT_EQ(ToFilePos(2147483646), std::numeric_limits<FilePos>::max());
+    EXPECT_EQ(ToFilePos(2147483647), std::nullopt);
+    EXPECT_EQ(ToFilePos(std::numeric_limits<std::uint64_t>::max()), std::nullopt);
 }
 
 TEST_F(Versions, FieldTexts) {

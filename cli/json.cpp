@@ -1,0 +1,96 @@
+#include "cli/json.h"
+
+#include "cli/command.h"
+#include "cli/text.h"
+
+namespace corvatel::cli {
+
+void PrintJson(Context& ctx, const nlohmann::ordered_json& doc) {
+    // Every document says which layout of docs/json.md it follows.
+    nlohmann::ordered_json out = {{"schema", kJsonSchema}};
+    for (const auto& [key, value] : doc.items()) out[key] = value;
+    ctx.out << out.dump(2) << '\n';
+}
+
+namespace {
+
+// A value dumped as it stands at nesting depth `indent` spaces.
+std::string Indented(const nlohmann::ordered_json& value, std::size_t indent) {
+    std::string text = value.dump(2);
+    const std::string pad = "\n" + std::string(indent, ' ');
+    // Strings are dumped with their line breaks escaped: every '\n' is layout.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + pad.size()))
+        text.replace(at, 1, pad);
+    return text;
+}
+
+}  // namespace
+
+JsonListPrinter::JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head,
+                                 std::string_view key)
+    : out_(ctx.out) {
+    // "schema" first, as PrintJson puts it.
+    out_ << "{\n  \"schema\": " << kJsonSchema << ",\n";
+    for (const auto& [name, value] : head.items())
+        out_ << "  " << nlohmann::ordered_json(name).dump() << ": " << Indented(value, 2) << ",\n";
+    out_ << "  " << nlohmann::ordered_json(std::string(key)).dump() << ": [";
+}
+
+void JsonListPrinter::add(const nlohmann::ordered_json& item) {
+    out_ << (any_ ? ",\n    " : "\n    ") << Indented(item, 4);
+    any_ = true;
+}
+
+void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
+
+nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
+
+namespace {
+
+// The option of set that names the field a box shows for kind.
+std::string FieldId(std::size_t box, const std::optional<VersionKind>& kind) {
+    if (!kind || box >= kBoxCount) return {};
+    const FieldLayout f = FieldsOfKind(*kind)[box];
+    return f.present ? std::string(FieldOptionName(f.field)) : std::string();
+}
+
+}  // namespace
+
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind) {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+    for (std::size_t box = 0; box < view.boxes.size(); ++box) {
+        const FieldBox& b = view.boxes[box];
+        if (!b.visible) continue;
+        fields.push_back({{"id", FieldId(box, kind)},
+                          {"box", "Text" + std::to_string(box + 1)},
+                          {"label", b.label},
+                          {"text", JsonText(b.text)},
+                          {"pos", b.pos},
+                          {"width", b.width}});
+    }
+    return fields;
+}
+
+nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind) {
+    return kind ? nlohmann::ordered_json(std::string(KindName(*kind))) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json EntryJson(const VersionEntry& entry) {
+    nlohmann::ordered_json positions = nlohmann::ordered_json::array();
+    for (const std::optional<FilePos>& pos : entry.positions)
+        positions.push_back(pos ? nlohmann::ordered_json(*pos) : nlohmann::ordered_json(nullptr));
+    return {{"index", entry.index},
+            {"label", JsonText(entry.label)},
+            {"kind", KindJson(entry.kind)},
+            {"positions", positions}};
+}
+
+std::string EntryLine(const nlohmann::ordered_json& e) {
+    std::string line = std::to_string(e["index"].get<int>()) + ": " +
+                       e["label"].get<std::string>() + " [" +
+                       (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) + "]";
+    for (const auto& p : e["positions"]) line += ' ' + (p.is_null() ? "-" : p.dump());
+    return line;
+}
+
+}  // namespace corvatel::cli

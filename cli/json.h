@@ -1,0 +1,55 @@
+// The JSON documents of the command-line tool: how they are printed and how
+// the core's values look in them. Only the commands that print JSON include
+// this, with the JSON library behind it.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli.h"
+#include "core/current_exe.h"
+#include "core/versions.h"
+
+namespace corvatel::cli {
+
+// The layout of the JSON documents (docs/json.md).
+inline constexpr int kJsonSchema = 1;
+
+// Prints a JSON document on stdout, "schema" first.
+void PrintJson(Context& ctx, const nlohmann::ordered_json& doc);
+
+// Prints a JSON object laid out as PrintJson lays it out, its last member an
+// array given item by item: a long list is printed as it goes and never
+// stands in memory whole.
+class JsonListPrinter {
+public:
+    // Prints "schema" and head's members, then opens the array named key.
+    JsonListPrinter(Context& ctx, const nlohmann::ordered_json& head, std::string_view key);
+    void add(const nlohmann::ordered_json& item);
+    // Closes the array and the object.
+    void finish();
+
+private:
+    std::ostream& out_;
+    bool any_ = false;
+};
+
+// A byte text for JSON.
+nlohmann::ordered_json JsonText(std::string_view bytes);
+
+// The shown fields in box order: [{"id", "box", "label", "text", "pos",
+// "width"}], the id being the option of set that names the field.
+nlohmann::ordered_json FieldsJson(const FieldView& view, const std::optional<VersionKind>& kind);
+// A kind as JSON: its name, or null.
+nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
+// An entry of the version table: {"index", "label", "kind", "positions"}, a
+// position being a number, or null for a none slot.
+nlohmann::ordered_json EntryJson(const VersionEntry& entry);
+// The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
+std::string EntryLine(const nlohmann::ordered_json& entry);
+
+}  // namespace corvatel::cli
