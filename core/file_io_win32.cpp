@@ -669,6 +669,7 @@ Replacement::Replacement(Replacement&& other) noexcept
       target_(std::move(other.target_)),
       temp_(std::exchange(other.temp_, std::string())),
       unnamed_(other.unnamed_),
+      deletePending_(other.deletePending_),
       mode_(other.mode_),
       owner_(other.owner_),
       group_(other.group_),
@@ -683,6 +684,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, std::string());
         unnamed_ = other.unnamed_;
+        deletePending_ = other.deletePending_;
         mode_ = other.mode_;
         owner_ = other.owner_;
         group_ = other.group_;
@@ -717,7 +719,7 @@ Status Replacement::commit() {
     // The file must outlive its handle now. The mark goes only here, so a
     // killed process can leave it behind only between these three calls.
     if (deletePending_) {
-        if (!markDeleted(handleOf(file_.fd_), false)) return lastError(shown_);
+        if (!markDeleted(handleOf(file_.fd_), false)) return lastError(shown_, Side::Write);
         deletePending_ = false;
     }
     // A file is renamed only when all its open handles share deleting, and
