@@ -130,9 +130,10 @@ inline constexpr const char* kLockedText = "another program is writing to this f
 // Replaces a whole file safely: writes go to a new file in the target's
 // folder, and commit() puts it in the target's place with one rename. Until
 // commit() succeeds the target is untouched. The new file has no name until
-// commit() (where the system offers unnamed files; otherwise a name that
-// cannot be guessed), so a dropped replacement, or one whose process is
-// killed, leaves nothing behind.
+// commit() where the system offers unnamed files; on Windows it has a name
+// nobody can guess and is marked to be deleted when its handle closes. So a
+// dropped replacement, or one whose process is killed, leaves nothing behind
+// (where neither is offered, a killed one leaves its hidden file).
 //
 // Only a regular file is replaced: a target that is a folder, a named pipe, a
 // device or a socket is refused. A target that is a symbolic link keeps being
@@ -171,6 +172,7 @@ private:
     std::string target_;  // the file replaced: shown_ with its links followed
     std::string temp_;    // the temporary name; empty while the file has none
     bool unnamed_ = false;
+    bool deletePending_ = false;  // Windows: the file goes when its handle closes
     std::uint32_t mode_ = 0;
     std::int64_t owner_ = -1;  // the replaced file's; -1 for a new file
     std::int64_t group_ = -1;

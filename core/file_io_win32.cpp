@@ -181,13 +181,22 @@ Result<File> File::open(const std::string& path, Mode mode) {
             share = FILE_SHARE_READ;
             break;
         case Mode::Create:
-            access |= GENERIC_WRITE;
+            // With the right to delete it through the handle, where granted:
+            // a replacement's new file is marked to go when its handle closes.
+            access |= GENERIC_WRITE | DELETE;
             share = FILE_SHARE_READ;
             disposition = CREATE_NEW;
             break;
     }
-    HANDLE h = ::CreateFileW(native->c_str(), access, share, nullptr, disposition,
+    auto create = [&] {
+        return ::CreateFileW(native->c_str(), access, share, nullptr, disposition,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE h = create();
+    if (h == INVALID_HANDLE_VALUE && (access & DELETE) && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        access &= ~DWORD{DELETE};
+        h = create();
+    }
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         // A folder cannot be opened as a file; Windows calls that "access denied".
@@ -561,6 +570,14 @@ Result<std::string> finalTarget(const std::string& path, const std::wstring& nat
     return wide::ToUtf8(full);
 }
 
+// Marks the file of h to be deleted when its last handle closes, or clears
+// the mark: the system keeps the promise even when the process is killed.
+bool markDeleted(HANDLE h, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted;
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
 // Forces the entries of the folder of path (a rename into it) to the disk.
 Status syncFolder(const std::string& path, const std::string& shown) {
     Error e;
@@ -623,7 +640,9 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     }
 
     // Windows has no unnamed files: a hidden name nobody can guess, never an
-    // existing file's.
+    // existing file's, marked for deletion at once so that the file goes with
+    // its handle, even when this process is killed. Where the file system
+    // refuses the mark, a killed process leaves the file behind.
     const std::string folder(paths::FolderPart(r.target_));
     const std::string name(paths::NamePart(r.target_));
     for (int attempt = 0;; ++attempt) {
@@ -640,6 +659,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         r.temp_ = std::move(temp);
         r.file_ = std::move(*file);
         r.file_.path_ = target;
+        r.deletePending_ = markDeleted(handleOf(r.file_.fd_), true);
         break;
     }
     r.file_.earlyWriteback_ = true;
@@ -653,6 +673,7 @@ Replacement::Replacement(Replacement&& other) noexcept
       target_(std::move(other.target_)),
       temp_(std::exchange(other.temp_, std::string())),
       unnamed_(other.unnamed_),
+      deletePending_(other.deletePending_),
       mode_(other.mode_),
       owner_(other.owner_),
       group_(other.group_),
@@ -667,6 +688,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
         target_ = std::move(other.target_);
         temp_ = std::exchange(other.temp_, std::string());
         unnamed_ = other.unnamed_;
+        deletePending_ = other.deletePending_;
         mode_ = other.mode_;
         owner_ = other.owner_;
         group_ = other.group_;
@@ -680,7 +702,7 @@ Replacement::~Replacement() { discard(); }
 void Replacement::discard() {
     if (done_) return;
     (void)file_.close();
-    if (temp_.empty()) return;
+    if (temp_.empty() || deletePending_) return;  // gone with its handle
     if (auto native = nativePath(temp_)) {
         // A read-only file cannot be deleted.
         ::SetFileAttributesW(native->c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -698,6 +720,14 @@ Status Replacement::commit() {
         if (!::SetFileInformationByHandle(handleOf(file_.fd_), FileBasicInfo, &basic, sizeof basic))
             return lastError(shown_, Side::Write);
     }
+    // The file must outlive its handle now. The mark goes only here, so a
+    // killed process can leave it behind only between these three calls.
+    if (deletePending_) {
+        if (!markDeleted(handleOf(file_.fd_), false)) return lastError(shown_, Side::Write);
+        deletePending_ = false;
+    }
+    // A file is renamed only when all its open handles share deleting, and
+    // ours shares reading only: it closes first.
     CORVATEL_TRY(file_.close());
     if (Status moved = Rename(temp_, target_); !moved)
         return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,

@@ -155,6 +155,21 @@ TEST_F(Win32Files, ReplacementKeepsTheAttributesAndCleansUpWhenDropped) {
     SetAttributes(path("copy.exe"), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A corvatel killed part way through a save: the system takes its new file
+// away with its handle, the target keeps its bytes, and its lock goes too.
+TEST_F(Win32Files, AReplacementWhoseProcessIsKilledLeavesNothingBehind) {
+    const std::string target = write("game.exe", "MZ old");
+    HeldOpen writer(target, HeldOpen::How::Replacing);
+    ASSERT_TRUE(writer.holding());
+    ASSERT_EQ(listing().size(), 2u);  // the new file, being written beside the target
+    writer.kill();
+    EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
+    EXPECT_EQ(read("game.exe"), "MZ old");
+    ASSERT_TRUE(replaceWith(target, std::string("MZ new")).ok());
+    EXPECT_EQ(read("game.exe"), "MZ new");
+    EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
+}
+
 TEST_F(Win32Files, AFileHeldByAnotherProgramIsAnAccessError) {
     const std::string game = write("game.exe", "MZ running");
     HeldOpen holder(game);

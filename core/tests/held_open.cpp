@@ -18,8 +18,10 @@ HeldOpen::HeldOpen(const std::string& path, How how) {
     si.hStdInput = childIn;
     si.hStdOutput = childOut;
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = L"\"" CORVATEL_HOLD_OPEN L"\" " +
-                        std::wstring(how == How::WriteLock ? L"--lock " : L"") + L"\"" +
+    const wchar_t* option = how == How::WriteLock   ? L"--lock "
+                            : how == How::Replacing ? L"--replace "
+                                                    : L"";
+    std::wstring line = L"\"" CORVATEL_HOLD_OPEN L"\" " + std::wstring(option) + L"\"" +
                         wide::FromUtf8(path).value_or(L"") + L"\"";
     const bool started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                           nullptr, &si, &process_);
@@ -32,6 +34,12 @@ HeldOpen::HeldOpen(const std::string& path, How how) {
         holding_ = std::string(word, got) == "held";
     }
     ::CloseHandle(output);
+}
+
+void HeldOpen::kill() {
+    if (!process_.hProcess) return;
+    ::TerminateProcess(process_.hProcess, 9);
+    ::WaitForSingleObject(process_.hProcess, 10'000);
 }
 
 HeldOpen::~HeldOpen() {

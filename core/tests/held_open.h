@@ -1,6 +1,7 @@
 // A file held by another process: open as a running game holds its program
-// (reading shared, writing and deleting not), or under the write lock of
-// this program's file layer, as a second corvatel writing it holds it.
+// (reading shared, writing and deleting not), under the write lock of this
+// program's file layer, as a second corvatel writing it holds it, or in the
+// middle of a replacement that has written part of the new file.
 #pragma once
 #ifdef _WIN32
 
@@ -12,7 +13,7 @@ namespace corvatel::test {
 
 class HeldOpen {
 public:
-    enum class How { Open, WriteLock };
+    enum class How { Open, WriteLock, Replacing };
     // Starts the holder on path and waits until it holds the file.
     explicit HeldOpen(const std::string& path, How how = How::Open);
     ~HeldOpen();  // lets the file go and waits for the holder to end
@@ -21,6 +22,9 @@ public:
 
     // True once the holder holds the file; false when it could not.
     bool holding() const { return holding_; }
+    // Ends the holder at once, as the system ends a killed program, and
+    // waits until it has ended.
+    void kill();
 
 private:
     PROCESS_INFORMATION process_{};

@@ -2,7 +2,9 @@
 // "held" once it does. "hold_open FILE" holds it open as a running program
 // holds its own: for reading, with others allowed to read only.
 // "hold_open --lock FILE" holds the write lock of this program's file layer,
-// as a second corvatel writing the file would. Exit status 1 when the file
+// as a second corvatel writing the file would. "hold_open --replace FILE"
+// begins a replacement of it and writes part of the new file, as a corvatel
+// killed in the middle of a save would have. Exit status 1 when the file
 // cannot be held.
 #include <shellapi.h>
 #include <windows.h>
@@ -19,10 +21,16 @@ int main() {
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (!argv) return 2;
     const bool lock = argc == 3 && std::wstring(argv[1]) == L"--lock";
-    if (argc != 2 && !lock) return 2;
+    const bool replace = argc == 3 && std::wstring(argv[1]) == L"--replace";
+    if (argc != 2 && !lock && !replace) return 2;
     HANDLE h = INVALID_HANDLE_VALUE;
     std::optional<corvatel::io::WriteLock> held;
-    if (lock) {
+    std::optional<corvatel::io::Replacement> replacing;
+    if (replace) {
+        auto begun = corvatel::io::Replacement::begin(corvatel::wide::ToUtf8(argv[2]));
+        if (!begun || !begun->file().writeAt(0, std::string("MZ half written")).ok()) return 1;
+        replacing = std::move(*begun);
+    } else if (lock) {
         auto acquired = corvatel::io::WriteLock::acquire(corvatel::wide::ToUtf8(argv[2]));
         if (!acquired) return 1;
         held = std::move(*acquired);
