@@ -165,7 +165,7 @@ TEST_F(Win32Files, AReplacementWhoseProcessIsKilledLeavesNothingBehind) {
     writer.kill();
     EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
     EXPECT_EQ(read("game.exe"), "MZ old");
-    ASSERT_TRUE(replaceWith(target, std::string("MZ new")).ok());
+    ASSERT_TRUE(ReplaceWith(target, std::string("MZ new")).ok());
     EXPECT_EQ(read("game.exe"), "MZ new");
     EXPECT_EQ(listing(), std::vector<std::string>{"game.exe"});
 }

@@ -6,8 +6,9 @@
 // begins a replacement of it and writes part of the new file, as a corvatel
 // killed in the middle of a save would have. Exit status 1 when the file
 // cannot be held.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <optional>
