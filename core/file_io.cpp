@@ -519,37 +519,6 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     return r;
 }
 
-Replacement::Replacement(Replacement&& other) noexcept
-    : file_(std::move(other.file_)),
-      lock_(std::move(other.lock_)),
-      shown_(std::move(other.shown_)),
-      target_(std::move(other.target_)),
-      temp_(std::exchange(other.temp_, std::string())),
-      unnamed_(other.unnamed_),
-      mode_(other.mode_),
-      owner_(other.owner_),
-      group_(other.group_),
-      done_(other.done_) {}
-
-Replacement& Replacement::operator=(Replacement&& other) noexcept {
-    if (this != &other) {
-        discard();
-        file_ = std::move(other.file_);
-        lock_ = std::move(other.lock_);
-        shown_ = std::move(other.shown_);
-        target_ = std::move(other.target_);
-        temp_ = std::exchange(other.temp_, std::string());
-        unnamed_ = other.unnamed_;
-        mode_ = other.mode_;
-        owner_ = other.owner_;
-        group_ = other.group_;
-        done_ = other.done_;
-    }
-    return *this;
-}
-
-Replacement::~Replacement() { discard(); }
-
 void Replacement::discard() {
     if (done_) return;
     (void)file_.close();

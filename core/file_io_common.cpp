@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "core/file_io.h"
 #include "core/file_io_internal.h"
@@ -93,5 +95,40 @@ std::uint64_t FaultInjector::calls(Op op) {
 }
 
 void FaultInjector::reset() { CurrentFaults() = Faults{}; }
+
+// --- Replacement: moving, the same on every platform -------------------
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : file_(std::move(other.file_)),
+      lock_(std::move(other.lock_)),
+      shown_(std::move(other.shown_)),
+      target_(std::move(other.target_)),
+      temp_(std::exchange(other.temp_, std::string())),
+      unnamed_(other.unnamed_),
+      deletePending_(other.deletePending_),
+      mode_(other.mode_),
+      owner_(other.owner_),
+      group_(other.group_),
+      done_(other.done_) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        lock_ = std::move(other.lock_);
+        shown_ = std::move(other.shown_);
+        target_ = std::move(other.target_);
+        temp_ = std::exchange(other.temp_, std::string());
+        unnamed_ = other.unnamed_;
+        deletePending_ = other.deletePending_;
+        mode_ = other.mode_;
+        owner_ = other.owner_;
+        group_ = other.group_;
+        done_ = other.done_;
+    }
+    return *this;
+}
+
+Replacement::~Replacement() { discard(); }
 
 }  // namespace corvatel::io

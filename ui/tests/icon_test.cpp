@@ -9,17 +9,12 @@
 #include "ui/icon.h"
 #include "ui/main_window.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 
 using namespace corvatel::ui;
+using corvatel::ui::test::ImagePluginLoaded;
 
 namespace {
-
-// True when an image-format plugin is loaded in this process.
-bool ImagePluginLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    return maps.readAll().contains("/imageformats/");
-}
 
 QImage Premultiplied(const QImage& image) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

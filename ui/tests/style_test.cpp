@@ -13,17 +13,12 @@
 #include "ui/icon.h"
 #include "ui/main_window.h"
 #include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
 
 using namespace corvatel::ui;
+using corvatel::ui::test::ImagePluginLoaded;
 
 namespace {
-
-// True when an image-format plugin is loaded in this process.
-bool ImagePluginLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    return maps.readAll().contains("/imageformats/");
-}
 
 // True when some pixel of the image is not fully transparent.
 bool Drawn(const QImage& image) {

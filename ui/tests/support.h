@@ -4,6 +4,7 @@
 // tests that drive a modal window.
 #pragma once
 
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -55,6 +56,14 @@ private:
     int line_;
     bool fired_ = false;
 };
+
+// True when an image-format plugin is loaded in this process (Linux: read
+// from the process's own memory map).
+inline bool ImagePluginLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    return maps.readAll().contains("/imageformats/");
+}
 
 }  // namespace corvatel::ui::test
 
