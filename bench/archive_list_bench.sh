@@ -17,7 +17,7 @@ FILES=${1:-4000}
 RUNS=${2:-20}             # runs per loop
 TOTAL=$((256 * 1024 * 1024))
 HEAD=1200128              # the executable's own bytes, a multiple of 512
-corvatel=$PWD/build/bin/corvatel
+corvatel=$PWD/build/default/bin/corvatel
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvatel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

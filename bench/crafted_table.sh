@@ -11,7 +11,7 @@ runs=${1:-5}
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target corvatel -j8 >/dev/null
-tool=build/bin/corvatel
+tool=build/default/bin/corvatel
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

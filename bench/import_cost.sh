@@ -15,7 +15,7 @@ corvatel_build default >/dev/null
 
 MIB=${1:-256}
 RUNS=${2:-7}
-corvatel=$PWD/build/bin/corvatel
+corvatel=$PWD/build/default/bin/corvatel
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvatel-import.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

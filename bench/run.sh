@@ -23,8 +23,8 @@ corvatel_install_missing ripgrep xvfb libstorm-dev smpq gcc libx11-dev >&2
 corvatel_build default >/dev/null
 cmake --build --preset default --target find_name_bench empty_window -j "$(nproc)" >/dev/null
 
-corvatel=$PWD/build/bin/corvatel
-edit=$PWD/build/bin/corvatel-edit
+corvatel=$PWD/build/default/bin/corvatel
+edit=$PWD/build/default/bin/corvatel-edit
 empty=$PWD/build/default/bench/empty_window
 names=$PWD/build/default/bench/find_name_bench
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvatel-bench.XXXXXX")
