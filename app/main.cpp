@@ -3,6 +3,7 @@
 
 #include "core/current_exe.h"
 #include "core/table_location.h"
+#include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
@@ -12,7 +13,8 @@
 #include "ui/text.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);  // takes the toolkit's own options away first
+    const corvatel::ui::FontWarmup fonts;  // while the toolkit connects to the display
+    QApplication app(argc, argv);          // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
     QApplication::setStyle(corvatel::ui::AppStyle());
     QApplication::setWindowIcon(corvatel::ui::AppIcon());

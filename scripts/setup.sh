@@ -5,7 +5,7 @@ set -euo pipefail
 
 corvatel_packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libcli11-dev nlohmann-json3-dev
+  qt6-base-dev libfontconfig-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   smpq libstorm-dev
   clang libclang-rt-14-dev  # the fuzz preset: clang++ with libFuzzer
