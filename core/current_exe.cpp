@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "core/paths.h"
+#include "core/pieces.h"
 #include "core/texts.h"
 
 namespace corvatel {
@@ -76,31 +79,64 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
 Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     const std::string_view bytes = map.bytes();
     const std::size_t n = bytes.size();
-    // Holes are asked for a chunk at a time: they read as zeros and cannot
-    // hold a signature, and touching their pages would cost a fault each.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;  // a multiple of 512
-    ArchiveScan scan{n, false, std::nullopt};
-    bool found = false;
-    for (std::size_t base = 0; base < n && !found;) {
-        auto data = file.nextData(base);
-        if (!data) return data.error();
-        if (*data >= n) break;
-        base = std::max(base, static_cast<std::size_t>(*data - *data % kStep));
-        const std::size_t stop = std::min(n, base + kChunk);
-        for (std::size_t a = base; a < stop && !found; a += kStep) {
+    constexpr std::size_t kPiece = std::size_t{4} << 20;  // a multiple of 512
+    // Holes are passed over as the pieces are handed out: they read as zeros
+    // and cannot hold a signature, and touching their pages would cost a
+    // fault each.
+    std::size_t from = 0;
+    std::size_t index = 0;
+    std::optional<Error> failed;
+    const auto next = [&]() -> std::optional<Piece> {
+        if (from >= n) return std::nullopt;
+        auto data = file.nextData(from);
+        if (!data) {
+            failed = data.error();
+            return std::nullopt;
+        }
+        if (*data >= n) return std::nullopt;
+        const std::size_t begin = std::max(from, static_cast<std::size_t>(*data - *data % kStep));
+        const std::size_t end = n - begin > kPiece ? begin + kPiece : n;
+        from = end;
+        return Piece{index++, begin, end};
+    };
+    // The lowest piece holding the archive, and the lowest one holding a
+    // later-format header.
+    std::mutex mutex;
+    std::optional<std::pair<std::size_t, std::uint64_t>> archive;
+    std::optional<std::pair<std::size_t, LaterFormat>> later;
+    const auto look = [&](const Piece& piece) {
+        ArchiveScan own{n, false, std::nullopt};
+        bool found = false;
+        for (std::size_t a = piece.begin; a < piece.end && !found; a += kStep) {
             if (n - a >= kLooked) {
-                found = Candidate(bytes.data() + a, a, scan);
+                found = Candidate(bytes.data() + a, a, own);
                 continue;
             }
             // A candidate that runs past the end: the missing bytes read as zero.
             char tail[kLooked] = {};
             std::memcpy(tail, bytes.data() + a, n - a);
-            found = Candidate(tail, a, scan);
+            found = Candidate(tail, a, own);
         }
-        base = stop;
-    }
+        if (!found && !own.later) return false;
+        const std::lock_guard lock(mutex);
+        if (found && (!archive || piece.index < archive->first))
+            archive.emplace(piece.index, own.exeLength);
+        if (own.later && (!later || piece.index < later->first))
+            later.emplace(piece.index, *own.later);
+        return found;
+    };
+    LookThrough(n / kPiece + 1, next, look);
+    // Every piece before the one that could not be handed out was looked at.
+    if (failed && !archive) return *failed;
     // Zeros where the file was cut short would be taken for its bytes.
     CORVATEL_TRY(map.check());
+    ArchiveScan scan{n, false, std::nullopt};
+    if (archive) {
+        scan.exeLength = archive->second;
+        scan.hasArchive = true;
+    } else if (later) {
+        scan.later = later->second;
+    }
     return scan;
 }
 

@@ -1,6 +1,8 @@
 #include "core/names.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,6 +13,7 @@
 #endif
 
 #include "core/file_io.h"
+#include "core/pieces.h"
 
 namespace corvatel {
 namespace {
@@ -257,6 +260,25 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
     return at;
 }
 
+// The same over pieces of 4 MiB searched on several threads. Each piece is
+// searched with the needle's length less one byte of the next piece, for the
+// matches that start in it and end in the next; the lowest piece with a match
+// holds the first one.
+std::size_t SearchInPieces(std::string_view hay, const std::string& folded) {
+    const std::size_t m = folded.size();
+    const std::size_t piece = std::max(std::size_t{4} << 20, m);
+    std::atomic<std::size_t> first{kNone};
+    LookThrough(hay.size(), piece, [&](const Piece& p) {
+        const std::size_t end = hay.size() - p.end >= m - 1 ? p.end + m - 1 : hay.size();
+        const std::size_t at = Search(hay.substr(p.begin, end - p.begin), folded);
+        if (at == kNone) return false;
+        std::size_t seen = first.load();
+        while (p.begin + at < seen && !first.compare_exchange_weak(seen, p.begin + at)) {}
+        return true;
+    });
+    return first.load();
+}
+
 }  // namespace
 
 namespace {
@@ -323,7 +345,7 @@ FilePos FindName(const FileText& text, std::string_view s) {
     if (s.empty()) return 1;
     std::string folded(s);
     for (char& c : folded) c = static_cast<char>(Fold(c));
-    const std::size_t at = Search(hay, folded);
+    const std::size_t at = SearchInPieces(hay, folded);
     // FileText holds no more bytes than positions can number.
     return at == kNone ? 0 : ToFilePos(at).value_or(0);
 }

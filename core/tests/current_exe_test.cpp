@@ -64,6 +64,18 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
          ExeBuilder(0).archiveAt(kMiB - 512, 600).bytes(),
          {kMiB - 512, true}},
         {"FirstCandidateOfTheNextBlock", ExeBuilder(0).archiveAt(kMiB, 1).bytes(), {kMiB, true}},
+        // Long files are scanned 4 MiB at a time on several threads: the
+        // lowest piece that holds the signature holds the archive.
+        {"LastCandidateOfAPiece",
+         ExeBuilder(0).archiveAt(4 * kMiB - 512, 1).bytes(),
+         {4 * kMiB - 512, true}},
+        {"FirstOfTwoPiecesApart",
+         ExeBuilder(0).archiveAt(5 * kMiB, 10).archiveAt(13 * kMiB + 512, 10).bytes(),
+         {5 * kMiB, true}},
+        {"OnlyInTheLastPiece",
+         ExeBuilder(0).archiveAt(17 * kMiB + 1024, 10).bytes(),
+         {17 * kMiB + 1024, true}},
+        {"NoneInManyPieces", ExeBuilder(18 * kMiB + 7).bytes(), {18 * kMiB + 7, false}},
         // The last three bytes of the signature are zero, so a file ending
         // inside it still matches: bytes past the end read as zero.
         {"SignatureCutByTheEnd", ExeBuilder(0).put(513, "MPQ\x1A ").bytes(), {512, true}},
@@ -88,6 +100,10 @@ TEST_F(ArchiveScanTest, NotesTheFirstLaterFormatHeaderOnTheWay) {
         {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + later.substr(0, 8), 1024},
         {"NotAtAMultipleOf512", ExeBuilder(4096).put(701, later).bytes(), std::nullopt},
         {"ArchiveFound", ExeBuilder(0).put(513, later).archiveAt(1536, 9).bytes(), std::nullopt},
+        {"FirstOfTwoPieces",
+         ExeBuilder(10 << 20).put((9 << 20) + 1, later).put((5 << 20) + 1, later).bytes(), 5 << 20},
+        {"ArchiveInALaterPiece",
+         ExeBuilder(0).put((1 << 20) + 1, later).archiveAt(9 << 20, 9).bytes(), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

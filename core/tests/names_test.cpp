@@ -1,10 +1,12 @@
 #include "core/names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <random>
 #include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,38 @@ TEST_P(EverySearchPath, FindsTheNameAtEveryPlaceAroundTheBlockEdges) {
                 ASSERT_EQ(FindName(FileText(file), search), NaiveFind(file, search));
             }
         }
+    }
+}
+
+TEST_P(EverySearchPath, LongFilesSearchedInPiecesGiveTheFirstMatch) {
+    // Files of more than 4 MiB are searched a piece at a time on several
+    // threads: a match may run from one piece into the next, and a later
+    // piece may find its match first.
+    constexpr std::size_t kPiece = std::size_t{4} << 20;
+    const std::string name = "Rez\\Stardat.MPQ";
+    struct Case {
+        const char* caseName;
+        std::size_t length;
+        std::vector<std::size_t> at;  // where the name is put, in this order
+    } cases[] = {
+        {"AcrossTheFirstEdge", 2 * kPiece + 99, {kPiece - 5}},
+        {"EndingAtAnEdge", 3 * kPiece, {2 * kPiece - name.size()}},
+        {"StartingAtAnEdge", 3 * kPiece, {2 * kPiece}},
+        {"LaterPieceHasOneToo", 4 * kPiece + 1, {3 * kPiece + 7, kPiece + 3}},
+        {"AtTheVeryEnd", 2 * kPiece + 1, {2 * kPiece + 1 - name.size()}},
+        {"NotThere", 3 * kPiece + 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caseName);
+        std::string file(c.length, 'r');
+        for (std::size_t at : c.at) file.replace(at, name.size(), "rez\\stardat.mpq");
+        const FilePos expected =
+            c.at.empty() ? 0
+                         : static_cast<FilePos>(*std::min_element(c.at.begin(), c.at.end()) + 1);
+        const FileText text(file);
+        EXPECT_EQ(FindName(text, name), expected);
+        // Its first byte alone, everywhere in the file: the first wins.
+        EXPECT_EQ(FindName(text, "R"), 1);
     }
 }
 
