@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
-#include "core/file_io.h"
-
 namespace corvatel {
 
 // The archive scan's step: an archive starts at a multiple of this.
@@ -48,10 +45,6 @@ inline constexpr std::size_t kLaterFormatBytes = 16;
 // The later-format header whose first kLaterFormatBytes bytes are at bytes,
 // if they hold one; offset is where they lie in the file.
 std::optional<LaterFormat> LaterFormatAt(const char* bytes, std::uint64_t offset);
-
-// The first later-format header at an offset below end that is a multiple of
-// 512, if any.
-Result<std::optional<LaterFormat>> FindLaterFormat(const io::File& file, std::uint64_t end);
 
 // The line that follows "This file does not contain an mpq archive." when the
 // file holds a later-format header.

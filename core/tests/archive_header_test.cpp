@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/current_exe.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {
@@ -61,28 +62,24 @@ TEST_F(LaterFormatScan, FindsTheFirstLaterHeaderAtAMultipleOf512) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::uint64_t end;
         std::optional<std::uint64_t> offset;
         std::uint32_t headerSize = 0;
         std::uint16_t format = 0;
     } cases[] = {
-        {"AtTheStart", Header(208, 5000, 3) + std::string(4000, 'x'), ~0ull, 0, 208, 3},
+        {"AtTheStart", Header(208, 5000, 3) + std::string(4000, 'x'), 0, 208, 3},
         {"InALaterBlock",
          ExeBuilder(0).put(65536 + 1536 + 1, Header(44, 9, 1)).put(65536 * 2 + 1, "tail").bytes(),
-         ~0ull, 65536 + 1536, 44, 1},
+         65536 + 1536, 44, 1},
         {"FirstOfTwo",
-         ExeBuilder(0).put(1025, Header(68, 9, 2)).put(2049, Header(208, 9, 3)).bytes(), ~0ull,
-         1024, 68, 2},
-        {"SizeSmallerThan32", ExeBuilder(0).put(513, Header(12, 9, 0)).bytes(), ~0ull, 512, 12, 0},
+         ExeBuilder(0).put(1025, Header(68, 9, 2)).put(2049, Header(208, 9, 3)).bytes(), 1024, 68,
+         2},
+        {"SizeSmallerThan32", ExeBuilder(0).put(513, Header(12, 9, 0)).bytes(), 512, 12, 0},
         // Cut after the header size: the rest reads as zeros.
-        {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + Header(208, 0, 3).substr(0, 8), ~0ull, 1024,
-         208, 0},
-        {"NotAtAMultipleOf512", ExeBuilder(0).put(701, Header(208, 9, 3)).bytes(), ~0ull,
-         std::nullopt},
-        {"HeaderOf32IsNotLater", ExeBuilder(0).put(1025, Header(32, 9, 0)).bytes(), ~0ull,
-         std::nullopt},
-        {"AtOrPastTheEnd", ExeBuilder(0).put(1025, Header(208, 9, 3)).bytes(), 1024, std::nullopt},
-        {"Empty", "", ~0ull, std::nullopt},
+        {"CutShortAtTheEnd", ExeBuilder(1024).bytes() + Header(208, 0, 3).substr(0, 8), 1024, 208,
+         0},
+        {"NotAtAMultipleOf512", ExeBuilder(0).put(701, Header(208, 9, 3)).bytes(), std::nullopt},
+        {"HeaderOf32IsNotLater", ExeBuilder(0).put(1025, Header(32, 9, 0)).bytes(), std::nullopt},
+        {"Empty", "", std::nullopt},
     };
     // Over the mapped file, and by reading where it cannot be mapped.
     for (const bool mapped : {true, false}) {
@@ -93,14 +90,15 @@ TEST_F(LaterFormatScan, FindsTheFirstLaterHeaderAtAMultipleOf512) {
             ASSERT_TRUE(file);
             io::FaultInjector::reset();
             if (!mapped) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
-            auto found = FindLaterFormat(*file, c.end);
-            ASSERT_TRUE(found) << found.error().describe();
+            auto scan = GetExeLen(*file);
+            ASSERT_TRUE(scan) << scan.error().describe();
             EXPECT_EQ(io::FaultInjector::calls(io::Op::Read) == 0, mapped || c.bytes.empty());
-            ASSERT_EQ(found->has_value(), c.offset.has_value());
+            const std::optional<LaterFormat>& found = scan->later;
+            ASSERT_EQ(found.has_value(), c.offset.has_value());
             if (!c.offset) continue;
-            EXPECT_EQ((*found)->offset, *c.offset);
-            EXPECT_EQ((*found)->headerSize, c.headerSize);
-            EXPECT_EQ((*found)->format, c.format);
+            EXPECT_EQ(found->offset, *c.offset);
+            EXPECT_EQ(found->headerSize, c.headerSize);
+            EXPECT_EQ(found->format, c.format);
         }
     }
 }
