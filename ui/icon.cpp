@@ -66,7 +66,8 @@ QIcon AppIcon() {
     QIcon icon;
     for (const IconPixels& image : kIconPixels) {
         const QImage pixels(reinterpret_cast<const uchar*>(image.argb), image.size, image.size,
-                            static_cast<qsizetype>(image.size) * 4, QImage::Format_ARGB32);
+                            static_cast<qsizetype>(image.size) * 4,
+                            QImage::Format_ARGB32_Premultiplied);
         icon.addPixmap(QPixmap::fromImage(pixels));
     }
     return icon;

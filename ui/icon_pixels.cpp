@@ -1,6 +1,7 @@
-// Build step: writes the icon images as C++ arrays of ARGB32 pixels, so the
-// program makes its window icon without reading an image file (which would
-// load the image-format plugins at start).
+// Build step: writes the icon images as C++ arrays of premultiplied ARGB32
+// pixels, the form a pixmap keeps them in, so the program makes its window
+// icon without reading an image file (which would load the image-format
+// plugins at start) and without converting them.
 //   corvatel_icon_pixels OUT.cpp SIZE=IMAGE.png...
 #include <QFile>
 #include <QImage>
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const qsizetype eq = arg.indexOf(u'=');
         const int size = arg.left(eq).toInt();
-        const QImage image = QImage(arg.mid(eq + 1)).convertToFormat(QImage::Format_ARGB32);
+        const QImage image =
+            QImage(arg.mid(eq + 1)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (eq < 0 || size <= 0 || image.size() != QSize(size, size)) {
             std::fprintf(stderr, "%s: not a %d-pixel square image\n", argv[i], size);
             return 1;

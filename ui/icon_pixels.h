@@ -8,8 +8,10 @@
 namespace corvatel::ui {
 
 struct IconPixels {
-    int size;                   // width and height
-    const std::uint32_t* argb;  // size * size pixels 0xAARRGGBB, row by row from the top
+    int size;  // width and height
+    // size * size pixels 0xAARRGGBB, the colours premultiplied by alpha, row by
+    // row from the top
+    const std::uint32_t* argb;
 };
 
 extern const std::span<const IconPixels> kIconPixels;

@@ -55,7 +55,8 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
     : QMainWindow(parent), session_(session), questions_(questions) {
     setObjectName(QStringLiteral("EXEEdit"));
     setWindowTitle(messages::kTitle);
-    setWindowIcon(AppIcon());
+    // The program's icon, unless the application has it for all its windows.
+    if (QApplication::windowIcon().isNull()) setWindowIcon(AppIcon());
     // Fixed single border: a minimise button, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
