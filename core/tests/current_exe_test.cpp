@@ -131,27 +131,36 @@ TEST_F(ArchiveScanTest, ReadsInLargeBlocksWhereTheFileCannotBeMapped) {
 }
 
 TEST_F(ArchiveScanTest, AFileShortenedDuringTheScanFailsTheScan) {
-    // The archive lies past the point where another program cuts the file.
+    // The archive lies past the point where another program cuts the file;
+    // in the long file the threads that scan the later pieces find their
+    // pages gone.
     constexpr std::size_t kMiB = 1 << 20;
-    const std::string path = write("a.exe", ExeBuilder(0).archiveAt(3 * kMiB, 600).bytes());
-    auto file = io::File::open(path, io::Mode::Read);
-    ASSERT_TRUE(file.ok());
-    auto map = io::Mapping::map(*file);
-    ASSERT_TRUE(map.ok());
-    auto other = io::File::open(path, io::Mode::ReadWrite);
-    ASSERT_TRUE(other.ok());
-    ASSERT_TRUE(other->resize(kMiB + 100).ok());
-    auto s = GetExeLen(*file, *map);
-    ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().path, path);
-    EXPECT_NE(s.error().reason.find("shortened"), std::string::npos) << s.error().reason;
-    // Opened anew, the shorter file scans as it now is.
-    auto again = io::File::open(path, io::Mode::Read);
-    ASSERT_TRUE(again.ok());
-    auto fresh = GetExeLen(*again);
-    ASSERT_TRUE(fresh.ok());
-    EXPECT_EQ(fresh->exeLength, kMiB + 100);
-    EXPECT_FALSE(fresh->hasArchive);
+    struct Case {
+        const char* name;
+        std::size_t archiveAt, cutTo;
+    } cases[] = {{"OnePiece", 3 * kMiB, kMiB + 100}, {"ManyPieces", 29 * kMiB, 5 * kMiB + 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("a.exe", ExeBuilder(0).archiveAt(c.archiveAt, 600).bytes());
+        auto file = io::File::open(path, io::Mode::Read);
+        ASSERT_TRUE(file.ok());
+        auto map = io::Mapping::map(*file);
+        ASSERT_TRUE(map.ok());
+        auto other = io::File::open(path, io::Mode::ReadWrite);
+        ASSERT_TRUE(other.ok());
+        ASSERT_TRUE(other->resize(c.cutTo).ok());
+        auto s = GetExeLen(*file, *map);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error().path, path);
+        EXPECT_NE(s.error().reason.find("shortened"), std::string::npos) << s.error().reason;
+        // Opened anew, the shorter file scans as it now is.
+        auto again = io::File::open(path, io::Mode::Read);
+        ASSERT_TRUE(again.ok());
+        auto fresh = GetExeLen(*again);
+        ASSERT_TRUE(fresh.ok());
+        EXPECT_EQ(fresh->exeLength, c.cutTo);
+        EXPECT_FALSE(fresh->hasArchive);
+    }
 }
 
 TEST_F(ArchiveScanTest, OffsetsBeyond4GiBAreExact) {

@@ -242,16 +242,26 @@ TEST_F(FileTextTest, AFileTooLongForItsPositionsIsRefusedBeforeAnyRead) {
 }
 
 TEST_F(FileTextTest, AMappedFileCutShortWhileSearchedIsReported) {
-    const std::string file =
-        write("game.exe", ExeBuilder(64 << 10).put(60'000, "name.mpq").bytes());
-    auto text = FileText::map(file);
-    ASSERT_TRUE(text.ok());
-    std::filesystem::resize_file(file, 4096);
-    // The lost pages read as zeros: the name is not there any more, and the
-    // text says why.
-    EXPECT_EQ(FindName(*text, "name.mpq"), 0);
-    ASSERT_FALSE(text->check().ok());
-    EXPECT_EQ(text->check().error().path, file);
+    // The long file is searched on several threads, each finding the pages
+    // of its piece gone.
+    struct Case {
+        const char* name;
+        std::size_t length;
+        FilePos at;
+    } cases[] = {{"Short", 64 << 10, 60'000}, {"ManyPieces", 30 << 20, (29 << 20) + 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            write("game.exe", ExeBuilder(c.length).put(c.at, "name.mpq").bytes());
+        auto text = FileText::map(file);
+        ASSERT_TRUE(text.ok());
+        std::filesystem::resize_file(file, 4096);
+        // The lost pages read as zeros: the name is not there any more, and
+        // the text says why.
+        EXPECT_EQ(FindName(*text, "name.mpq"), 0);
+        ASSERT_FALSE(text->check().ok());
+        EXPECT_EQ(text->check().error().path, file);
+    }
 }
 
 class NameEditorTest : public test::TempDir {
