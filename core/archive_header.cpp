@@ -6,7 +6,6 @@ namespace corvatel {
 namespace {
 
 constexpr char kLaterSignature[4] = {'M', 'P', 'Q', '\x1A'};
-constexpr std::size_t kLaterBytes = kLaterFormatBytes;
 
 std::uint32_t Le32(const char* p) {
     std::uint32_t v = 0;

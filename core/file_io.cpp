@@ -61,28 +61,9 @@ using detail::RandomSuffix;
 
 // --- File -------------------------------------------------------------------
 
-File::File(File&& other) noexcept
-    : fd_(other.fd_),
-      path_(std::move(other.path_)),
-      earlyWriteback_(other.earlyWriteback_),
-      side_(other.side_) {
-    other.fd_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        earlyWriteback_ = other.earlyWriteback_;
-        side_ = other.side_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-File::~File() {
+void File::release() noexcept {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 Result<File> File::open(const std::string& path, Mode mode) {

@@ -72,6 +72,9 @@ private:
     Result<std::uint64_t> copyThroughBuffer(const File& source, std::uint64_t from,
                                             std::uint64_t to, std::uint64_t length);
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // Closes the descriptor, if open, without a word: the destructor's and
+    // the move assignment's close.
+    void release() noexcept;
     int fd_ = -1;
     std::string path_;
     // The file will be forced to the disk before it is used (a replacement's

@@ -55,6 +55,25 @@ std::string RandomSuffix() {
 
 }  // namespace detail
 
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      earlyWriteback_(other.earlyWriteback_),
+      side_(other.side_) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        earlyWriteback_ = other.earlyWriteback_;
+        side_ = other.side_;
+    }
+    return *this;
+}
+
+File::~File() { release(); }
+
 Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
     auto got = readAt(offset, buf);
     if (!got) return got.error();
