@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <utility>
+#include <vector>
 
 #include "core/paths.h"
 #include "core/pieces.h"
@@ -99,13 +98,12 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
         from = end;
         return Piece{index++, begin, end};
     };
-    // The lowest piece holding the archive, and the lowest one holding a
-    // later-format header.
-    std::mutex mutex;
-    std::optional<std::pair<std::size_t, std::uint64_t>> archive;
-    std::optional<std::pair<std::size_t, LaterFormat>> later;
+    // What each piece holds: its archive, or its first later-format header.
+    // A thread writes only its own piece's.
+    std::vector<ArchiveScan> held(n / kPiece + 1, ArchiveScan{n, false, std::nullopt});
     const auto look = [&](const Piece& piece) {
-        ArchiveScan own{n, false, std::nullopt};
+        // Scanned into a copy of its own: the pieces' results share cache lines.
+        ArchiveScan own = held[piece.index];
         bool found = false;
         for (std::size_t a = piece.begin; a < piece.end && !found; a += kStep) {
             if (n - a >= kLooked) {
@@ -117,25 +115,22 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
             std::memcpy(tail, bytes.data() + a, n - a);
             found = Candidate(tail, a, own);
         }
-        if (!found && !own.later) return false;
-        const std::lock_guard lock(mutex);
-        if (found && (!archive || piece.index < archive->first))
-            archive.emplace(piece.index, own.exeLength);
-        if (own.later && (!later || piece.index < later->first))
-            later.emplace(piece.index, *own.later);
+        held[piece.index] = own;
         return found;
     };
-    LookThrough(n / kPiece + 1, next, look);
+    const std::optional<std::size_t> archive = LookThrough(held.size(), next, look);
     // Every piece before the one that could not be handed out was looked at.
     if (failed && !archive) return *failed;
     // Zeros where the file was cut short would be taken for its bytes.
     CORVATEL_TRY(map.check());
+    if (archive) return held[*archive];
+    // No archive: the first later-format header on the way, if any.
     ArchiveScan scan{n, false, std::nullopt};
-    if (archive) {
-        scan.exeLength = archive->second;
-        scan.hasArchive = true;
-    } else if (later) {
-        scan.later = later->second;
+    for (const ArchiveScan& piece : held) {
+        if (piece.later) {
+            scan.later = piece.later;
+            break;
+        }
     }
     return scan;
 }

@@ -671,29 +671,6 @@ Result<Mapping> Mapping::map(const File& file) {
     return m;
 }
 
-Mapping::Mapping(Mapping&& other) noexcept
-    : data_(other.data_), size_(other.size_), slot_(other.slot_), path_(std::move(other.path_)) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-    other.slot_ = -1;
-}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = other.data_;
-        size_ = other.size_;
-        slot_ = other.slot_;
-        path_ = std::move(other.path_);
-        other.data_ = nullptr;
-        other.size_ = 0;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
-Mapping::~Mapping() { release(); }
-
 void Mapping::release() {
     if (slot_ >= 0) {
         MappedRange& r = g_ranges[static_cast<std::size_t>(slot_)];

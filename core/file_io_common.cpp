@@ -74,6 +74,25 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() { release(); }
 
+Mapping::Mapping(Mapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      slot_(std::exchange(other.slot_, -1)),
+      path_(std::move(other.path_)) {}
+
+Mapping& Mapping::operator=(Mapping&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        slot_ = std::exchange(other.slot_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Mapping::~Mapping() { release(); }
+
 Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
     auto got = readAt(offset, buf);
     if (!got) return got.error();

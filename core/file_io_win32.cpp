@@ -783,29 +783,6 @@ Result<Mapping> Mapping::map(const File& file) {
     return m;
 }
 
-Mapping::Mapping(Mapping&& other) noexcept
-    : data_(other.data_), size_(other.size_), slot_(other.slot_), path_(std::move(other.path_)) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-    other.slot_ = -1;
-}
-
-Mapping& Mapping::operator=(Mapping&& other) noexcept {
-    if (this != &other) {
-        release();
-        data_ = other.data_;
-        size_ = other.size_;
-        slot_ = other.slot_;
-        path_ = std::move(other.path_);
-        other.data_ = nullptr;
-        other.size_ = 0;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
-Mapping::~Mapping() { release(); }
-
 void Mapping::release() {
     if (data_) ::UnmapViewOfFile(data_);
     data_ = nullptr;

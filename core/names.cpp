@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -267,16 +267,16 @@ std::size_t Search(std::string_view hay, const std::string& folded) {
 std::size_t SearchInPieces(std::string_view hay, const std::string& folded) {
     const std::size_t m = folded.size();
     const std::size_t piece = std::max(std::size_t{4} << 20, m);
-    std::atomic<std::size_t> first{kNone};
-    LookThrough(hay.size(), piece, [&](const Piece& p) {
+    // Each piece's first match; a thread writes only its own piece's.
+    std::vector<std::size_t> at(hay.size() / piece + 1, kNone);
+    const std::optional<std::size_t> first = LookThrough(hay.size(), piece, [&](const Piece& p) {
         const std::size_t end = hay.size() - p.end >= m - 1 ? p.end + m - 1 : hay.size();
-        const std::size_t at = Search(hay.substr(p.begin, end - p.begin), folded);
-        if (at == kNone) return false;
-        std::size_t seen = first.load();
-        while (p.begin + at < seen && !first.compare_exchange_weak(seen, p.begin + at)) {}
+        const std::size_t found = Search(hay.substr(p.begin, end - p.begin), folded);
+        if (found == kNone) return false;
+        at[p.index] = p.begin + found;
         return true;
     });
-    return first.load();
+    return first ? at[*first] : kNone;
 }
 
 }  // namespace

@@ -35,8 +35,12 @@ public:
         }
     }
 
-    void rethrow() const {
+    // The lowest piece that found something, once the threads have stopped.
+    std::optional<std::size_t> result() const {
         if (error_) std::rethrow_exception(error_);
+        const std::size_t lowest = lowest_.load();
+        if (lowest == kNone) return std::nullopt;
+        return lowest;
     }
 
 private:
@@ -73,8 +77,9 @@ std::size_t Workers() {
     return workers;
 }
 
-void LookThrough(std::size_t pieces, const std::function<std::optional<Piece>()>& next,
-                 const std::function<bool(const Piece&)>& look) {
+std::optional<std::size_t> LookThrough(std::size_t pieces,
+                                       const std::function<std::optional<Piece>()>& next,
+                                       const std::function<bool(const Piece&)>& look) {
     Pool pool(next, look);
     const std::size_t threads = std::clamp<std::size_t>(pieces, 1, Workers());
     std::vector<std::thread> helpers;
@@ -88,10 +93,11 @@ void LookThrough(std::size_t pieces, const std::function<std::optional<Piece>()>
     }
     pool.work();
     for (std::thread& t : helpers) t.join();
-    pool.rethrow();
+    return pool.result();
 }
 
-void LookThrough(std::size_t n, std::size_t piece, const std::function<bool(const Piece&)>& look) {
+std::optional<std::size_t> LookThrough(std::size_t n, std::size_t piece,
+                                       const std::function<bool(const Piece&)>& look) {
     piece = std::max<std::size_t>(piece, 1);
     std::size_t index = 0;
     std::size_t begin = 0;
@@ -102,7 +108,7 @@ void LookThrough(std::size_t n, std::size_t piece, const std::function<bool(cons
         begin = end;
         return p;
     };
-    LookThrough(n / piece + (n % piece != 0), next, look);
+    return LookThrough(n / piece + (n % piece != 0), next, look);
 }
 
 }  // namespace corvatel

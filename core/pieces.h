@@ -20,15 +20,19 @@ struct Piece {
 
 // Hands out the pieces from next, called on one thread at a time and in
 // order (none when there are no more; at most `pieces` of them), to look,
-// called on up to Workers() threads, the calling one among them. look returns true when it found
-// what the scan wants in its piece: no later piece is needed then. Every piece before the lowest
-// such one is looked at; later ones may be looked at too, or not at all. An exception from either
-// function is thrown again on the calling thread once the others have stopped.
-void LookThrough(std::size_t pieces, const std::function<std::optional<Piece>()>& next,
-                 const std::function<bool(const Piece&)>& look);
+// called on up to Workers() threads, the calling one among them. look returns
+// true when it found what the scan wants in its piece: no later piece is
+// needed then. Every piece before the lowest such one is looked at; later
+// ones may be looked at too, or not at all. Returns the index of that lowest
+// piece, none when no piece found anything. An exception from either function
+// is thrown again on the calling thread once the others have stopped.
+std::optional<std::size_t> LookThrough(std::size_t pieces,
+                                       const std::function<std::optional<Piece>()>& next,
+                                       const std::function<bool(const Piece&)>& look);
 
 // The same for [0, n) cut into pieces of `piece` bytes, the last one shorter.
-void LookThrough(std::size_t n, std::size_t piece, const std::function<bool(const Piece&)>& look);
+std::optional<std::size_t> LookThrough(std::size_t n, std::size_t piece,
+                                       const std::function<bool(const Piece&)>& look);
 
 // How many threads LookThrough uses at most: the processor's threads, no
 // more than 8 (more add nothing when memory is what they wait for).

@@ -15,25 +15,20 @@ namespace {
 // finding something, and counts how often each piece was looked at.
 struct Looks {
     std::vector<int> looks;
-    std::size_t lowestFound = SIZE_MAX;
+    std::optional<std::size_t> lowestFound;  // as LookThrough gives it
 };
 
 Looks LookAt(std::size_t n, std::size_t piece, const std::set<std::size_t>& hits) {
     const std::size_t count = n / piece + (n % piece != 0);
     std::vector<std::atomic<int>> looks(count);
-    std::atomic<std::size_t> lowest{SIZE_MAX};
-    LookThrough(n, piece, [&](const Piece& p) {
+    Looks run;
+    run.lowestFound = LookThrough(n, piece, [&](const Piece& p) {
         EXPECT_EQ(p.begin, p.index * piece);
         EXPECT_EQ(p.end, std::min(n, p.begin + piece));
         looks[p.index].fetch_add(1);
-        if (!hits.contains(p.index)) return false;
-        std::size_t seen = lowest.load();
-        while (p.index < seen && !lowest.compare_exchange_weak(seen, p.index)) {}
-        return true;
+        return hits.contains(p.index);
     });
-    Looks run;
     for (auto& l : looks) run.looks.push_back(l.load());
-    run.lowestFound = lowest.load();
     return run;
 }
 
@@ -57,7 +52,8 @@ TEST(LookThrough, LooksAtEveryPieceBeforeTheFirstHitOnceAndFindsIt) {
         for (int round = 0; round < 20; ++round) {
             const Looks run = LookAt(c.n, c.piece, c.hits);
             const std::size_t first = c.hits.empty() ? run.looks.size() : *c.hits.begin();
-            ASSERT_EQ(run.lowestFound, c.hits.empty() ? SIZE_MAX : first);
+            ASSERT_EQ(run.lowestFound,
+                      c.hits.empty() ? std::nullopt : std::optional<std::size_t>(first));
             for (std::size_t i = 0; i < run.looks.size(); ++i) {
                 ASSERT_LE(run.looks[i], 1) << "piece " << i;
                 if (i <= first) {
@@ -72,7 +68,7 @@ TEST(LookThrough, TheSourceIsAskedInOrderOneThreadAtATime) {
     std::atomic<bool> inside{false};
     std::size_t handed = 0;
     std::atomic<std::size_t> looked{0};
-    LookThrough(
+    const std::optional<std::size_t> lowest = LookThrough(
         1000,
         [&]() -> std::optional<Piece> {
             EXPECT_FALSE(inside.exchange(true));
@@ -90,6 +86,7 @@ TEST(LookThrough, TheSourceIsAskedInOrderOneThreadAtATime) {
         });
     EXPECT_EQ(handed, 300u);
     EXPECT_EQ(looked.load(), 300u);
+    EXPECT_FALSE(lowest.has_value());
 }
 
 TEST(LookThrough, AnExceptionReachesTheCaller) {
