@@ -70,42 +70,17 @@ int CheckSource(Context& ctx, const std::string& source) {
     return kOk;
 }
 
-// Cuts the executable back to its length before the padding.
-void Unpad(const std::string& path, std::uint64_t length) {
-    auto file = io::File::open(path, io::Mode::ReadWrite);
-    if (!file) return;
-    (void)file->resize(length);
-    (void)file->close();
-}
-
-// An archive is found only at a multiple of 512. With align, pads the
-// executable with zero bytes to the next one first; without, warns.
-int CheckAlignment(Context& ctx, CurrentExe& exe, bool align) {
+// An archive is found only at a multiple of 512: without align, a warning
+// that it will not be, before the import.
+void WarnUnaligned(Context& ctx, const CurrentExe& exe, bool align) {
     const std::uint64_t n = exe.ExeLength;
-    if (n % kArchiveAlign == 0) return kOk;
-    const std::uint64_t padded = n + (kArchiveAlign - n % kArchiveAlign);
-    if (!align) {
-        Warn(ctx, exe.file,
-             "the file is " + std::to_string(n) +
-                 " bytes, not a multiple of 512: the archive will not be found once the file is "
-                 "opened again (--align pads the file with zero bytes to " +
-                 std::to_string(padded) + " bytes first)");
-        return kOk;
-    }
-    auto file = io::File::open(exe.file, io::Mode::ReadWrite);
-    if (!file) return Fail(ctx, file.error(), true);
-    Status st = file->resize(padded);
-    if (st) st = file->close();
-    if (!st) {
-        Unpad(exe.file, n);
-        return Fail(ctx, st.error(), true);
-    }
-    exe.ExeLength = padded;
+    const std::uint64_t padded = AlignedLength(n);
+    if (align || padded == n) return;
     Warn(ctx, exe.file,
-         "padded with " + std::to_string(padded - n) + " zero bytes to " + std::to_string(padded) +
-             " bytes so that the archive is found; remove cuts the file back to " +
-             std::to_string(padded) + " bytes, not " + std::to_string(n));
-    return kOk;
+         "the file is " + std::to_string(n) +
+             " bytes, not a multiple of 512: the archive will not be found once the file is "
+             "opened again (--align pads the file with zero bytes to " +
+             std::to_string(padded) + " bytes first)");
 }
 
 int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
@@ -115,14 +90,18 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     // Refused before the source is looked at or the file padded.
     if (auto st = RequireNoArchive(exe); !st) return Fail(ctx, st.error());
     if (int st = CheckSource(ctx, source); st != kOk) return st;
-    const std::uint64_t unpadded = exe.ExeLength;
-    if (int st = CheckAlignment(ctx, exe, align); st != kOk) return st;
-    auto report = Import(exe, source);
-    if (!report || !report->imported) {
-        if (exe.ExeLength != unpadded) Unpad(file, unpadded);
-        if (!report) return FailCopy(ctx, report.error());
-        return Fail(ctx, source, std::string(kNoArchiveText));
-    }
+    WarnUnaligned(ctx, exe, align);
+    // The padding goes into the import's new file: nothing is written before it is done.
+    auto report = Import(exe, source, [align](std::uint64_t, std::uint64_t) { return align; });
+    if (!report) return FailCopy(ctx, report.error());
+    if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
+    if (report->padding > 0)
+        Warn(ctx, exe.file,
+             "padded with " + std::to_string(report->padding) + " zero bytes to " +
+                 std::to_string(exe.ExeLength) +
+                 " bytes so that the archive is found; remove cuts the file back to " +
+                 std::to_string(exe.ExeLength) + " bytes, not " +
+                 std::to_string(exe.ExeLength - report->padding));
     if (ctx.json) {
         PrintJson(ctx, {{"file", PathText(file)},
                         {"source", PathText(source)},

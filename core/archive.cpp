@@ -1,5 +1,6 @@
 #include "core/archive.h"
 
+#include "core/archive_header.h"
 #include "core/copy.h"
 #include "core/file_io.h"
 
@@ -26,7 +27,12 @@ Status RequireArchive(const CurrentExe& exe) {
     return {};
 }
 
-Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
+std::uint64_t AlignedLength(std::uint64_t length) {
+    const std::uint64_t over = length % kArchiveAlign;
+    return over == 0 ? length : length + (kArchiveAlign - over);
+}
+
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad) {
     CORVATEL_TRY(RequireNoArchive(exe));
     const std::string exePath = exe.file;
     const std::uint64_t n = exe.ExeLength;
@@ -40,6 +46,11 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     if (!sourceLength) return sourceLength.error();
     const std::uint64_t start = scan->exeLength;
     const std::uint64_t size = *sourceLength - start;
+    // Where the archive will start: behind the executable, or behind the
+    // zero bytes that put it where the scan looks.
+    std::uint64_t at = n;
+    if (const std::uint64_t aligned = AlignedLength(n); aligned != n && pad && pad(n, aligned))
+        at = aligned;
 
     // The executable's bytes and the archive go to a new file that takes the
     // executable's place whole: until then the executable is as it was, and
@@ -57,16 +68,17 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source) {
     if (*currentLength != n) return Changed(exePath);
     if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
         return copied.error().writing();
-    CORVATEL_TRY(CopyRange(*src, start, out->file(), n, size));
+    if (at > n) CORVATEL_TRY(out->file().writeAt(n, std::string(at - n, '\0')));
+    CORVATEL_TRY(CopyRange(*src, start, out->file(), at, size));
     // Windows replaces no file that is open.
     CORVATEL_TRY(current->close());
     Status committed = out->commit();
     if (out->committed()) {
-        exe.ExeLength = n;
+        exe.ExeLength = at;
         exe.HasArchive = true;
     }
     if (!committed) return committed.error();
-    return ImportReport{true, start, size};
+    return ImportReport{true, start, size, at - n};
 }
 
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,18 @@ struct ImportReport {
     bool imported = false;          // false: the source holds no archive, nothing changed
     std::uint64_t sourceStart = 0;  // where the archive starts in the source
     std::uint64_t length = 0;       // the bytes appended
+    std::uint64_t padding = 0;      // the zero bytes put between the executable and the archive
 };
+
+// Asked when the executable's length is not a multiple of 512, once the
+// source is known to hold an archive: true puts zero bytes behind the
+// executable up to the next multiple (padded bytes in all), so that the
+// archive is found when the file is opened again.
+using PadQuestion = std::function<bool(std::uint64_t length, std::uint64_t padded)>;
+
+// The length of an executable of length bytes padded to the next multiple
+// of 512; length itself when it is one.
+std::uint64_t AlignedLength(std::uint64_t length);
 
 // The refusals that come before any file is touched: Import needs an
 // executable without an archive (kHasArchiveText), Extract and Remove one
@@ -30,9 +42,11 @@ Status RequireArchive(const CurrentExe& exe);
 // executable's bytes and the archive are written to a new file that replaces
 // the executable whole (see io::Replacement: permission bits and owner kept),
 // so an Import that fails or is interrupted leaves the executable exactly as
-// it was. Refused when the executable has an archive, and when the file is no
-// longer ExeLength bytes long (another program changed it).
-Result<ImportReport> Import(CurrentExe& exe, const std::string& source);
+// it was. The padding pad asks for goes into that new file too; without pad
+// nothing is padded. Refused when the executable has an archive, and when the
+// file is no longer ExeLength bytes long (another program changed it).
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source,
+                            const PadQuestion& pad = {});
 
 // Writes the archive (the bytes from ExeLength to the end) to target through
 // a temporary file in target's folder and a rename: a failure leaves no

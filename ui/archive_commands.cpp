@@ -54,7 +54,14 @@ void ArchiveCommands::importCommand() {
     const QString source = CD.FileName;
     if (!CheckUnchanged(exe, questions_, parent_)) return;
 
-    auto imported = Import(exe, PathToCore(source));
+    // Behind a length that is not a multiple of 512 the archive would not be
+    // found again: the user may have the import pad the file first.
+    const auto pad = [this, &exe](std::uint64_t length, std::uint64_t padded) {
+        return questions_.queryMessage(parent_, messages::PadForArchive(PathFromCore(exe.file),
+                                                                        length, padded)) ==
+               Answer::Yes;
+    };
+    auto imported = Import(exe, PathToCore(source), pad);
     Restamp(exe);
     if (!imported) {
         report(imported.error(), QStringLiteral("imported"));

@@ -24,6 +24,17 @@ Message SaveArchiveIntoNewExe() {
     return {FromBytes(kSaveArchiveQuestionText), Buttons::YesNo, Icon::Question, Answer::Yes};
 }
 
+Message PadForArchive(const QString& exe, std::uint64_t length, std::uint64_t padded) {
+    return {QStringLiteral("\"%1\" is %2 bytes long, not a multiple of 512: an archive imported "
+                           "behind its last byte would not be found once the file is opened "
+                           "again.\r\nPad the file with %3 zero bytes to %4 bytes first?")
+                .arg(exe)
+                .arg(length)
+                .arg(padded - length)
+                .arg(padded),
+            Buttons::YesNo, Icon::Question, Answer::Yes};
+}
+
 Message TableNotWritten(const Error& error) {
     return {QStringLiteral("The version table \"%1\" could not be written.\r\n%2")
                 .arg(PathFromCore(error.path), ReasonText(error)),

@@ -1,6 +1,7 @@
 // The texts the program tells the user, with their buttons and icons.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "core/error.h"
@@ -22,6 +23,10 @@ Message NoArchive();         // "This file does not contain an mpq archive."
 Message Imported(const std::string& archive, const std::string& exe);
 Message ConfirmRemove();          // Yes/No, exclamation, No default
 Message SaveArchiveIntoNewExe();  // Yes/No, question
+// Import into an executable of length bytes, not a multiple of 512: the
+// archive would not be found; Yes pads it to padded bytes first. Yes/No,
+// question, Yes default.
+Message PadForArchive(const QString& exe, std::uint64_t length, std::uint64_t padded);
 
 // The version table could not be written: names the file and the cause.
 Message TableNotWritten(const Error& error);

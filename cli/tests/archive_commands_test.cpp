@@ -14,6 +14,7 @@ using corvatel::test::ExeBuilder;
 using corvatel::test::MissingFileReason;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class ArchiveCommands : public test::CliTest {
 protected:
@@ -250,15 +251,43 @@ TEST_F(ArchiveCommands, ImportWarnsOfACutArchiveAndOfAnUnalignedExecutable) {
     }
 }
 
-TEST_F(ArchiveCommands, AFailedImportTakesThePaddingOffAgain) {
+// The padding goes into the import's new file: the executable is never cut or
+// lengthened in place, a failed import leaves it as it was, and the padding is
+// told only once the import is done.
+TEST_F(ArchiveCommands, AlignPadsInTheNewFileAndSaysSoOnlyAfterSuccess) {
     const std::string odd = ExeBuilder(1000).bytes();
-    const std::string exe = write("game.exe", odd);
-    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
-    auto o = run({"import", "--align", exe, write("maps.mpq", archive)});
-    io::FaultInjector::reset();
-    EXPECT_EQ(o.status, 1);
-    EXPECT_THAT(o.err, HasSubstr("Disk full."));
-    EXPECT_EQ(read("game.exe"), odd);
+    const std::string zeros(24, '\0');
+    struct Case {
+        const char* name;
+        io::Op op;  // the call that fails; Any: none
+        int err;
+        std::string said;  // in stderr
+    } cases[] = {
+        {"Imported", io::Op::Any, 0, "padded with 24 zero bytes to 1024 bytes"},
+        {"DiskFullInTheCopy", io::Op::Write, ENOSPC, "Disk full."},
+        {"ReplacementNotMoved", io::Op::Rename, EACCES, "Cannot write to file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", odd);
+        const std::string source = write("maps.mpq", archive);
+        io::FaultInjector::reset();
+        if (c.op != io::Op::Any) io::FaultInjector::failAt(c.op, 1, c.err);
+        auto o = run({"import", "--align", exe, source});
+        const std::uint64_t resized = io::FaultInjector::calls(io::Op::Resize);
+        io::FaultInjector::reset();
+        EXPECT_EQ(resized, 0u);
+        EXPECT_THAT(o.err, HasSubstr(c.said));
+        if (c.op == io::Op::Any) {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(read("game.exe"), odd + zeros + archive);
+            continue;
+        }
+        EXPECT_EQ(o.status, 1);
+        EXPECT_THAT(o.err, Not(HasSubstr("padded")));
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(read("game.exe"), odd);
+    }
 }
 
 TEST_F(ArchiveCommands, ALaterFormatIsNamedWhereNoArchiveIsFound) {

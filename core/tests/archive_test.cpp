@@ -85,6 +85,67 @@ TEST_F(Archive, ImportAppendsTheSourceArchiveBehindTheExecutable) {
     }
 }
 
+// The padding asked for goes into the import's new file with the archive;
+// the question comes only where it matters, and a failed import leaves the
+// executable exactly as it was, never cut or lengthened in place.
+TEST_F(Archive, ImportPadsInItsNewFileWhenAsked) {
+    const std::string archive = ArchiveBytes(5000);
+    struct Case {
+        const char* name;
+        std::size_t length;
+        bool sourceHasArchive;
+        bool answer;
+        int asked;  // times the question was put
+        std::size_t padding;
+        io::Op fails;  // Any: nothing fails
+    } cases[] = {
+        {"Padded", 1000, true, true, 1, 24, io::Op::Any},
+        {"NotPadded", 1000, true, false, 1, 0, io::Op::Any},
+        {"AlignedAsksNothing", 1024, true, true, 0, 0, io::Op::Any},
+        {"NoArchiveAsksNothing", 1000, false, true, 0, 0, io::Op::Any},
+        {"CopyFails", 1000, true, true, 1, 24, io::Op::Write},
+        {"CommitFails", 1000, true, true, 1, 24, io::Op::Rename},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = exeBytes(c.length);
+        const std::string exePath = write("game.exe", original);
+        const std::string source =
+            write("source.mpq", c.sourceHasArchive ? archive : exeBytes(3000));
+        CurrentExe exe = open(exePath);
+        const CurrentExe before = exe;
+        int asked = 0;
+        const auto pad = [&](std::uint64_t length, std::uint64_t padded) {
+            ++asked;
+            EXPECT_EQ(length, c.length);
+            EXPECT_EQ(padded, 1024u);
+            return c.answer;
+        };
+        io::FaultInjector::reset();
+        if (c.fails != io::Op::Any) io::FaultInjector::failAt(c.fails, 1, EIO);
+        auto report = Import(exe, source, pad);
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Resize), 0u);
+        io::FaultInjector::reset();
+        EXPECT_EQ(asked, c.asked);
+        if (c.fails != io::Op::Any) {
+            EXPECT_FALSE(report.ok());
+            EXPECT_SAME_BYTES(read("game.exe"), original);
+            EXPECT_EQ(exe, before);
+            continue;
+        }
+        ASSERT_TRUE(report.ok()) << report.error().describe();
+        EXPECT_EQ(report->imported, c.sourceHasArchive);
+        if (!c.sourceHasArchive) {
+            EXPECT_SAME_BYTES(read("game.exe"), original);
+            continue;
+        }
+        EXPECT_EQ(report->padding, c.padding);
+        EXPECT_SAME_BYTES(read("game.exe"), original + std::string(c.padding, '\0') + archive);
+        EXPECT_EQ(exe.ExeLength, c.length + c.padding);
+        EXPECT_EQ(open(exePath).HasArchive, c.length + c.padding == 1024);
+    }
+}
+
 TEST_F(Archive, ImportFromAFileWithoutArchiveChangesNothing) {
     struct Case {
         const char* name;

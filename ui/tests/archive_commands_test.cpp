@@ -33,6 +33,7 @@ enum class Fault { None, DiskFull, Access, ReadError };
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(std::optional<Answer>)
+Q_DECLARE_METATYPE(Answer)
 
 class ArchiveCommandsTest : public QObject {
     Q_OBJECT
@@ -164,6 +165,56 @@ private slots:
         QCOMPARE(session.exe.file, PathToCore(exe));
         QCOMPARE(session.exe.HasArchive, false);
         QVERIFY(CD == before);
+    }
+
+    // An executable whose length is not a multiple of 512: the archive would
+    // not be found behind it, and padding is offered first.
+    void importIntoAnUnalignedExecutableOffersPadding_data() {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("padding");
+        QTest::newRow("yes pads") << Answer::Yes << 24;
+        QTest::newRow("no imports behind the last byte") << Answer::No << 0;
+    }
+    void importIntoAnUnalignedExecutableOffersPadding() {
+        QFETCH(Answer, answer);
+        QFETCH(int, padding);
+        const std::string odd = ExeBuilder(1000).bytes();
+        const QString exe = open(odd);
+        const QString source = path("maps.mpq");
+        WriteFile(source, archive);
+        questions.chooseFile(source);
+        questions.answer(answer);
+        commands().importCommand();
+
+        QCOMPARE(questions.messages.size(), std::size_t{2});
+        QCOMPARE(questions.messages[0], messages::PadForArchive(exe, 1000, 1024));
+        QVERIFY(questions.messages[0].text.contains("would not be found"));
+        QCOMPARE(questions.messages[0].buttons, Buttons::YesNo);
+        QCOMPARE(questions.messages[1].text,
+                 "\"" + source + "\" was imported into \"" + exe + "\" successfully.");
+        const std::string zeros(static_cast<std::size_t>(padding), '\0');
+        VERIFY_SAME_BYTES(ReadFile(exe), odd + zeros + archive);
+        QCOMPARE(session.exe.ExeLength, std::uint64_t(1000 + padding));
+        QCOMPARE(session.exe.HasArchive, true);
+        QCOMPARE(questions.unscripted, 0);
+
+        // Opened again, the padded file has its archive where the scan finds it.
+        Session reopened;
+        QVERIFY(OpenFile(reopened, PathToCore(exe)).ok());
+        QCOMPARE(reopened.exe.HasArchive, padding > 0);
+    }
+
+    // Nothing is asked when the source holds no archive or the executable
+    // already ends at a multiple of 512.
+    void importAsksNothingWhereNothingNeedsPadding() {
+        const QString exe = open(ExeBuilder(1000).bytes());
+        const QString none = path("none.bin");
+        WriteFile(none, ExeBuilder(3000).bytes());
+        questions.chooseFile(none);
+        commands().importCommand();
+        QCOMPARE(questions.texts(),
+                 std::vector<QString>{"This file does not contain an mpq archive."});
+        VERIFY_SAME_BYTES(ReadFile(exe), ExeBuilder(1000).bytes());
     }
 
     void extractWritesTheArchiveWhereChosen() {
