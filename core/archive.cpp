@@ -76,6 +76,8 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const Pa
     if (out->committed()) {
         exe.ExeLength = at;
         exe.HasArchive = true;
+        // A name found past the old end would now lie in the new archive.
+        exe.dropFoundNamesPast(n);
     }
     if (!committed) return committed.error();
     return ImportReport{true, start, size, at - n};
@@ -115,6 +117,8 @@ Status Remove(CurrentExe& exe) {
         return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
     CORVATEL_TRY(file->resize(exe.ExeLength));
     exe.HasArchive = false;
+    // The names found in the archive went with it.
+    exe.dropFoundNamesPast(exe.ExeLength);
     CORVATEL_TRY(file->sync());
     return file->close();
 }

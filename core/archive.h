@@ -56,7 +56,8 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source,
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target);
 
 // Cuts the executable back to its first ExeLength bytes, in place, and forces
-// the change to the disk. Refused when there is no archive.
+// the change to the disk. Refused when there is no archive. Import and Remove
+// drop the found names that then lie in no executable's bytes.
 Status Remove(CurrentExe& exe);
 
 }  // namespace corvatel

@@ -14,6 +14,32 @@ namespace corvatel {
 void CurrentExe::ResetFoundNames() {
     FoundNames.assign(1, std::string());
     FoundOffsets.assign(1, 0);
+    foundEdited.assign(1, 0);
+}
+
+void CurrentExe::dropFoundNamesPast(std::uint64_t length) {
+    std::vector<std::string> names;
+    std::vector<FilePos> offsets;
+    std::vector<std::uint64_t> edited;
+    for (std::size_t i = 0; i < FoundOffsets.size() && i < FoundNames.size(); ++i) {
+        const FilePos pos = FoundOffsets[i];
+        if (pos <= 0 || ToOffset(pos) > length || FoundNames[i].size() > length - ToOffset(pos))
+            continue;
+        names.push_back(std::move(FoundNames[i]));
+        offsets.push_back(pos);
+        edited.push_back(foundEditedAt(i));
+    }
+    if (names.empty()) {
+        ResetFoundNames();
+        return;
+    }
+    FoundNames = std::move(names);
+    FoundOffsets = std::move(offsets);
+    foundEdited = std::move(edited);
+}
+
+std::uint64_t CurrentExe::foundEditedAt(std::size_t slot) const {
+    return slot < foundEdited.size() ? foundEdited[slot] : 0;
 }
 
 bool Unchanged(const CurrentExe& exe) {
@@ -241,6 +267,8 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     next.HasArchive = scan->hasArchive;
     next.kind.reset();
     next.builtin = false;
+    // The boxes are read anew: nothing typed in them yet.
+    for (FieldBox& b : next.view.boxes) b.edited = 0;
 
     FieldView& view = next.view;
     std::optional<FieldLayouts> layouts;

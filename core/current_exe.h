@@ -27,6 +27,9 @@ struct FieldBox {
     std::string text;      // a hidden box keeps the text it had
     FilePos pos = 0;       // where the field is; 0: unknown, shown empty, never written
     int width = 16;        // the box's maximum length
+    // When the user last typed in the box (CurrentExe::edits); 0: not since
+    // its text was read from the file.
+    std::uint64_t edited = 0;
 
     bool operator==(const FieldBox&) const = default;
 };
@@ -54,6 +57,13 @@ struct CurrentExe {
     bool builtin = false;                    // identified by a built-in version
     std::vector<std::string> FoundNames{std::string()};
     std::vector<FilePos> FoundOffsets{0};
+    // When each found name was last renamed (edits), slot by slot; 0, or no
+    // entry: as found. Where a box's field and a found name overlap, a save
+    // writes the one edited later after the other: the file holds the last edit.
+    std::vector<std::uint64_t> foundEdited{0};
+    // The user's edits of boxes and found names counted; each takes the next
+    // number.
+    std::uint64_t edits = 0;
     FieldView view;
     // The file as this program last left it: taken as it was opened and after
     // each of the program's own writes to it. ExeLength and HasArchive hold
@@ -62,6 +72,13 @@ struct CurrentExe {
 
     // One free slot: an empty name at offset 0.
     void ResetFoundNames();
+    // Drops the found names whose bytes do not all lie in the first length
+    // bytes of the file (the archive cut off or not there when they were
+    // found); the others keep their order, and one free slot is left when
+    // none is kept.
+    void dropFoundNamesPast(std::uint64_t length);
+    // When found name slot was last renamed; 0 when it is as found.
+    std::uint64_t foundEditedAt(std::size_t slot) const;
 
     // The whole state, so that "nothing changed" is one comparison.
     bool operator==(const CurrentExe&) const = default;

@@ -380,14 +380,18 @@ std::string FoundNameAt(const FileText& file, FilePos pos, std::size_t searchLen
 
 std::size_t StoreFound(CurrentExe& exe, std::string name, FilePos pos) {
     if (exe.FoundOffsets.empty()) exe.ResetFoundNames();
+    // A name as found is no edit: it holds the file's own bytes.
     if (exe.FoundOffsets[0] == 0) {
         exe.FoundNames.clear();
         exe.FoundNames.push_back(std::move(name));
         exe.FoundOffsets.assign(1, pos);
+        exe.foundEdited.assign(1, 0);
         return 0;
     }
+    exe.foundEdited.resize(exe.FoundNames.size(), 0);
     exe.FoundNames.push_back(std::move(name));
     exe.FoundOffsets.push_back(pos);
+    exe.foundEdited.push_back(0);
     return exe.FoundNames.size() - 1;
 }
 
@@ -479,9 +483,14 @@ Status NameEditor::saveList(const std::string& path) {
 
 Status NameEditor::close() {
     CurrentExe& exe = session_->exe;
-    for (std::size_t i = 0; i < items_.size() && i < exe.FoundNames.size(); ++i)
-        if (auto padded = PaddedName(items_[i], exe.FoundNames[i].size()))
-            exe.FoundNames[i] = std::move(*padded);
+    exe.foundEdited.resize(exe.FoundNames.size(), 0);
+    for (std::size_t i = 0; i < items_.size() && i < exe.FoundNames.size(); ++i) {
+        auto padded = PaddedName(items_[i], exe.FoundNames[i].size());
+        if (!padded || *padded == exe.FoundNames[i]) continue;
+        // Renamed: the edit made after whatever was typed in the boxes so far.
+        exe.FoundNames[i] = std::move(*padded);
+        exe.foundEdited[i] = ++exe.edits;
+    }
 
     const Result<std::string> path = session_->tableFile();
     if (path && path->empty()) {

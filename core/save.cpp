@@ -1,5 +1,7 @@
 #include "core/save.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/copy.h"
@@ -7,11 +9,14 @@
 namespace corvatel {
 namespace {
 
-// One field write of a save: the box's text padded to the field's width.
+// One write of a save: a field (the box's text padded to the field's width)
+// or a found name (its bytes exactly).
 struct Write {
     FilePos pos;
     int width;
     std::string_view text;
+    std::uint64_t edited = 0;  // when its box or name was last edited
+    bool name = false;
 };
 
 // The fields a built-in version's word asks for, with the boxes they take
@@ -21,7 +26,7 @@ void PlanBuiltin(const FieldView& view, const FieldLayouts& layouts, std::vector
         const FieldLayout& f = layouts[box];
         const FieldBox& b = view.boxes[box];
         // A hidden box may hold a text of an earlier file: never written.
-        if (f.present && b.visible && f.pos > 0) plan.push_back({f.pos, f.width, b.text});
+        if (f.present && b.visible && f.pos > 0) plan.push_back({f.pos, f.width, b.text, b.edited});
     }
 }
 
@@ -57,20 +62,28 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
             return Error::other(file.path(), "the text \"" + std::string(w.text) +
                                                  "\" is longer than the field's " +
                                                  std::to_string(w.width) + " bytes");
+    // The found names after the fields, unless a field was edited after
+    // them: where the two overlap, the edit made last ends up in the file. A
+    // name that does not lie wholly inside the file is never written either.
+    for (std::size_t i = 0; i < exe.FoundOffsets.size() && i < exe.FoundNames.size(); ++i) {
+        const FilePos pos = exe.FoundOffsets[i];
+        const std::string& name = exe.FoundNames[i];
+        if (pos <= 0) continue;  // a free slot
+        if (ToOffset(pos) > *length || name.size() > *length - ToOffset(pos)) continue;
+        plan.push_back({pos, 0, name, exe.foundEditedAt(i), true});
+    }
+    std::stable_sort(plan.begin(), plan.end(),
+                     [](const Write& a, const Write& b) { return a.edited < b.edited; });
     return plan;
 }
 
 // The writes of a save into file, which holds the current file's bytes.
 Status WriteInto(io::File& file, const Session& session) {
-    const CurrentExe& exe = session.exe;
     auto plan = PlanFields(file, session);
     if (!plan) return plan.error();
-    for (const Write& w : *plan) CORVATEL_TRY(WriteField(file, w.pos, w.width, w.text));
-    for (std::size_t i = 0; i < exe.FoundOffsets.size() && i < exe.FoundNames.size(); ++i) {
-        const FilePos pos = exe.FoundOffsets[i];
-        if (pos <= 0) continue;  // a free slot
-        CORVATEL_TRY(file.writeAt(ToOffset(pos), exe.FoundNames[i]));
-    }
+    for (const Write& w : *plan)
+        CORVATEL_TRY(w.name ? file.writeAt(ToOffset(w.pos), w.text)
+                            : WriteField(file, w.pos, w.width, w.text));
     return {};
 }
 
@@ -151,7 +164,11 @@ SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQ
         }
         Session next = session;
         next.exe.file = newPath;
-        if (dropArchive) next.exe.HasArchive = false;
+        if (dropArchive) {
+            next.exe.HasArchive = false;
+            // The names found in the archive are not in the new file.
+            next.exe.dropFoundNamesPast(next.exe.ExeLength);
+        }
         CopyAndSave(session, std::move(next), newPath, !dropArchive, result);
         return result;
     } else {
@@ -159,6 +176,26 @@ SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQ
     }
     result.save = Save(session);
     return result;
+}
+
+Status ReadBackFields(Session& session) {
+    CurrentExe& exe = session.exe;
+    auto file = io::File::open(exe.file, io::Mode::Read);
+    if (!file) return file.error();
+    std::array<std::string, kBoxCount> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const FieldBox& b = exe.view.boxes[i];
+        if (!b.visible || b.pos <= 0) continue;
+        auto text = ReadField(*file, b.pos, b.width);
+        if (!text) return text.error();
+        texts[i] = std::move(*text);
+    }
+    // All or none: a box is never left half read.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        FieldBox& b = exe.view.boxes[i];
+        if (b.visible && b.pos > 0) b.text = std::move(texts[i]);
+    }
+    return file->close();
 }
 
 }  // namespace corvatel

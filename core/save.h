@@ -13,13 +13,20 @@ namespace corvatel {
 // Writes the texts of the shown boxes (session.exe.view) at the positions of
 // every built-in version whose identifying word is in the file, then at the
 // positions of the version-table entry that identified it, then every found
-// name at its position. A hidden box and a field at position 0 are never
-// written. All writes are checked first: a text longer than its field's width
+// name at its position; where a found name and a field overlap, the one
+// edited last is written last (see CurrentExe::edits). A hidden box, a field
+// at position 0 and a found name that does not lie wholly inside the file
+// are never written. All writes are checked first: a text longer than its field's width
 // refuses the whole save with nothing written. When a write fails part way,
 // the writes made before it stay in the file. The file is locked while it is
 // written (see io::WriteLock) and forced to the disk before Save reports
 // success.
 Status Save(const Session& session);
+
+// After a save: the texts of the shown boxes read again from the current
+// file, so that they show what it now holds where a found name was written
+// over a field. On failure the boxes keep their texts.
+Status ReadBackFields(Session& session);
 
 // The answer to "Do you want to save the MPQ archive into the new exe?".
 enum class ArchiveAnswer {

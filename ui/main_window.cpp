@@ -75,6 +75,13 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 }
 
 void EXEEdit::connectButtons() {
+    // What the user types in a box is the edit made after the found names
+    // renamed so far (a text set by the program is none).
+    for (std::size_t i = 0; i < texts_.size(); ++i)
+        connect(texts_[i], &QLineEdit::textEdited, this, [this, i] {
+            CurrentExe& exe = session_.exe;
+            exe.view.boxes[i].edited = ++exe.edits;
+        });
     // Edit mpq filenames: the name editor, modal.
     connect(commands_[0], &QPushButton::clicked, this, guarded([this] {
                 Mpq editor(session_, questions_, this);
@@ -260,6 +267,17 @@ void EXEEdit::storeTexts() {
         session_.exe.view.boxes[i].text = ToBytes(texts_[i]->text());
 }
 
+void EXEEdit::showSavedTexts() {
+    // Unreadable now: the boxes keep what was typed and saved.
+    if (!ReadBackFields(session_)) return;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const QString text = FromBytes(session_.exe.view.boxes[i].text);
+        if (texts_[i]->text() == text) continue;
+        texts_[i]->setText(text);
+        texts_[i]->setCursorPosition(0);
+    }
+}
+
 void EXEEdit::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (focusPending_ && texts_[0]->isVisibleTo(this)) texts_[0]->setFocus();
@@ -334,7 +352,11 @@ void EXEEdit::saveCommand() {
     if (!CheckUnchanged(session_.exe, questions_, this)) return;
     const Status saved = Save(session_);
     Restamp(session_.exe);
-    if (!saved) reportWriteError(saved.error());
+    if (!saved) {
+        reportWriteError(saved.error());
+        return;
+    }
+    showSavedTexts();
 }
 
 void EXEEdit::saveAsCommand() {
@@ -366,6 +388,7 @@ void EXEEdit::saveAsCommand() {
     if (!r.refused && !r.ok()) reportWriteError(!r.copy ? r.copy.error() : r.save.error());
     // Without its archive the new file offers Import only.
     if (PathFromCore(session_.exe.file) == target) applyView(false);
+    if (r.ok()) showSavedTexts();
 }
 
 void EXEEdit::runCommand() {

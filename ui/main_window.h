@@ -43,6 +43,8 @@ private:
     void showArchiveEnabling();
     // Copies the texts of Text1 to Text5 into session.exe.view.
     void storeTexts();
+    // After a save: Text1 to Text5 show the fields as the file now holds them.
+    void showSavedTexts();
 
     // The commands of the menus.
     void openCommand();

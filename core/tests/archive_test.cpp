@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "core/copy.h"
+#include "core/names.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {
@@ -140,7 +141,9 @@ TEST_F(Archive, ImportPadsInItsNewFileWhenAsked) {
             continue;
         }
         EXPECT_EQ(report->padding, c.padding);
-        EXPECT_SAME_BYTES(read("game.exe"), original + std::string(c.padding, '\0') + archive);
+        std::string expected = original;
+        expected.append(c.padding, '\0').append(archive);
+        EXPECT_SAME_BYTES(read("game.exe"), expected);
         EXPECT_EQ(exe.ExeLength, c.length + c.padding);
         EXPECT_EQ(open(exePath).HasArchive, c.length + c.padding == 1024);
     }
@@ -467,6 +470,46 @@ TEST_F(Archive, ExtractOntoTheExecutableItselfIsRefused) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "hard.exe", "soft.exe", "sub"}));
 }
 #endif
+
+// The names found where the archive was, or was not yet, are dropped by Remove
+// and Import; those inside the executable stay in their order.
+TEST_F(Archive, RemoveAndImportDropTheNamesOutsideTheExecutable) {
+    const std::string head = exeBytes(1536);
+    const std::string archive = ArchiveBytes(4000);
+    const std::string source = write("maps.mpq", archive);
+    // The last byte of the executable is at offset 1535: "edge" ends on it.
+    const std::vector<std::string> names{"kept", "edge", "across", "inside"};
+    const std::vector<FilePos> offsets{11, 1533, 1534, 1601};
+    struct Case {
+        const char* name;
+        bool remove;  // else Import into the executable without its archive
+        std::vector<FilePos> kept;
+    } cases[] = {
+        {"Remove", true, {11, 1533}},
+        {"Import", false, {11, 1533}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exePath = write("game.exe", c.remove ? head + archive : head);
+        CurrentExe exe = open(exePath);
+        for (std::size_t i = 0; i < names.size(); ++i) StoreFound(exe, names[i], offsets[i]);
+        exe.foundEdited = {5, 6, 7, 8};
+        if (c.remove)
+            ASSERT_TRUE(Remove(exe).ok());
+        else
+            ASSERT_TRUE(Import(exe, source).ok());
+        EXPECT_EQ(exe.FoundOffsets, c.kept);
+        EXPECT_EQ(exe.FoundNames, (std::vector<std::string>{"kept", "edge"}));
+        EXPECT_EQ(exe.foundEdited, (std::vector<std::uint64_t>{5, 6}));
+    }
+
+    // None left: one free slot.
+    CurrentExe exe = open(write("game.exe", head + archive));
+    StoreFound(exe, "inside", 1601);
+    ASSERT_TRUE(Remove(exe).ok());
+    EXPECT_EQ(exe.FoundOffsets, std::vector<FilePos>{0});
+    EXPECT_EQ(exe.FoundNames, std::vector<std::string>{""});
+}
 
 // --- Remove -------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/names.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {
@@ -195,6 +196,81 @@ TEST_F(SaveTest, FoundNamesAreWrittenExactlyFreeSlotsNever) {
     EXPECT_SAME_BYTES(read("u.exe").substr(0, 8), bytes.substr(0, 8));
 }
 
+// A found name never grows the file: one that does not lie wholly inside it
+// is passed over, the others are written.
+TEST_F(SaveTest, FoundNamesPastTheEndAreNeverWritten) {
+    start();
+    const std::string bytes = ExeBuilder(3000).bytes();
+    write("u.exe", bytes);
+    open(path("u.exe"));
+    session.exe.FoundNames = {"ends on the last byte", "runs one byte past", "past the end"};
+    session.exe.FoundOffsets = {3000 - 20, 3000 - 16, 4001};
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_SAME_BYTES(read("u.exe"), ExeBuilder(3000).put(2980, "ends on the last byte").bytes());
+}
+
+// Text1's field and a found name inside it: the one edited last is what the
+// file holds, and the boxes read back show it.
+TEST_F(SaveTest, TheLastEditOfAFieldAndAnOverlappingNameIsWritten) {
+    start();
+    const FilePos mpq1 = session.builtin.StarcraftMpq1Pos[1];
+    struct Case {
+        const char* name;
+        std::uint64_t typed, renamed;  // when each was edited; 0: not
+        std::string text1;             // the field afterwards
+    } cases[] = {
+        {"NeitherFieldFirst", 0, 0, "\\mine.mpq"},     {"TypedAfterTheRename", 2, 1, "\\typed.mpq"},
+        {"RenamedAfterTheTyping", 1, 2, "\\mine.mpq"}, {"TypedOnly", 1, 0, "\\typed.mpq"},
+        {"RenamedOnly", 0, 1, "\\mine.mpq"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("x.exe", BuiltinGameExe(1));
+        open(path("x.exe"));
+        type({"\\typed.mpq"});
+        session.exe.view.boxes[0].edited = c.typed;
+        StoreFound(session.exe, B("mine.mpq\0\0\0\0"), mpq1 + 1);
+        session.exe.foundEdited[0] = c.renamed;
+        ASSERT_TRUE(Save(session).ok());
+        EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1, {c.text1}));
+        ASSERT_TRUE(ReadBackFields(session).ok());
+        EXPECT_EQ(session.exe.view.boxes[0].text, c.text1);
+        EXPECT_EQ(session.exe.view.boxes[1].text, "\\Broodat.mpq");
+    }
+}
+
+// Renaming in the name editor is an edit after what was typed before it;
+// finding a name, or closing with its text unchanged, is none.
+TEST_F(SaveTest, OnlyARenameCountsAsAnEditOfAFoundName) {
+    start();
+    write("x.exe", BuiltinGameExe(1));
+    struct Case {
+        const char* name;
+        std::string renamed;  // the item's text when the editor closes; empty: unchanged
+        std::string text1;
+    } cases[] = {
+        {"Renamed", "mine.mpq", "\\mine.mpq"},
+        {"Unchanged", "", "\\typed.mpq"},
+        {"RenamedToItself", "patch_rt.mpq", "\\typed.mpq"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("x.exe", BuiltinGameExe(1));
+        open(path("x.exe"));
+        type({"\\typed.mpq"});
+        session.exe.view.boxes[0].edited = ++session.exe.edits;
+        auto editor = NameEditor::open(session);
+        ASSERT_TRUE(editor.ok());
+        ASSERT_EQ(editor->add("patch_rt"), std::optional<std::size_t>(0));
+        if (!c.renamed.empty()) {
+            ASSERT_TRUE(editor->setItemText(0, c.renamed).ok());
+        }
+        ASSERT_TRUE(editor->close().ok());
+        ASSERT_TRUE(Save(session).ok());
+        EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1, {c.text1}));
+    }
+}
+
 TEST_F(SaveTest, HighBytesComeBackUnchanged) {
     start();
     const std::string high = "\x80\xA0\xE9\xFF\x9C";
@@ -292,6 +368,29 @@ TEST_F(SaveAsTest, AnswerNoDropsTheArchive) {
     EXPECT_EQ(session.exe.file, target);
     EXPECT_FALSE(session.exe.HasArchive);
     EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+}
+
+// The names found in the archive stay behind with it: the copy without it
+// neither gets them written past its end nor keeps them; the copy with it
+// keeps all.
+TEST_F(SaveAsTest, NamesFoundInTheArchiveStayWithIt) {
+    const FilePos inExe = 1'300'000;  // "end", the executable's own bytes
+    const auto inArchive = static_cast<FilePos>(exeLength + 101);
+    const auto across = static_cast<FilePos>(exeLength - 2);
+    StoreFound(session.exe, "end", inExe);
+    StoreFound(session.exe, "ZZZZ", across);
+    StoreFound(session.exe, "ZZZZ", inArchive);
+    const CurrentExe before = session.exe;
+    SaveAsResult r = SaveAs(session, path("without.exe"), answer(ArchiveAnswer::Drop));
+    ASSERT_TRUE(r.ok());
+    EXPECT_SAME_BYTES(read("without.exe"), saved(withArchive.substr(0, exeLength)));
+    EXPECT_EQ(session.exe.FoundOffsets, std::vector<FilePos>{inExe});
+    EXPECT_EQ(session.exe.FoundNames, std::vector<std::string>{"end"});
+
+    session.exe = before;
+    r = SaveAs(session, path("with.exe"), answer(ArchiveAnswer::Keep));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(session.exe.FoundOffsets, before.FoundOffsets);
 }
 
 TEST_F(SaveAsTest, AnswerYesKeepsTheWholeFile) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "core/file_io.h"
 #include "mpq/tests/smpq.h"
@@ -27,6 +29,7 @@
 
 using namespace corvatel;
 using namespace corvatel::ui;
+using corvatel::test::B;
 using corvatel::test::BuiltinEditorExe;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
@@ -139,6 +142,44 @@ class MainWindowTest : public QObject {
     void activate() {
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // Opens the name editor with "Edit mpq filenames", runs edit on it and closes it.
+    void editNames(const std::function<void(Mpq&)>& edit) {
+        bool ran = false;
+        ModalWatchdog watchdog;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<Mpq*>(QApplication::activeModalWidget());
+            if (!editor) return;
+            edit(*editor);
+            ran = true;
+            editor->close();
+        });
+        QTest::mouseClick(button(1), Qt::LeftButton);
+        QVERIFY(ran);
+    }
+    // In the name editor: finds search and, unless newName is empty, renames
+    // the name found to it.
+    static void findName(Mpq& editor, const QString& search, const QString& newName = {}) {
+        editor.addText()->setText(search);
+        editor.addCommand();
+        if (newName.isEmpty()) return;
+        editor.list()->setCurrentRow(editor.list()->count() - 1);
+        editor.nameText()->setText(newName);
+    }
+    // The names the name editor lists when it opens.
+    QStringList listedNames() {
+        QStringList names;
+        editNames([&](Mpq& editor) {
+            for (int i = 0; i < editor.list()->count(); ++i)
+                names << editor.list()->item(i)->text();
+        });
+        return names;
+    }
+    // The text of the field at pos (16 wide) in the file.
+    std::string fieldIn(const QString& name, FilePos pos) const {
+        const std::string field = read(name).substr(static_cast<std::size_t>(pos - 1), 16);
+        return field.substr(0, field.find('\0'));
     }
 
 private slots:
@@ -775,8 +816,10 @@ private slots:
         write("maps.mpq", maps);
         open(exe);
 
-        // Disk full part way through the copy: cut back to exactly the file it was.
+        // Disk full part way through the copy: cut back to exactly the file it
+        // was. The file's length is no multiple of 512: not padded.
         questions->chooseFile(path("maps.mpq"));
+        questions->answer(Answer::No);
         io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC);
         QTest::mouseClick(button(2), Qt::LeftButton);
         io::FaultInjector::reset();
@@ -784,6 +827,7 @@ private slots:
         VERIFY_SAME_BYTES(read("game.exe"), plain);
 
         questions->chooseFile(path("maps.mpq"));
+        questions->answer(Answer::No);
         QTest::mouseClick(button(2), Qt::LeftButton);
         VERIFY_SAME_BYTES(read("game.exe"), plain + maps);
         text(1)->setText("\\a.mpq");
@@ -797,6 +841,113 @@ private slots:
         choose("mnuFSave");
         VERIFY_SAME_BYTES(read("copy.exe"), BuiltinGameExe(1, {"\\a.mpq", "\\b.mpq"}));
         for (const QString& t : questions->texts()) QVERIFY2(!t.contains("changed"), qPrintable(t));
+    }
+
+    // Names found inside the archive go with it: after Remove, Import and
+    // Save As without the archive only the names whose bytes still lie in the
+    // executable are kept, listed and written, and no save writes past the
+    // end of the file.
+    void foundNamesGoWithTheArchive_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("file");   // the file the steps end in
+        QTest::addColumn<bool>("imported");  // it ends with maps.mpq appended
+        QTest::newRow("found, Remove, Import, Save")
+            << QStringList{"find", "Remove", "Import", "Save"} << "game.exe" << true;
+        QTest::newRow("renamed, Remove, Save")
+            << QStringList{"rename", "Remove", "Save"} << "game.exe" << false;
+        QTest::newRow("renamed, Save As without the archive, Import")
+            << QStringList{"rename", "Save As without", "Import"} << "copy.exe" << true;
+    }
+    void foundNamesGoWithTheArchive() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, file);
+        QFETCH(bool, imported);
+        const std::string game = ExeBuilder(0)
+                                     .put(1, BuiltinGameExe(1))
+                                     .archiveAt(kArchiveAt, 5000)
+                                     .put(kArchiveAt + 1001, B("\\inner.mpq\0"))
+                                     .bytes();
+        const std::string maps = ExeBuilder(0).archiveAt(0, 3000).bytes();
+        write("game.exe", game);
+        write("maps.mpq", maps);
+        open(path("game.exe"));
+        for (const QString& step : steps) {
+            if (step == "find" || step == "rename") {
+                editNames([&](Mpq& editor) {
+                    findName(editor, "patch_rt");
+                    findName(editor, "inner.mpq", step == "rename" ? "x.mpq" : "");
+                });
+            } else if (step == "Remove") {
+                questions->answer(Answer::Yes);
+                QTest::mouseClick(button(4), Qt::LeftButton);
+            } else if (step == "Import") {
+                questions->chooseFile(path("maps.mpq"));
+                QTest::mouseClick(button(2), Qt::LeftButton);
+            } else if (step == "Save") {
+                choose("mnuFSave");
+            } else {
+                questions->chooseFile(path("copy.exe"));
+                questions->answer(Answer::No);
+                choose("mnuFSaveAs");
+            }
+        }
+        const std::string head = game.substr(0, kArchiveAt);
+        VERIFY_SAME_BYTES(read(file), imported ? head + maps : head);
+        QCOMPARE(listedNames(), QStringList{"patch_rt.mpq"});
+        Session again;
+        QVERIFY(OpenFile(again, PathToCore(path(file))).ok());
+        QCOMPARE(again.exe.HasArchive, imported);
+        QCOMPARE(again.exe.ExeLength, std::uint64_t{kArchiveAt});
+    }
+
+    // A found name inside Text1's field and Text1 itself: whichever was
+    // edited last is what the file holds, and after each Save the fields show
+    // what it holds.
+    void theLastEditOfAFieldAndAFoundNameWins_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");  // Text1 after each Save
+        QTest::newRow("renamed, saved, typed, saved")
+            << QStringList{"rename", "Save", "type", "Save"}
+            << QStringList{"\\mine.mpq", "\\typed.mpq"};
+        QTest::newRow("renamed, typed, saved")
+            << QStringList{"rename", "type", "Save"} << QStringList{"\\typed.mpq"};
+        QTest::newRow("typed, renamed, saved")
+            << QStringList{"type", "rename", "Save"} << QStringList{"\\mine.mpq"};
+        QTest::newRow("typed, found, saved")
+            << QStringList{"type", "find", "Save"} << QStringList{"\\typed.mpq"};
+        QTest::newRow("typed, saved, renamed, saved")
+            << QStringList{"type", "Save", "rename", "Save"}
+            << QStringList{"\\typed.mpq", "\\mine.mpq"};
+    }
+    void theLastEditOfAFieldAndAFoundNameWins() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        write("game.exe", BuiltinGameExe(1));
+        open(path("game.exe"));
+        const FilePos pos = session->builtin.StarcraftMpq1Pos[1];
+        QStringList saved;
+        for (const QString& step : steps) {
+            if (step == "rename" || step == "find") {
+                // The name in the field as the file holds it now.
+                const QString search = FromBytes(fieldIn("game.exe", pos).substr(1, 5));
+                editNames([&](Mpq& editor) {
+                    findName(editor, search, step == "rename" ? "mine.mpq" : "");
+                });
+            } else if (step == "type") {
+                text(1)->setFocus();
+                text(1)->selectAll();
+                type(text(1), "\\typed.mpq");
+            } else {
+                choose("mnuFSave");
+                QCOMPARE(text(1)->text(), FromBytes(fieldIn("game.exe", pos)));
+                saved << text(1)->text();
+            }
+        }
+        QCOMPARE(saved, shown);
+        QVERIFY(questions->messages.empty());
+        // The other fields are as they were.
+        VERIFY_SAME_BYTES(read("game.exe"),
+                          BuiltinGameExe(1, {PathToCore(shown.back())}).substr(0, 1'000'000));
     }
 
     void exitClosesTheWindow() {
