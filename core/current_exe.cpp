@@ -16,10 +16,16 @@ void CurrentExe::ResetFoundNames() {
     FoundOffsets.assign(1, 0);
 }
 
-bool Unchanged(const CurrentExe& exe) {
-    if (!exe.stamp) return false;
+bool Unchanged(const CurrentExe& exe) { return CheckStamp(exe) == FileState::Unchanged; }
+
+FileState CheckStamp(const CurrentExe& exe) {
+    if (exe.file.empty()) return FileState::Changed;
     auto now = io::Stamp(exe.file);
-    return now && *now == *exe.stamp;
+    if (now) return exe.stamp && *now == *exe.stamp ? FileState::Unchanged : FileState::Changed;
+    // Only a path that is certainly empty is gone; one that cannot be looked
+    // at may still hold the file.
+    auto present = io::Exists(exe.file);
+    return present && !*present ? FileState::Gone : FileState::Changed;
 }
 
 void Restamp(CurrentExe& exe) {

@@ -71,6 +71,16 @@ struct CurrentExe {
 // program last left it: same device, inode, length and modification time.
 // A file whose stamp cannot be taken counts as changed.
 bool Unchanged(const CurrentExe& exe);
+
+// How the current file stands against what this program last left.
+enum class FileState {
+    Unchanged,
+    Changed,  // another program changed or replaced it, or it cannot be looked at
+    Gone,     // nothing is at its path any more: deleted or moved away
+};
+// Unchanged as Unchanged() says; a file that is no longer there is Gone,
+// every other difference Changed. A file never opened counts as changed.
+FileState CheckStamp(const CurrentExe& exe);
 // Takes the current file's stamp again after one of the program's own
 // commands wrote to it, whether or not all of its writes succeeded.
 void Restamp(CurrentExe& exe);

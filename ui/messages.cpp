@@ -71,6 +71,13 @@ Message FileChanged(const QString& file) {
             Buttons::Ok, Icon::Exclamation};
 }
 
+Message FileGone(const QString& file) {
+    return {QStringLiteral("\"%1\" no longer exists: it was deleted or moved away since it was "
+                           "opened here.\r\nNothing was written.")
+                .arg(file),
+            Buttons::Ok, Icon::Exclamation};
+}
+
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason) {
     return {QStringLiteral("The archive could not be %1.\r\n\"%2\": %3").arg(failed, file, reason),
             Buttons::Ok, Icon::Exclamation};

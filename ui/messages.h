@@ -36,6 +36,9 @@ Message SaveFailed(const QString& file, const QString& reason);  // neither acce
 Message CannotRead(const QString& file, const QString& reason);  // the name editor's file
 // The current file is no longer as this program left it: nothing was written.
 Message FileChanged(const QString& file);
+// The current file is no longer where it was opened (deleted or moved away):
+// nothing was written.
+Message FileGone(const QString& file);
 // An archive command that failed for a cause other than access or a full
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);

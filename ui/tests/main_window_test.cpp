@@ -678,7 +678,8 @@ private slots:
     }
 
     // Another program changes the open file before a command of this window
-    // acts on it: nothing is written, and the user is told to open it again.
+    // acts on it: nothing is written, and the user is told to open it again,
+    // or that it is no longer there when it was deleted or moved away.
     void aFileChangedByAnotherProgramIsLeftAlone_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("archive");  // the file has one when opened
@@ -697,6 +698,9 @@ private slots:
         QTest::newRow("Save As after an archive was appended")
             << "Save As" << false << "archive appended";
         QTest::newRow("Save after the file was removed") << "Save" << false << "removed";
+        QTest::newRow("Save after the file was moved away") << "Save" << true << "moved away";
+        QTest::newRow("Save As after the file was removed") << "Save As" << true << "removed";
+        QTest::newRow("Extract after the file was removed") << "Extract" << true << "removed";
     }
     void aFileChangedByAnotherProgramIsLeftAlone() {
         QFETCH(QString, command);
@@ -728,9 +732,12 @@ private slots:
             fs::rename(other, file);
         } else if (change == "removed") {
             fs::remove(file);
+        } else if (change == "moved away") {
+            fs::rename(file, PathToCore(path("elsewhere.exe")));
         }
+        const bool gone = change == "removed" || change == "moved away";
 
-        const QString said = messages::FileChanged(exe).text;
+        const QString said = (gone ? messages::FileGone(exe) : messages::FileChanged(exe)).text;
         if (command == "Import") {
             questions->chooseFile(path("maps.mpq"));
             QTest::mouseClick(button(2), Qt::LeftButton);
@@ -748,8 +755,10 @@ private slots:
         }
         QVERIFY(!questions->messages.empty());
         QCOMPARE(questions->texts().back(), said);
-        QVERIFY(said.startsWith("\"" + exe + "\" has been changed by another program"));
-        if (change == "removed")
+        QVERIFY(said.startsWith(
+            "\"" + exe +
+            (gone ? "\" no longer exists" : "\" has been changed by another program")));
+        if (gone)
             QVERIFY(!QFile::exists(exe));
         else
             VERIFY_SAME_BYTES(read("game.exe"), changed);
@@ -759,7 +768,7 @@ private slots:
         QCOMPARE(button(2)->isEnabled(), !archive);
 
         // Opened again, the file is the program's to change once more.
-        if (change == "removed") return;
+        if (gone) return;
         open(exe);
         const std::size_t told = questions->messages.size();
         choose("mnuFSave");
