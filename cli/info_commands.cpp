@@ -79,6 +79,7 @@ int Strings(Context& ctx, const std::string& file) {
 int Table(Context& ctx) {
     StartedSession started = OpenSession(ctx);
     if (started.tableError) return Fail(ctx, *started.tableError);
+    WarnSkipped(ctx, started);
     const Session& session = started.session;
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);

@@ -191,7 +191,10 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     session.tablePath = std::move(table->path);
     session.tableSeed = std::move(table->seed);
     session.tableSource = table->source;
-    if (auto st = LoadVersionTable(session); !st) report.table = st.error();
+    if (auto st = LoadVersionTable(session); !st)
+        report.table = st.error();
+    else
+        report.skipped = SkippedEntries(session.table);
     if (!argument.empty()) {
         auto present = io::Exists(argument);
         if (!present)

@@ -126,10 +126,13 @@ Status LoadVersionTable(Session& session);
 struct StartupReport {
     std::optional<Error> table;  // ExeData.tbl could not be read; built-in versions only
     std::optional<Error> open;   // the file named on the command line could not be opened
+    // Entries of the version table that are not used (SkippedEntries).
+    std::vector<SkippedEntry> skipped;
 };
 // The start of the program: found names reset, built-in positions, the
 // version table (at table, or ExeData.tbl in appDir when none is given), and
-// the file named by argument when it exists.
+// the file named by argument when it exists. The entries of the table that
+// would damage the files they name are reported; they stay in the table.
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
                       std::optional<TableLocation> table = std::nullopt);
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "core/texts.h"
+#include "core/versions.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 
@@ -32,6 +34,9 @@ Message TableKept(const QString& table, const QString& keptAs);
 Message CannotRun(const QString& file);                          // Run EXE could not start it
 Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
 Message TableUnreadable(const QString& file, const QString& reason);
+// Entries of the version table in file that are not used: each of the first
+// ten by its number, label and reason, then how many more there are.
+Message TableEntriesSkipped(const QString& file, const std::vector<SkippedEntry>& skipped);
 Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
 Message CannotRead(const QString& file, const QString& reason);  // the name editor's file
 // The current file is no longer as this program left it: nothing was written.
