@@ -40,8 +40,8 @@ void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb 
         return;
     }
     for (const Found& f : found)
-        ctx.out << Readable(f.search) << ' ' << verb << " at position " << f.pos << ": "
-                << Readable(f.name) << " (" << f.length << " bytes)\n";
+        ctx.out << Readable(f.search, ctx.outIsTerminal) << ' ' << verb << " at position " << f.pos
+                << ": " << Readable(f.name, ctx.outIsTerminal) << " (" << f.length << " bytes)\n";
 }
 
 // The editor opened on file as the main window would open it, but on the
