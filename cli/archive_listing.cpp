@@ -56,7 +56,8 @@ std::string StoredAs(const mpq::ArchiveFile& f) {
     return "stored";
 }
 
-void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r) {
+void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r,
+                  bool terminal) {
     out << "File:     " << PathText(file) << '\n'
         << "Archive:  from offset " << r.start << ", " << r.length
         << (r.length == 1 ? " byte\n" : " bytes\n") << "Header:   format version "
@@ -77,7 +78,7 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
         << std::right;
     for (const auto& f : *r.files)
         out << std::setw(12) << f.size << std::setw(12) << f.compressedSize << "  " << std::left
-            << std::setw(22) << StoredAs(f) << std::right << Latin1ToUtf8(f.name) << '\n';
+            << std::setw(22) << StoredAs(f) << std::right << ShownText(f.name, terminal) << '\n';
 }
 
 int ArchiveCommand(Context& ctx, const std::string& file) {
@@ -89,7 +90,7 @@ int ArchiveCommand(Context& ctx, const std::string& file) {
     if (ctx.json)
         PrintJson(ctx, ArchiveJson(file, *report));
     else
-        PrintArchive(ctx.out, file, *report);
+        PrintArchive(ctx.out, file, *report, ctx.outIsTerminal);
     if (!report->files) return Fail(ctx, file, report->failure);
     return kOk;
 }

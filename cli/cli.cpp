@@ -48,7 +48,18 @@ StartedSession OpenSession(Context& ctx, TableUse use) {
     StartedSession started;
     StartupReport report = Startup(started.session, ctx.appDir, "", table);
     started.tableError = std::move(report.table);
+    started.skipped = std::move(report.skipped);
     return started;
+}
+
+void WarnSkipped(Context& ctx, const StartedSession& started) {
+    if (started.skipped.empty()) return;
+    // The file the entries were read from, which the start has just read.
+    const Result<std::string> file = started.session.tableFile();
+    const std::string& path = file ? *file : started.session.tablePath;
+    for (const SkippedEntry& e : started.skipped)
+        ctx.err << "corvatel: warning: " << PathText(path) << ": entry " << e.index << ' '
+                << Readable(e.label) << " is skipped: " << Latin1ToUtf8(e.reason) << '\n';
 }
 
 Session StartSession(Context& ctx, TableUse use) {
@@ -56,6 +67,7 @@ Session StartSession(Context& ctx, TableUse use) {
     if (started.tableError)
         ctx.err << "corvatel: warning: " << started.tableError->describe()
                 << "; only the built-in versions are known\n";
+    WarnSkipped(ctx, started);
     return std::move(started.session);
 }
 

@@ -27,6 +27,9 @@ struct Context {
     // Common options.
     std::string tablePath;  // empty: ExeData.tbl beside the program
     bool json = false;
+    // out is a terminal: the text output shows the control bytes of files and
+    // tables escaped, so that none of them acts on the terminal.
+    bool outIsTerminal = false;
 };
 
 // The exit statuses: success, a failed command, a malformed command line.

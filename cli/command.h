@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -39,7 +40,8 @@ enum class TableUse { Read, Create };
 
 struct StartedSession {
     Session session;
-    std::optional<Error> tableError;  // the version table could not be read
+    std::optional<Error> tableError;    // the version table could not be read
+    std::vector<SkippedEntry> skipped;  // its entries that are not used
 };
 // Starts a session as the main window would, with the version table of
 // --table or LocateVersionTable, and prints nothing. With tableError the
@@ -47,7 +49,11 @@ struct StartedSession {
 // CORVATEL_TABLE that does not exist is a tableError for a command that only
 // reads it.
 StartedSession OpenSession(Context& ctx, TableUse use = TableUse::Read);
-// The same, an unreadable table printed as a warning on stderr; the missing
+// Prints a warning on stderr for each entry of the version table that is
+// not used, naming the entry and why.
+void WarnSkipped(Context& ctx, const StartedSession& started);
+// The same, an unreadable table and each skipped entry printed as a warning
+// on stderr; the missing
 // table a command only reads ends it with status 1 (see StartSession's use
 // in the commands).
 Session StartSession(Context& ctx, TableUse use = TableUse::Read);

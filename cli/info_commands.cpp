@@ -34,7 +34,7 @@ int Info(Context& ctx, const std::string& file) {
     }
     std::ostream& out = ctx.out;
     out << "File:     " << PathText(exe.file) << '\n'
-        << "Version:  " << Latin1ToUtf8(exe.view.versionCaption);
+        << "Version:  " << ShownText(exe.view.versionCaption, ctx.outIsTerminal);
     if (exe.kind)
         out << " (" << KindName(*exe.kind) << ", "
             << (exe.builtin ? std::string("built-in")
@@ -50,7 +50,8 @@ int Info(Context& ctx, const std::string& file) {
     for (std::size_t box = 0; box < exe.view.boxes.size(); ++box) {
         const FieldBox& b = exe.view.boxes[box];
         if (!b.visible) continue;
-        out << "  Text" << box + 1 << "  " << b.label << ": " << Readable(b.text) << "  ("
+        out << "  Text" << box + 1 << "  " << b.label << ": " << Readable(b.text, ctx.outIsTerminal)
+            << "  ("
             << (b.pos > 0 ? "at position " + std::to_string(b.pos)
                           : std::string("position unknown"))
             << ", " << b.width << " bytes)\n";
@@ -72,13 +73,14 @@ int Strings(Context& ctx, const std::string& file) {
     }
     ctx.out << table.count() << (table.count() == 1 ? " string\n" : " strings\n");
     for (std::size_t i = 0; i < n && ctx.out; ++i)
-        ctx.out << "  " << i << ": " << Readable(table[i]) << '\n';
+        ctx.out << "  " << i << ": " << Readable(table[i], ctx.outIsTerminal) << '\n';
     return kOk;
 }
 
 int Table(Context& ctx) {
     StartedSession started = OpenSession(ctx);
     if (started.tableError) return Fail(ctx, *started.tableError);
+    WarnSkipped(ctx, started);
     const Session& session = started.session;
     const StringTable& table = session.table;
     const std::int32_t entries = EntryCount(table);
@@ -104,7 +106,7 @@ int Table(Context& ctx) {
         ctx.out << ", read from " << PathText(readFrom) << " until a version is added";
     ctx.out << '\n';
     for (std::int32_t k = 0; k < entries && ctx.out; ++k)
-        ctx.out << "  " << EntryLine(EntryJson(EntryAt(table, k))) << '\n';
+        ctx.out << "  " << EntryLine(EntryAt(table, k), ctx.outIsTerminal) << '\n';
     return kOk;
 }
 

@@ -87,11 +87,11 @@ nlohmann::ordered_json EntryJson(const VersionEntry& entry) {
             {"positions", positions}};
 }
 
-std::string EntryLine(const nlohmann::ordered_json& e) {
-    std::string line = std::to_string(e["index"].get<int>()) + ": " +
-                       e["label"].get<std::string>() + " [" +
-                       (e["kind"].is_null() ? "no kind" : e["kind"].get<std::string>()) + "]";
-    for (const auto& p : e["positions"]) line += ' ' + (p.is_null() ? "-" : p.dump());
+std::string EntryLine(const VersionEntry& entry, bool terminal) {
+    std::string line = std::to_string(entry.index) + ": " + ShownText(entry.label, terminal) +
+                       " [" + (entry.kind ? std::string(KindName(*entry.kind)) : "no kind") + "]";
+    for (const std::optional<FilePos>& p : entry.positions)
+        line += ' ' + (p ? std::to_string(*p) : std::string("-"));
     return line;
 }
 

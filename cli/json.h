@@ -49,7 +49,8 @@ nlohmann::ordered_json KindJson(const std::optional<VersionKind>& kind);
 // An entry of the version table: {"index", "label", "kind", "positions"}, a
 // position being a number, or null for a none slot.
 nlohmann::ordered_json EntryJson(const VersionEntry& entry);
-// The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...".
-std::string EntryLine(const nlohmann::ordered_json& entry);
+// The same entry as one readable line: "K: LABEL [KIND] P1 P2 - ...", the
+// label as ShownText shows it.
+std::string EntryLine(const VersionEntry& entry, bool terminal);
 
 }  // namespace corvatel::cli

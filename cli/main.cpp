@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
                                    std::cerr,
                                    terminal,
                                    {},
-                                   false};
+                                   false,
+                                   corvatel::cli::StdoutIsTerminal()};
         return corvatel::cli::Run(static_cast<int>(words.size()), words.data(), ctx);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "corvatel: %s\n", e.what());

@@ -40,8 +40,8 @@ void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb 
         return;
     }
     for (const Found& f : found)
-        ctx.out << Readable(f.search) << ' ' << verb << " at position " << f.pos << ": "
-                << Readable(f.name) << " (" << f.length << " bytes)\n";
+        ctx.out << Readable(f.search, ctx.outIsTerminal) << ' ' << verb << " at position " << f.pos
+                << ": " << Readable(f.name, ctx.outIsTerminal) << " (" << f.length << " bytes)\n";
 }
 
 // The editor opened on file as the main window would open it, but on the
@@ -84,7 +84,23 @@ std::vector<Found> AddAll(Context& ctx, NameEditor& editor, const Session& sessi
     return found;
 }
 
+// True, with the command-line error printed, when one of the texts at every
+// step-th place from the first is empty. An empty text would match at the
+// file's first byte (an unset shell variable is enough): on the command line
+// it is taken for a mistake, not for a search.
+bool RefusedEmpty(Context& ctx, std::string_view command, std::string_view what,
+                  const std::vector<std::string>& texts, std::size_t step = 1) {
+    for (std::size_t i = 0; i < texts.size(); i += step) {
+        if (!texts[i].empty()) continue;
+        ctx.err << "corvatel: " << command << ": " << what << " " << i / step + 1
+                << " is empty; an empty text would match at the first byte of the file\n";
+        return true;
+    }
+    return false;
+}
+
 int FindCommand(Context& ctx, const std::string& file, const std::vector<std::string>& texts) {
+    if (RefusedEmpty(ctx, "find", "TEXT", texts)) return kUsage;
     Session session = StartSession(ctx);
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
@@ -103,6 +119,7 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
                 << " has no new name\n";
         return kUsage;
     }
+    if (RefusedEmpty(ctx, "rename", "OLD", pairs, 2)) return kUsage;
     Session session = StartSession(ctx);
     const auto lock = LockForWriting(ctx, file);
     if (!lock) return lock.status;
@@ -145,6 +162,7 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
 
 int ListSaveCommand(Context& ctx, const std::string& file, const std::string& list,
                     const std::vector<std::string>& texts) {
+    if (RefusedEmpty(ctx, "list-save", "TEXT", texts)) return kUsage;
     Session session;
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());

@@ -22,6 +22,8 @@ std::string ProgramFolder(const char* argv0);
 
 // True when stdin is a terminal, someone there to answer.
 bool StdinIsTerminal();
+// True when stdout is a terminal (a console on Windows), not a pipe or a file.
+bool StdoutIsTerminal();
 
 // While one lives, std::cout and std::cerr show the program's UTF-8 text on a
 // console as the console's own characters (Windows); output to files and

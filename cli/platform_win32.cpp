@@ -45,6 +45,11 @@ bool StdinIsTerminal() {
     return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+bool StdoutIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 // --- Utf16Writer ------------------------------------------------------------
 
 Utf16Writer::int_type Utf16Writer::overflow(int_type ch) {

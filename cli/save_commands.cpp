@@ -93,6 +93,9 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
         return Fail(ctx, args.file,
                     "the file has an appended archive: say whether the new file keeps it "
                     "(--with-archive or --without-archive); nothing written");
+    // Onto the file itself Save As is a save: the archive stays, whatever
+    // was asked for a copy.
+    const bool copies = SaveAsCopies(session.exe, args.newFile);
     SaveAsResult r = SaveAs(session, args.newFile, [&args] {
         return args.withArchive ? ArchiveAnswer::Keep : ArchiveAnswer::Drop;
     });
@@ -104,6 +107,9 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
                         {"source", PathText(args.file)},
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive}});
+    else if (!copies)
+        ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
+                << ", which is the same file" << (exe.HasArchive ? "; its archive stays\n" : "\n");
     else
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << (exe.HasArchive ? " with its archive\n" : "\n");

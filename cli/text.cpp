@@ -63,11 +63,16 @@ std::string ArgumentBytes(std::string_view text) {
     return out;
 }
 
-std::string Readable(std::string_view bytes) {
-    std::string out = "\"";
+namespace {
+
+// Each byte as its character, controls as \xNN: those below 0x20 and 0x7F
+// always, 0x80 to 0x9F when upper is set.
+std::string Escaped(std::string_view bytes, bool upper) {
+    std::string out;
+    out.reserve(bytes.size());
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20 || c == 0x7F || (upper && c >= 0x80 && c < 0xA0)) {
             static const char* hex = "0123456789ABCDEF";
             out += "\\x";
             out += hex[c >> 4];
@@ -76,8 +81,17 @@ std::string Readable(std::string_view bytes) {
             out.push_back(ch);
         }
     }
-    out += '"';
     return Latin1ToUtf8(out);
+}
+
+}  // namespace
+
+std::string Readable(std::string_view bytes, bool terminal) {
+    return '"' + Escaped(bytes, terminal) + '"';
+}
+
+std::string ShownText(std::string_view bytes, bool terminal) {
+    return terminal ? Escaped(bytes, true) : Latin1ToUtf8(bytes);
 }
 
 }  // namespace corvatel::cli

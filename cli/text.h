@@ -16,8 +16,14 @@ std::string Latin1ToUtf8(std::string_view bytes);
 std::string PathText(std::string_view path);
 
 // A byte text for a terminal, in double quotes: control bytes as \xNN, the
-// rest as characters.
-std::string Readable(std::string_view bytes);
+// rest as characters. On a terminal (terminal true) the bytes 0x80 to 0x9F,
+// the controls of the upper half, are \xNN too.
+std::string Readable(std::string_view bytes, bool terminal = false);
+
+// A byte text of a file or a table as the text output shows it: on a
+// terminal each control byte (below 0x20, 0x7F, 0x80 to 0x9F) as \xNN, so
+// that none acts on the terminal; elsewhere every byte as its character.
+std::string ShownText(std::string_view bytes, bool terminal);
 
 // A command-line text as bytes: valid UTF-8 whose characters are all below 256
 // becomes one byte per character; any other text is taken byte for byte.

@@ -32,7 +32,8 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
         entry["table"] = PathText(session.tablePath);
         PrintJson(ctx, entry);
     } else {
-        ctx.out << "Added to " << PathText(session.tablePath) << ": " << EntryLine(entry) << '\n';
+        ctx.out << "Added to " << PathText(session.tablePath) << ": "
+                << EntryLine(EntryAt(session.table, added->index), ctx.outIsTerminal) << '\n';
     }
     return kOk;
 }

@@ -42,10 +42,16 @@ std::uint64_t CurrentExe::foundEditedAt(std::size_t slot) const {
     return slot < foundEdited.size() ? foundEdited[slot] : 0;
 }
 
-bool Unchanged(const CurrentExe& exe) {
-    if (!exe.stamp) return false;
+bool Unchanged(const CurrentExe& exe) { return CheckStamp(exe) == FileState::Unchanged; }
+
+FileState CheckStamp(const CurrentExe& exe) {
+    if (exe.file.empty()) return FileState::Changed;
     auto now = io::Stamp(exe.file);
-    return now && *now == *exe.stamp;
+    if (now) return exe.stamp && *now == *exe.stamp ? FileState::Unchanged : FileState::Changed;
+    // Only a path that is certainly empty is gone; one that cannot be looked
+    // at may still hold the file.
+    auto present = io::Exists(exe.file);
+    return present && !*present ? FileState::Gone : FileState::Changed;
 }
 
 void Restamp(CurrentExe& exe) {
@@ -211,7 +217,10 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
     session.tablePath = std::move(table->path);
     session.tableSeed = std::move(table->seed);
     session.tableSource = table->source;
-    if (auto st = LoadVersionTable(session); !st) report.table = st.error();
+    if (auto st = LoadVersionTable(session); !st)
+        report.table = st.error();
+    else
+        report.skipped = SkippedEntries(session.table);
     if (!argument.empty()) {
         auto present = io::Exists(argument);
         if (!present)

@@ -88,6 +88,16 @@ struct CurrentExe {
 // program last left it: same device, inode, length and modification time.
 // A file whose stamp cannot be taken counts as changed.
 bool Unchanged(const CurrentExe& exe);
+
+// How the current file stands against what this program last left.
+enum class FileState {
+    Unchanged,
+    Changed,  // another program changed or replaced it, or it cannot be looked at
+    Gone,     // nothing is at its path any more: deleted or moved away
+};
+// Unchanged as Unchanged() says; a file that is no longer there is Gone,
+// every other difference Changed. A file never opened counts as changed.
+FileState CheckStamp(const CurrentExe& exe);
 // Takes the current file's stamp again after one of the program's own
 // commands wrote to it, whether or not all of its writes succeeded.
 void Restamp(CurrentExe& exe);
@@ -133,10 +143,13 @@ Status LoadVersionTable(Session& session);
 struct StartupReport {
     std::optional<Error> table;  // ExeData.tbl could not be read; built-in versions only
     std::optional<Error> open;   // the file named on the command line could not be opened
+    // Entries of the version table that are not used (SkippedEntries).
+    std::vector<SkippedEntry> skipped;
 };
 // The start of the program: found names reset, built-in positions, the
 // version table (at table, or ExeData.tbl in appDir when none is given), and
-// the file named by argument when it exists.
+// the file named by argument when it exists. The entries of the table that
+// would damage the files they name are reported; they stay in the table.
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
                       std::optional<TableLocation> table = std::nullopt);
 

@@ -203,6 +203,62 @@ VersionEntry EntryAt(const StringTable& table, std::int32_t k) {
     return entry;
 }
 
+namespace {
+
+// A run of bytes of an entry: a field or the identifying word.
+struct Span {
+    FilePos pos;
+    int width;
+};
+
+bool Overlap(Span a, Span b) {
+    return std::int64_t{a.pos} < std::int64_t{b.pos} + b.width &&
+           std::int64_t{b.pos} < std::int64_t{a.pos} + a.width;
+}
+
+std::string Described(Field field, Span span) {
+    return std::string(FieldName(field)) + " field (" + std::to_string(span.width) +
+           " bytes at position " + std::to_string(span.pos) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> EntryConflict(const VersionEntry& entry) {
+    const std::optional<FieldLayouts> fields = entry.fields();
+    if (!fields) return std::nullopt;  // names no kind: identifies nothing
+    const std::string_view word =
+        entry.label.starts_with(kStarEditWord) ? kStarEditWord : kStarcraftWord;
+    const Span wordSpan{entry.pos(1), static_cast<int>(word.size())};
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        const FieldLayout& f = (*fields)[i];
+        if (!f.present || f.pos <= 0) continue;  // never written
+        const Span span{f.pos, f.width};
+        if (wordSpan.pos > 0 && Overlap(span, wordSpan))
+            return "its " + Described(f.field, span) + " overlaps the word \"" + std::string(word) +
+                   "\" at position " + std::to_string(wordSpan.pos);
+        for (std::size_t j = i + 1; j < fields->size(); ++j) {
+            const FieldLayout& g = (*fields)[j];
+            if (!g.present || g.pos <= 0) continue;
+            if (Overlap(span, Span{g.pos, g.width}))
+                return "its " + Described(f.field, span) + " overlaps its " +
+                       Described(g.field, Span{g.pos, g.width});
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<SkippedEntry> SkippedEntries(const StringTable& table) {
+    std::vector<SkippedEntry> skipped;
+    const std::int32_t entries = EntryCount(table);
+    for (std::int32_t k = 0; k < entries; ++k) {
+        const VersionEntry entry = EntryAt(table, k);
+        if (auto conflict = EntryConflict(entry))
+            skipped.push_back(
+                {k, std::string(entry.label.substr(0, kShownLabel)), std::move(*conflict)});
+    }
+    return skipped;
+}
+
 Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
                                  const BuiltinPositions& positions) {
     auto builtin = ProbeBuiltin(file, positions);
@@ -219,6 +275,7 @@ Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
             word = kStarcraftWord;
         else
             continue;
+        if (EntryConflict(EntryAt(table, k))) continue;
         auto match = WordAt(file, EntryPos(table, k, 1), word);
         if (!match) return match.error();
         if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k), std::nullopt};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/file_io.h"
@@ -159,6 +160,27 @@ struct VersionEntry {
 // k must be below EntryCount(table).
 VersionEntry EntryAt(const StringTable& table, std::int32_t k);
 
+// Why entry would damage the files it identifies, or none when it would not:
+// a field its kind writes (at a position other than 0) overlaps the
+// identifying word, so that a save would leave the file unidentified, or
+// overlaps another of its fields, so that one save writes over the other.
+// Such an entry is never used to identify a file.
+std::optional<std::string> EntryConflict(const VersionEntry& entry);
+
+// The bytes of a label a report keeps: a crafted table may hold thousands of
+// entries whose labels run for megabytes.
+constexpr std::size_t kShownLabel = 64;
+// An entry of the version table that is not used, with the reason why.
+struct SkippedEntry {
+    std::int32_t index = 0;
+    std::string label;   // its slot 0 as the table holds it, at most kShownLabel bytes
+    std::string reason;  // EntryConflict's
+
+    bool operator==(const SkippedEntry&) const = default;
+};
+// The entries of table that EntryConflict rules out, in table order.
+std::vector<SkippedEntry> SkippedEntries(const StringTable& table);
+
 struct FoundVersion {
     bool found = false;
     std::int16_t index = -1;  // the matching table entry; -1 for built-in or none
@@ -166,7 +188,7 @@ struct FoundVersion {
     std::optional<BuiltinVersion> builtin;
 };
 // Identifies an executable: the built-in versions first, then every table
-// entry, the last matching entry winning.
+// entry but those EntryConflict rules out, the last matching entry winning.
 Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
                                  const BuiltinPositions& positions);
 Result<FoundVersion> FindVersion(const std::string& path, const StringTable& table,

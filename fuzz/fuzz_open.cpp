@@ -1,6 +1,7 @@
 // The start and the open sequence with a version table, against their rules:
 // which version identifies the file (the built-in words first, then the last
-// table entry whose word is in place), the archive (the first multiple of 512
+// table entry whose word is in place, an entry whose fields would be written
+// over its word or over each other never counting), the archive (the first multiple of 512
 // holding the signature), and every field's position and text (a field past
 // the end of the file is unknown: position 0, shown empty). Input: four bytes
 // giving the table's length (little-endian), the table file, then the
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/current_exe.h"
 #include "fuzz/check.h"
@@ -95,6 +98,27 @@ std::optional<VersionKind> KindOfLabel(std::string_view label) {
     return std::nullopt;
 }
 
+// True when a field of entry k that its kind writes (position above 0) shares
+// a byte with the entry's word or with another such field: the entry is not used.
+bool Damaging(const corvatel::StringTable& table, std::int32_t k, std::size_t wordLength) {
+    const auto label = table[static_cast<std::size_t>(k) * 7];
+    const auto boxes = BoxesOf(*KindOfLabel(label));
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // first and last byte
+    for (std::size_t box = 0; box < 5; ++box) {
+        const FilePos pos = SlotPos(table[static_cast<std::size_t>(k) * 7 + box + 2]);
+        if (boxes[box].present && pos > 0) spans.emplace_back(pos, pos + boxes[box].width - 1);
+    }
+    const FilePos word = SlotPos(table[static_cast<std::size_t>(k) * 7 + 1]);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (word > 0 && spans[i].first < word + static_cast<std::int64_t>(wordLength) &&
+            word <= spans[i].second)
+            return true;
+        for (std::size_t j = i + 1; j < spans.size(); ++j)
+            if (spans[i].first <= spans[j].second && spans[j].first <= spans[i].second) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view word = label.starts_with("StarEdit")    ? "StarEdit"
                                       : label.starts_with("Starcraft") ? "Starcraft"
                                                                        : "";
-        if (!word.empty() && WordAt(exe, SlotPos(table[static_cast<std::size_t>(k) * 7 + 1]), word))
+        if (!word.empty() && !Damaging(table, k, word.size()) &&
+            WordAt(exe, SlotPos(table[static_cast<std::size_t>(k) * 7 + 1]), word))
             index = k;
     }
     FUZZ_CHECK(got.VersionIndex == index);

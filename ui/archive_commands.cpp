@@ -29,8 +29,11 @@ QString ProposedArchiveName(const QString& exePath) {
 }
 
 bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions, QWidget* parent) {
-    if (Unchanged(exe)) return true;
-    questions.queryMessage(parent, messages::FileChanged(PathFromCore(exe.file)));
+    const FileState state = CheckStamp(exe);
+    if (state == FileState::Unchanged) return true;
+    const QString file = PathFromCore(exe.file);
+    questions.queryMessage(parent, state == FileState::Gone ? messages::FileGone(file)
+                                                            : messages::FileChanged(file));
     return false;
 }
 

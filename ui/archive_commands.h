@@ -25,7 +25,8 @@ inline const QString kArchiveDefaultExt = QStringLiteral("*.mpq");
 QString ProposedArchiveName(const QString& exePath);
 
 // True when the current file is still as this program left it (Unchanged);
-// otherwise tells the user that another program changed it. A command that
+// otherwise tells the user that another program changed it, or that it is no
+// longer there (deleted or moved away). A command that
 // writes, or reads the archive at ExeLength, runs only on true.
 bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions, QWidget* parent);
 

@@ -289,6 +289,14 @@ void EXEEdit::reportStartup(const StartupReport& report) {
         questions_.queryMessage(this,
                                 messages::TableUnreadable(PathFromCore(report.table->path),
                                                           messages::ReasonText(*report.table)));
+    if (!report.skipped.empty()) {
+        // The file the start read the entries from.
+        const Result<std::string> table = session_.tableFile();
+        questions_.queryMessage(this, messages::TableEntriesSkipped(PathFromCore(
+                                                                        table ? *table
+                                                                              : session_.tablePath),
+                                                                    report.skipped));
+    }
     if (report.open)
         questions_.queryMessage(this, messages::CannotOpen(PathFromCore(report.open->path),
                                                            messages::ReasonText(*report.open)));

@@ -65,6 +65,22 @@ Message TableUnreadable(const QString& file, const QString& reason) {
             Buttons::Ok, Icon::Exclamation};
 }
 
+Message TableEntriesSkipped(const QString& file, const std::vector<SkippedEntry>& skipped) {
+    QString text = QStringLiteral("Entries of the version table \"%1\" are not used: a save "
+                                  "would damage the files they name.")
+                       .arg(file);
+    // A crafted table may have thousands: the box must still fit the screen.
+    constexpr std::size_t kListed = 10;
+    for (std::size_t i = 0; i < skipped.size() && i < kListed; ++i)
+        text += QStringLiteral("\r\nEntry %1 \"%2\": %3")
+                    .arg(QString::number(skipped[i].index), FromBytes(skipped[i].label),
+                         FromBytes(skipped[i].reason));
+    if (skipped.size() > kListed)
+        text += QStringLiteral("\r\n... and %1 more.").arg(skipped.size() - kListed);
+    text += QStringLiteral("\r\nThe other entries are used.");
+    return {text, Buttons::Ok, Icon::Exclamation};
+}
+
 Message SaveFailed(const QString& file, const QString& reason) {
     return {QStringLiteral("\"%1\" could not be saved.\r\n%2").arg(file, reason), Buttons::Ok,
             Icon::Exclamation};
@@ -78,6 +94,13 @@ Message CannotRead(const QString& file, const QString& reason) {
 Message FileChanged(const QString& file) {
     return {QStringLiteral("\"%1\" has been changed by another program since it was opened "
                            "here.\r\nNothing was written. Open the file again to go on.")
+                .arg(file),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message FileGone(const QString& file) {
+    return {QStringLiteral("\"%1\" no longer exists: it was deleted or moved away since it was "
+                           "opened here.\r\nNothing was written.")
                 .arg(file),
             Buttons::Ok, Icon::Exclamation};
 }

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "core/texts.h"
+#include "core/versions.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 
@@ -37,10 +39,16 @@ Message TableKept(const QString& table, const QString& keptAs);
 Message CannotRun(const QString& file);                          // Run EXE could not start it
 Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
 Message TableUnreadable(const QString& file, const QString& reason);
+// Entries of the version table in file that are not used: each of the first
+// ten by its number, label and reason, then how many more there are.
+Message TableEntriesSkipped(const QString& file, const std::vector<SkippedEntry>& skipped);
 Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
 Message CannotRead(const QString& file, const QString& reason);  // the name editor's file
 // The current file is no longer as this program left it: nothing was written.
 Message FileChanged(const QString& file);
+// The current file is no longer where it was opened (deleted or moved away):
+// nothing was written.
+Message FileGone(const QString& file);
 // An archive command that failed for a cause other than access or a full
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);

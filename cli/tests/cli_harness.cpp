@@ -31,13 +31,13 @@ protected:
 };
 
 Outcome RunWith(std::vector<std::string> args, std::ostream& out, const std::string& appDir,
-                Terminal& terminal) {
+                Terminal& terminal, bool outIsTerminal = false) {
     args.insert(args.begin(), "corvatel");
     std::vector<const char*> argv;
     argv.reserve(args.size());
     for (const auto& a : args) argv.push_back(a.c_str());
     std::ostringstream err;
-    Context ctx{appDir, out, err, terminal, {}, false};
+    Context ctx{appDir, out, err, terminal, {}, false, outIsTerminal};
     Outcome o;
     o.status = cli::Run(static_cast<int>(argv.size()), argv.data(), ctx);
     o.err = err.str();
@@ -50,7 +50,7 @@ std::string ToolPath() { return CORVATEL_TOOL_PATH; }
 
 Outcome CliTest::run(std::vector<std::string> args) {
     std::ostringstream out;
-    Outcome o = RunWith(std::move(args), out, appDir(), terminal);
+    Outcome o = RunWith(std::move(args), out, appDir(), terminal, outIsTerminal);
     o.out = out.str();
     return o;
 }

@@ -43,6 +43,7 @@ protected:
     Outcome runWithFailingOutput(std::vector<std::string> args, bool throws);
     std::string appDir() const { return path("app"); }
     ScriptedTerminal terminal;
+    bool outIsTerminal = false;  // run() tells the tool that its stdout is a terminal
 };
 
 }  // namespace corvatel::cli::test

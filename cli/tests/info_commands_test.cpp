@@ -148,6 +148,58 @@ TEST_F(InfoCommands, UnreadableTableWarnsButTableCommandFails) {
     EXPECT_NE(o.err.find("ExeData.tbl: not a string table"), std::string::npos) << o.err;
 }
 
+// An entry whose field lies over its word (a set would leave the file
+// unidentified) is skipped with a warning naming it; the others are used.
+TEST_F(InfoCommands, AnEntryThatWouldDamageFilesIsSkippedWithAWarning) {
+    const auto none = B("\0");
+    const auto sound = Entry("Starcraft v1", {"10", "100", "120", none, "140", "160"});
+    const auto overWord = Entry("Starcraft v2\x1B[2J", {"10", "12", "120", none, "140", "160"});
+    const auto elsewhere = Entry("StarEdit v1", {"500", "100", "120", none, "300", none});
+    const std::string bytes = ExeBuilder(3000).put(10, "Starcraft").bytes();
+    const std::string exe = write("g.exe", bytes);
+    const std::string warning =
+        "corvatel: warning: " + path("app/ExeData.tbl") +
+        ": entry 1 \"Starcraft v2\\x1B[2J\" is skipped: its first MPQ "
+        "field (16 bytes at position 12) overlaps the word \"Starcraft\" at "
+        "position 10\n";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> table;
+        std::vector<std::string> args;
+        int status;
+        std::string warnings;  // all of stderr but a failure's own line
+        const char* out;       // part of stdout
+    } cases[] = {
+        {"InfoUsesTheOther",
+         {sound, overWord},
+         {"info", exe},
+         0,
+         warning,
+         "Version:  Starcraft v1 ("},
+        {"InfoAlone",
+         {elsewhere, overWord},
+         {"info", exe},
+         0,
+         warning,
+         "Version:  unknown exe file"},
+        {"TableListsItStill", {sound, overWord}, {"table"}, 0, warning, "  1: Starcraft v2"},
+        {"SetRefuses", {elsewhere, overWord}, {"set", exe, "--mpq1", "ZZ"}, 1, warning, ""},
+        {"SoundTable", {sound}, {"info", exe}, 0, "", "Version:  Starcraft v1 ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTable(c.table);
+        const auto o = run(c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.err.substr(0, c.warnings.size()), c.warnings);
+        if (c.status == 0) {
+            EXPECT_EQ(o.err, c.warnings);
+        }
+        EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+        EXPECT_SAME_BYTES(read("g.exe"), bytes);
+    }
+}
+
 TEST_F(InfoCommands, ExitStatusAndErrorLines) {
     struct Case {
         const char* name;

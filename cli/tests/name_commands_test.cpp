@@ -40,11 +40,6 @@ TEST_F(NameCommands, FindShowsEachFirstMatchAndFailsForAbsentTexts) {
     EXPECT_NE(o.err.find("Filename not found. \"no such name\""), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("Filename not found. \"\xC3\xA9t\xC3\xA9\""), std::string::npos) << o.err;
 
-    // The empty text matches at the start: the bytes up to the first zero.
-    o = run({"--json", "find", write("b.exe", B("MZ\x90\0\0rest")), ""});
-    ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json()["names"][0], Name("", 1, "MZ\u0090", 3));
-
     o = run({"find", exe, "\\BROODAT"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "\"\\BROODAT\" found at position 201: \"\\Broodat.mpq\" (12 bytes)\n");
@@ -52,6 +47,45 @@ TEST_F(NameCommands, FindShowsEachFirstMatchAndFailsForAbsentTexts) {
     o = run({"find", path("missing.exe"), "x"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("missing.exe"), std::string::npos) << o.err;
+}
+
+// An empty text would match at the first byte (an unset shell variable is
+// enough): on the command line it is a malformed command, and nothing is
+// read or written.
+TEST_F(NameCommands, AnEmptySearchTextIsAUsageErrorWithNoFileTouched) {
+    const std::string header = B("MZ\x90\0\0rest");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after the command's FILE (and LIST)
+        const char* command;
+    } cases[] = {
+        {"FindOnly", {""}, "find"},         {"FindAmongOthers", {"rest", ""}, "find"},
+        {"RenameOld", {"", "x"}, "rename"}, {"RenameSecondOld", {"rest", "x", "", "y"}, "rename"},
+        {"ListSave", {""}, "list-save"},    {"ListSaveAmongOthers", {"rest", ""}, "list-save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("g.exe", header);
+        std::vector<std::string> args{c.command, exe};
+        if (std::string_view(c.command) == "list-save") args.push_back(path("l.tbl"));
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        io::FaultInjector::reset();
+        const auto o = run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(std::string("corvatel: ") + c.command + ": "), std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("empty"), std::string::npos) << o.err;
+        EXPECT_EQ(io::FaultInjector::calls(io::Op::Any), 0u);
+        EXPECT_SAME_BYTES(read("g.exe"), header);
+        EXPECT_FALSE(std::filesystem::exists(path("l.tbl")));
+    }
+
+    // An empty NEW stays a name of zero bytes only.
+    const std::string exe = write("g.exe", header);
+    const auto o = run({"rename", exe, "rest", ""});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_SAME_BYTES(read("g.exe"), B("MZ\x90\0\0\0\0\0\0"));
 }
 
 TEST_F(NameCommands, RenameWritesTheNewNamesWithTheirPaddingAndSaves) {

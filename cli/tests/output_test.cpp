@@ -2,7 +2,11 @@
 // as they go keep the layout of a whole document, a standard output that
 // takes no bytes fails the command, and no exception leaves a command.
 #ifndef _WIN32
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <cstdio>
@@ -92,6 +96,87 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
     for (const auto& args : commands) EXPECT_EQ(run(args).status, 0) << args.back();
 }
 
+// True when text holds a byte that a terminal takes for a control: below
+// 0x20 (but the line breaks), 0x7F, or a character 0x80 to 0x9F in UTF-8.
+bool HasControls(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+            return true;
+    }
+    return false;
+}
+
+// A label that sets the terminal's title and clears its screen, and field
+// texts and strings with controls of both ranges: on a terminal each shows
+// as \xNN; into a pipe or a file, and as JSON, the bytes are as documented.
+TEST_F(Output, OnATerminalTheControlBytesOfFilesAndTablesAreShownEscaped) {
+    const std::string label = "Starcraft v\x1B]0;owned\x07\x1B[2J";
+    const std::string shownLabel = "Starcraft v\\x1B]0;owned\\x07\\x1B[2J";
+    write("app/ExeData.tbl",
+          TableBytes(corvatel::test::Entry(label, {"10", "100", "120", B("\0"), "140", "160"})));
+    const std::string exe = write("g.exe", corvatel::test::ExeBuilder(3000)
+                                               .put(10, "Starcraft")
+                                               .field(100, 16, "mine\x9B\x1B[2J")
+                                               .bytes());
+    const std::string tbl = write("s.tbl", TableBytes({"a\x1B\x9B\x85z"}));
+    const std::string other =
+        write("new.exe", corvatel::test::ExeBuilder(3000).put(20, "Starcraft").bytes());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string onTerminal;  // part of the output on a terminal
+        std::string intoPipe;    // part of it into a pipe
+    } cases[] = {
+        {"InfoVersion",
+         {"info", exe},
+         "Version:  " + shownLabel + " (Starcraft,",
+         "Version:  " + label + " (Starcraft,"},
+        {"InfoField", {"info", exe}, "\"mine\\x9B\\x1B[2J\"", "\"mine\u009B\\x1B[2J\""},
+        {"Table",
+         {"table"},
+         "  0: " + shownLabel + " [Starcraft]",
+         "  0: " + label + " [Starcraft]"},
+        {"Strings", {"strings", tbl}, "0: \"a\\x1B\\x9B\\x85z\"", "0: \"a\\x1B\u009B\u0085z\""},
+        {"Find", {"find", exe, "MINE"}, ": \"mine\\x9B\\x1B[2J\" (", ": \"mine\u009B\\x1B[2J\" ("},
+        {"AddVersion",
+         {"--table", path("added.tbl"), "add-version", other, "--kind", "Starcraft", "--version",
+          "\x1B[2J"},
+         ": 0: Starcraft v\\x1B[2J [Starcraft]",
+         ": 0: Starcraft v\x1B[2J [Starcraft]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool onTerminal : {true, false}) {
+            SCOPED_TRACE(onTerminal ? "terminal" : "pipe");
+            std::filesystem::remove(path("added.tbl"));
+            outIsTerminal = onTerminal;
+            const Outcome o = run(c.args);
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_NE(o.out.find(onTerminal ? c.onTerminal : c.intoPipe), std::string::npos)
+                << o.out;
+            if (onTerminal) {
+                EXPECT_FALSE(HasControls(o.out)) << o.out;
+            }
+        }
+    }
+
+    // JSON keeps its bytes on a terminal too.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--json", "info", exe},
+                                                 {"--json", "table"},
+                                                 {"--json", "strings", tbl},
+                                                 {"--json", "find", exe, "mine"}}) {
+        SCOPED_TRACE(args[1]);
+        outIsTerminal = false;
+        const std::string piped = run(args).out;
+        outIsTerminal = true;
+        EXPECT_EQ(run(args).out, piped);
+    }
+    outIsTerminal = true;
+    EXPECT_EQ(run({"--json", "info", exe}).json()["version"], label);
+}
+
 // Left out on Windows: it needs /dev/full and a POSIX shell.
 #ifndef _WIN32
 TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
@@ -104,6 +189,52 @@ TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_NE(read("err.txt").find("corvatel: the output could not be written"), std::string::npos)
         << read("err.txt");
+}
+#endif
+
+// Left out on Windows: pseudo-terminals and fork are POSIX's.
+#ifndef _WIN32
+// The installed tool tells a terminal from a file by its stdout itself: on a
+// pseudo-terminal the label's controls are escaped, into a file they are kept.
+TEST_F(Output, TheToolEscapesControlsOnlyWhenItsOutputIsATerminal) {
+    const std::string label = "Starcraft v\x1B]0;owned\x07\x1B[2J";
+    const std::string tbl = write("t.tbl", TableBytes(corvatel::test::Entry(label, {"10"})));
+    const std::string tool = ToolPath();
+
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::execl(tool.c_str(), "corvatel", "--table", tbl.c_str(), "table", nullptr);
+        ::_exit(127);
+    }
+    std::string shown;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) {
+            shown.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // end of output: the child closed the terminal (EIO)
+    }
+    ::close(master);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << shown;
+    EXPECT_NE(shown.find("0: Starcraft v\\x1B]0;owned\\x07\\x1B[2J [Starcraft]"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find_first_of("\x1B\x07"), std::string::npos) << shown;
+
+    const std::string command =
+        "'" + tool + "' --table '" + tbl + "' table >'" + path("out.txt") + "'";
+    raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_NE(read("out.txt").find("0: " + label + " [Starcraft]"), std::string::npos)
+        << read("out.txt");
 }
 #endif
 

@@ -145,6 +145,24 @@ TEST_F(RealArchive, ArchiveListsWhatSmpqLists) {
     }
 }
 
+// The names inside an archive come from a file: on a terminal their
+// controls are shown escaped, into a pipe they are kept.
+TEST_F(RealArchive, NamesWithControlsAreEscapedOnATerminal) {
+    const std::string name = "clear\x1B[2J\x9B.txt";
+    write(name, "x");
+    const std::string mpq = makeArchive("controls.mpq", {name});
+    for (bool onTerminal : {true, false}) {
+        SCOPED_TRACE(onTerminal ? "terminal" : "pipe");
+        outIsTerminal = onTerminal;
+        const auto o = run({"archive", mpq});
+        ASSERT_EQ(o.status, 0) << o.err;
+        const std::string shown =
+            onTerminal ? "clear\\x1B[2J\\x9B.txt\n" : "clear\x1B[2J\u009B.txt\n";
+        EXPECT_NE(o.out.find(shown), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find('\x1B') == std::string::npos, onTerminal) << o.out;
+    }
+}
+
 TEST_F(RealArchive, ArchiveBehindALaterFormatArchiveIsTheOneImported) {
     write("other.txt", "the later archive's file\n");
     const std::string later = makeArchive("later.mpq", {"other.txt"}, "-M 4");

@@ -119,6 +119,36 @@ TEST_F(SaveAsCommand, WithAndWithoutTheArchive) {
     EXPECT_SAME_BYTES(read("copy.exe"), read("without.exe"));
 }
 
+// What the line says is what was written: onto the file itself the save
+// keeps the archive whatever was asked, and says so.
+TEST_F(SaveAsCommand, TheLineSaysWhetherTheArchiveWasKept) {
+    const std::string same = ", which is the same file; its archive stays";
+    struct Case {
+        const char* name;
+        const char* target;  // in the folder; "app/../old.exe" spells the source otherwise
+        std::vector<std::string> flags;
+        std::string says;  // after "as TARGET"
+        std::string result;
+    } cases[] = {
+        {"SameText", "old.exe", {}, same, withArchive},
+        {"SameTextWithout", "old.exe", {"--without-archive"}, same, withArchive},
+        {"SameFileWithout", "app/../old.exe", {"--without-archive"}, same, withArchive},
+        {"CopyWith", "with.exe", {"--with-archive"}, " with its archive", withArchive},
+        {"CopyWithout", "without.exe", {"--without-archive"}, "", withArchive.substr(0, 1'000'448)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(c.target);
+        std::vector<std::string> args{"save-as", source, target};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const auto o = run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "Saved " + source + " as " + target + c.says + "\n");
+        EXPECT_SAME_BYTES(read(c.target), c.result);
+        EXPECT_SAME_BYTES(read("old.exe"), withArchive);
+    }
+}
+
 TEST_F(SaveAsCommand, FailuresNameTheFileAndKeepIt) {
     write("new.exe", "older");
     // Opens: the old file by the open, again by the copy, then the new one.

@@ -31,5 +31,14 @@ TEST(CliText, ArgumentsAndPaths) {
     }
 }
 
+// The edges of both ranges of controls, on a terminal and elsewhere.
+TEST(CliText, ControlBytesShownEscaped) {
+    const std::string edges = "\x1F\x20\x7E\x7F\x80\x9F\xA0\xFF";
+    EXPECT_EQ(ShownText(edges, true), "\\x1F ~\\x7F\\x80\\x9F\u00A0\u00FF");
+    EXPECT_EQ(ShownText(edges, false), Latin1ToUtf8(edges));
+    EXPECT_EQ(Readable(edges, true), "\"\\x1F ~\\x7F\\x80\\x9F\u00A0\u00FF\"");
+    EXPECT_EQ(Readable(edges), "\"\\x1F ~\\x7F\u0080\u009F\u00A0\u00FF\"");
+}
+
 }  // namespace
 }  // namespace corvatel::cli

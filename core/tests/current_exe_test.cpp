@@ -240,6 +240,31 @@ TEST_F(OpenTest, UnreadableTableWarnsAndLeavesBuiltinsOnly) {
     EXPECT_EQ(session.table, StringTable{});
 }
 
+// An entry that would damage the files it names is reported at the start and
+// left unused; it stays in the table, so that a version added later keeps it.
+TEST_F(OpenTest, AnEntryThatWouldDamageFilesIsReportedAndUnused) {
+    const auto none = B("\0");
+    const auto sound = test::Entry("Starcraft v1", {"10", "100", "120", none, "140", "160"});
+    const auto overWord = test::Entry("Starcraft v2", {"10", "12", "120", none, "140", "160"});
+    writeTable({sound, overWord});
+    const std::string exe = write("g.exe", ExeBuilder(3000).put(10, "Starcraft").bytes());
+    const auto report = start(exe);
+    EXPECT_FALSE(report.table);
+    EXPECT_FALSE(report.open);
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].index, 1);
+    EXPECT_EQ(report.skipped[0].label, "Starcraft v2");
+    EXPECT_NE(report.skipped[0].reason.find("overlaps the word \"Starcraft\""), std::string::npos)
+        << report.skipped[0].reason;
+    EXPECT_EQ(EntryCount(session.table), 2);
+    EXPECT_EQ(session.exe.VersionIndex, 0);
+    EXPECT_EQ(session.exe.view.versionCaption, "Starcraft v1");
+
+    writeTable({sound});
+    Session other;
+    EXPECT_TRUE(Startup(other, path("app"), "").skipped.empty());
+}
+
 TEST_F(OpenTest, ShowsTheFieldsOfEachKind) {
     ExeBuilder tableGame(3000);
     tableGame.put(10, "Starcraft")

@@ -91,5 +91,47 @@ TEST_F(FileStampTest, TheCurrentFileIsUnchangedUntilAnotherWriterComes) {
     EXPECT_FALSE(Unchanged(CurrentExe{}));  // never opened
 }
 
+// A file that is no longer there is told apart from one that was changed:
+// deleted, moved away, or its folder gone, and still so after a restamp.
+TEST_F(FileStampTest, AFileNoLongerThereIsGoneNotChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        FileState state;
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}, FileState::Unchanged},
+        {"rewritten", [&](const std::string&) { write("d/a.exe", "longer now"); },
+         FileState::Changed},
+        {"deleted", [](const std::string& f) { fs::remove(f); }, FileState::Gone},
+        {"moved away", [&](const std::string& f) { fs::rename(f, path("b.exe")); },
+         FileState::Gone},
+        {"folder gone", [&](const std::string&) { fs::remove_all(path("d")); }, FileState::Gone},
+        {"deleted and made anew",
+         [&](const std::string& f) {
+             fs::remove(f);
+             write("d/a.exe", "other");
+         },
+         FileState::Changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(path("d"));
+        const std::string file = write("d/a.exe", "12345");
+        Session session;
+        ASSERT_TRUE(OpenFile(session, file).ok());
+        c.make(file);
+        EXPECT_EQ(CheckStamp(session.exe), c.state);
+        EXPECT_EQ(Unchanged(session.exe), c.state == FileState::Unchanged);
+        Restamp(session.exe);  // after a failed write: still gone when it is
+        if (c.state == FileState::Gone) {
+            EXPECT_EQ(CheckStamp(session.exe), FileState::Gone);
+        }
+        fs::remove_all(path("d"));
+        fs::remove(path("b.exe"));
+    }
+    EXPECT_EQ(CheckStamp(CurrentExe{}), FileState::Changed);  // never opened
+}
+
 }  // namespace
 }  // namespace corvatel

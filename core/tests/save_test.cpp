@@ -139,22 +139,32 @@ TEST_F(SaveTest, FieldAtPositionZeroIsShownButNeverWritten) {
 // A field whose bytes would lie past the end of the file is treated like
 // position 0: shown empty and never written, so no save grows the file.
 TEST_F(SaveTest, FieldPastTheEndIsShownEmptyAndNeverWritten) {
-    // 4096 bytes: a field at 4081 ends on the last byte; 4082 runs one byte past.
-    start({Entry("Starcraft v1.16", {"50", "2000000000", "4082", B("\0"), "4081", "4096"})});
-    ExeBuilder exe(4096);
-    exe.put(50, "Starcraft").field(4081, 16, "last.exe");
-    write("t.exe", exe.bytes());
-    open(path("t.exe"));
-    const auto& boxes = session.exe.view.boxes;
-    EXPECT_EQ(boxes[0].pos, 0);
-    EXPECT_EQ(boxes[1].pos, 0);
-    EXPECT_EQ(boxes[3].pos, 4081);
-    EXPECT_EQ(boxes[4].pos, 0);
-    EXPECT_EQ(boxes[0].text, "");
-    EXPECT_EQ(boxes[3].text, "last.exe");
-    type({"a.mpq", "b.mpq", "", "new.exe", "ed.exe"});
-    ASSERT_TRUE(Save(session).ok());
-    EXPECT_SAME_BYTES(read("t.exe"), ExeBuilder(exe).field(4081, 16, "new.exe").bytes());
+    // The installer name at 4081 ends on the last byte of 4096 bytes and runs
+    // one byte past the end of 4095; the other fields lie past both ends.
+    start({Entry("Starcraft v1.16", {"50", "2000000000", "4097", B("\0"), "4081", "4113"})});
+    for (const std::size_t length : {std::size_t{4096}, std::size_t{4095}}) {
+        SCOPED_TRACE(length);
+        const bool inside = length == 4096;
+        ExeBuilder exe(length);
+        exe.put(50, "Starcraft");
+        if (inside)
+            exe.field(4081, 16, "last.exe");
+        else
+            exe.put(4081, "last.exe");
+        write("t.exe", exe.bytes());
+        open(path("t.exe"));
+        const auto& boxes = session.exe.view.boxes;
+        EXPECT_EQ(boxes[0].pos, 0);
+        EXPECT_EQ(boxes[1].pos, 0);
+        EXPECT_EQ(boxes[3].pos, inside ? 4081 : 0);
+        EXPECT_EQ(boxes[4].pos, 0);
+        EXPECT_EQ(boxes[0].text, "");
+        EXPECT_EQ(boxes[3].text, inside ? "last.exe" : "");
+        type({"a.mpq", "b.mpq", "", "new.exe", "ed.exe"});
+        ASSERT_TRUE(Save(session).ok());
+        EXPECT_SAME_BYTES(read("t.exe"), inside ? ExeBuilder(exe).field(4081, 16, "new.exe").bytes()
+                                                : exe.bytes());
+    }
 }
 
 TEST(FieldInFile, AllOfItsBytesMustLieInsideTheFile) {

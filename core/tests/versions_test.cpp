@@ -118,6 +118,86 @@ TEST_F(Versions, TableEntriesLastMatchWins) {
     }
 }
 
+// An entry whose fields would be written over its identifying word (the
+// file would no longer be identified after a save) or over each other is
+// never used; the entries around it still are. Fields its kind does not have
+// and positions 0 are never written, so they overlap nothing.
+TEST_F(Versions, EntriesWhoseFieldsWouldDamageTheFileAreSkipped) {
+    ExeBuilder exe(2000);
+    exe.put(100, "Starcraft").put(1000, "StarEdit");
+    const auto none = B("\0");
+    struct Case {
+        const char* name;
+        std::vector<std::string> entry;
+        const char* conflict;  // part of the reason; empty: the entry is used
+    } cases[] = {
+        {"FirstMpqOverTheWord", Entry("Starcraft v1", {"100", "105", "300", none, "400", "500"}),
+         "first MPQ field (16 bytes at position 105) overlaps the word \"Starcraft\" at position "
+         "100"},
+        {"FieldEndingInTheWord", Entry("Starcraft v1", {"100", "300", "320", none, "400", "85"}),
+         "editor name field (16 bytes at position 85) overlaps the word"},
+        {"FieldEndingJustBeforeTheWord",
+         Entry("Starcraft v1", {"100", "300", "320", none, "400", "84"}), ""},
+        {"FieldJustAfterTheWord", Entry("Starcraft v1", {"100", "109", "125", none, "400", "500"}),
+         ""},
+        {"TwoFieldsAtOnePosition",
+         Entry("Starcraft (BW) v1", {"100", "300", "300", "340", "400", "500"}),
+         "first MPQ field (16 bytes at position 300) overlaps its second MPQ field (16 bytes at "
+         "position 300)"},
+        {"FieldsOverlappingByOneByte",
+         Entry("Starcraft (BW) v1", {"100", "300", "320", "335", "400", "500"}),
+         "overlaps its third MPQ field"},
+        {"ScenarioFieldIs24Wide", Entry("StarEdit v1", {"1000", "323", "340", none, "300", none}),
+         "first MPQ field (16 bytes at position 323) overlaps its scenario file name field (24 "
+         "bytes at position 300)"},
+        {"ScenarioFieldJustBefore", Entry("StarEdit v1", {"1000", "324", "340", none, "300", none}),
+         ""},
+        {"HiddenFieldsAreNeverWritten",
+         Entry("Starcraft v1", {"100", "300", "320", "100", "400", "500"}), ""},
+        {"PositionsZero", Entry("Starcraft v1", {"100", "0", "0", none, "0", "0"}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StringTable alone = TableOf({c.entry});
+        const std::optional<std::string> conflict = EntryConflict(EntryAt(alone, 0));
+        auto found = find(exe.bytes(), alone);
+        ASSERT_TRUE(found.ok());
+        if (std::string_view(c.conflict).empty()) {
+            EXPECT_FALSE(conflict) << *conflict;
+            EXPECT_EQ(found->index, 0);
+            continue;
+        }
+        ASSERT_TRUE(conflict);
+        EXPECT_NE(conflict->find(c.conflict), std::string::npos) << *conflict;
+        EXPECT_FALSE(found->found);
+        EXPECT_EQ(found->index, -1);
+
+        // Between two sound entries that match: the earlier is chosen over it,
+        // the later still wins, and the skipped entry keeps its place.
+        const auto sound = Entry("Starcraft v0", {"100", "300", "320", none, "400", "500"});
+        found = find(exe.bytes(), TableOf({sound, c.entry}));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found->index, 0);
+        found = find(exe.bytes(), TableOf({sound, c.entry, sound}));
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found->index, 2);
+        const StringTable three = TableOf({sound, c.entry, sound});
+        EXPECT_EQ(SkippedEntries(three).size(), 1u);
+        EXPECT_EQ(SkippedEntries(three)[0].index, 1);
+        EXPECT_EQ(SkippedEntries(three)[0].label, c.entry[0]);
+        EXPECT_EQ(SkippedEntries(three)[0].reason, *conflict);
+    }
+}
+
+TEST(VersionEntries, ASkippedEntryKeepsTheBeginningOfALongLabel) {
+    const std::string label = "Starcraft v" + std::string(10'000, 'x');
+    const std::vector<SkippedEntry> skipped =
+        SkippedEntries(TableOf({Entry("Starcraft v1", {"10", "20"}), Entry(label, {"10", "12"})}));
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].index, 1);
+    EXPECT_EQ(skipped[0].label, label.substr(0, kShownLabel));
+}
+
 TEST(VersionEntries, KindsByLabelBeginning) {
     const StringTable t = TableOf({Entry("Starcraft (BW) v1.07", {}), Entry("StarEdit (BW) v2", {}),
                                    Entry("Starcraft v1", {}), Entry("StarEdit v", {}),

@@ -548,6 +548,51 @@ private slots:
         QVERIFY(!child<QAction>("mnuRun")->isEnabled());
     }
 
+    // Entries that would damage the files they name are told once at start,
+    // each by its number and label; the other entries identify files.
+    void startupTellsTheEntriesItSkips() {
+        const std::string none(1, '\0');
+        std::vector<std::string> table;
+        for (const auto& e : {
+                 corvatel::test::Entry("Starcraft v1", {"10", "100", "120", none, "140", "160"}),
+                 corvatel::test::Entry("Starcraft v2", {"10", "12", "120", none, "140", "160"}),
+                 corvatel::test::Entry("StarEdit v3", {"500", "100", "110", none, "300", none}),
+             })
+            table.insert(table.end(), e.begin(), e.end());
+        write("app/ExeData.tbl", corvatel::test::TableBytes(table));
+        const QString game = write("g.exe", ExeBuilder(3000).put(10, "Starcraft").bytes());
+        start(game);
+        QCOMPARE(label("SVersion")->text(), QString("Starcraft v1"));
+        QCOMPARE(questions->messages.size(), std::size_t{1});
+        const QString said = questions->messages[0].text;
+        QVERIFY2(said.startsWith("Entries of the version table \"" + path("app/ExeData.tbl") +
+                                 "\" are not used"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("\r\nEntry 1 \"Starcraft v2\": its first MPQ field (16 bytes at "
+                               "position 12) overlaps the word \"Starcraft\" at position 10"),
+                 qPrintable(said));
+        QVERIFY2(said.contains("\r\nEntry 2 \"StarEdit v3\": its first MPQ field (16 bytes at "
+                               "position 100) overlaps its second MPQ field (16 bytes at position "
+                               "110)"),
+                 qPrintable(said));
+        QVERIFY2(said.endsWith("\r\nThe other entries are used."), qPrintable(said));
+
+        // Thousands in a crafted table: the first ten, then how many more.
+        table.clear();
+        for (int k = 0; k < 1000; ++k) {
+            const auto e = corvatel::test::Entry("Starcraft v2", {"10", "12"});
+            table.insert(table.end(), e.begin(), e.end());
+        }
+        write("app/ExeData.tbl", corvatel::test::TableBytes(table));
+        start();
+        QCOMPARE(questions->messages.size(), std::size_t{1});
+        const QString many = questions->messages[0].text;
+        QVERIFY2(many.contains("\r\nEntry 9 \"Starcraft v2\""), qPrintable(many));
+        QVERIFY2(!many.contains("\r\nEntry 10 "), qPrintable(many));
+        QVERIFY2(many.endsWith("\r\n... and 990 more.\r\nThe other entries are used."),
+                 qPrintable(many));
+    }
+
     // Keys on the focused control of the window; the open file has an archive
     // or not, so that the button is enabled.
     void keysOnTheControls_data() {
@@ -719,7 +764,8 @@ private slots:
     }
 
     // Another program changes the open file before a command of this window
-    // acts on it: nothing is written, and the user is told to open it again.
+    // acts on it: nothing is written, and the user is told to open it again,
+    // or that it is no longer there when it was deleted or moved away.
     void aFileChangedByAnotherProgramIsLeftAlone_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("archive");  // the file has one when opened
@@ -738,6 +784,9 @@ private slots:
         QTest::newRow("Save As after an archive was appended")
             << "Save As" << false << "archive appended";
         QTest::newRow("Save after the file was removed") << "Save" << false << "removed";
+        QTest::newRow("Save after the file was moved away") << "Save" << true << "moved away";
+        QTest::newRow("Save As after the file was removed") << "Save As" << true << "removed";
+        QTest::newRow("Extract after the file was removed") << "Extract" << true << "removed";
     }
     void aFileChangedByAnotherProgramIsLeftAlone() {
         QFETCH(QString, command);
@@ -769,9 +818,12 @@ private slots:
             fs::rename(other, file);
         } else if (change == "removed") {
             fs::remove(file);
+        } else if (change == "moved away") {
+            fs::rename(file, PathToCore(path("elsewhere.exe")));
         }
+        const bool gone = change == "removed" || change == "moved away";
 
-        const QString said = messages::FileChanged(exe).text;
+        const QString said = (gone ? messages::FileGone(exe) : messages::FileChanged(exe)).text;
         if (command == "Import") {
             questions->chooseFile(path("maps.mpq"));
             QTest::mouseClick(button(2), Qt::LeftButton);
@@ -789,8 +841,10 @@ private slots:
         }
         QVERIFY(!questions->messages.empty());
         QCOMPARE(questions->texts().back(), said);
-        QVERIFY(said.startsWith("\"" + exe + "\" has been changed by another program"));
-        if (change == "removed")
+        QVERIFY(said.startsWith(
+            "\"" + exe +
+            (gone ? "\" no longer exists" : "\" has been changed by another program")));
+        if (gone)
             QVERIFY(!QFile::exists(exe));
         else
             VERIFY_SAME_BYTES(read("game.exe"), changed);
@@ -800,7 +854,7 @@ private slots:
         QCOMPARE(button(2)->isEnabled(), !archive);
 
         // Opened again, the file is the program's to change once more.
-        if (change == "removed") return;
+        if (gone) return;
         open(exe);
         const std::size_t told = questions->messages.size();
         choose("mnuFSave");
