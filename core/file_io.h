@@ -182,8 +182,9 @@ private:
     bool done_ = false;
 };
 
-// Writes a whole file through a Replacement.
-Status ReplaceWith(const std::string& target, std::span<const char> bytes);
+// Writes a whole file through a Replacement; modeOf as for Replacement::begin.
+Status ReplaceWith(const std::string& target, std::span<const char> bytes,
+                   const std::string& modeOf = {});
 
 // Test hook: counts the calls of the layer and makes a chosen one fail with a
 // chosen errno. Counting and failing apply to the kind of call named.

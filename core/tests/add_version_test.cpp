@@ -154,6 +154,40 @@ TEST_F(AddVersionTest, StringsBehindTheLastWholeEntryAreDropped) {
     EXPECT_EQ(EntryLabel(session.table, 1), "Starcraft v2");
 }
 
+// Two programs started on one table (the window and the command-line tool):
+// each adds to the table as it is when it writes, not as it was at its start.
+TEST_F(AddVersionTest, EntriesAddedByAnotherProgramSinceTheStartAreKept) {
+    const std::vector<std::string> first = Entry("StarEdit (BW) v9", {"5", "1", "2", "3", "4"});
+    const std::string other = write("other.exe", ExeBuilder(100).put(10, "Starcraft").bytes());
+    struct Case {
+        const char* name;
+        bool tableAtStart;
+    } cases[] = {{"ExistingTable", true}, {"NoTableYet", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(tablePath());
+        if (c.tableAtStart) write("app/ExeData.tbl", TableBytes(first));
+        Session window;
+        Startup(window, path("app"), "");
+        start();
+        ASSERT_TRUE(AddVersion(session, other, VersionKind::Starcraft, "2").ok());
+        auto added = AddVersion(window, exe, VersionKind::StarEdit, "3");
+        ASSERT_TRUE(added.ok()) << added.error().describe();
+
+        std::vector<std::string> all = c.tableAtStart ? first : std::vector<std::string>{};
+        const std::vector<std::string> later = {"Starcraft v2", "10",  "0",   "0",
+                                                kNone,          "0",   "0",   "StarEdit v3",
+                                                "600",          "200", "400", kNone,
+                                                "800",          kNone};
+        all.insert(all.end(), later.begin(), later.end());
+        EXPECT_SAME_BYTES(read("app/ExeData.tbl"), TableBytes(all));
+        EXPECT_EQ(added->index, c.tableAtStart ? 2 : 1);
+        EXPECT_EQ(EntryLabel(window.table, added->index), "StarEdit v3");
+        EXPECT_EQ(EntryLabel(window.table, added->index - 1), "Starcraft v2");
+        session = Session{};
+    }
+}
+
 TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
     const std::string before = TableBytes(Entry("Starcraft v1", {"1"}));
     write("app/ExeData.tbl", before);
@@ -214,6 +248,26 @@ TEST_F(AddVersionTest, AnUnreadableTableIsKeptBesideTheNewOne) {
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second->kept);
 }
+
+#ifndef _WIN32  // permission bits
+// The kept bytes are no easier to read than the table they come from.
+TEST_F(AddVersionTest, TheKeptTableHasTheModeOfTheTable) {
+    for (const std::filesystem::perms mode :
+         {std::filesystem::perms(0600), std::filesystem::perms(0640),
+          std::filesystem::perms(0664)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        std::filesystem::remove(path("app/ExeData.tbl.unreadable"));
+        write("app/ExeData.tbl", test::Bytes({0x09, 0x00, 0xFF}));
+        std::filesystem::permissions(tablePath(), mode);
+        session = Session{};
+        start();
+        auto added = AddVersion(session, exe, VersionKind::StarEdit, "");
+        ASSERT_TRUE(added.ok()) << added.error().describe();
+        ASSERT_TRUE(added->kept);
+        EXPECT_EQ(std::filesystem::status(*added->kept).permissions(), mode);
+    }
+}
+#endif
 
 // A file the session already knows and a version text that a label cannot
 // take are refused before anything is read or written.
