@@ -379,6 +379,23 @@ void WriteLock::release() {
 
 namespace {
 
+// Whether the link at path, whose details are link, may be followed: in a
+// sticky folder that everyone may write (/tmp), only a link of the folder's
+// owner or of the caller is, as the kernel's protected_symlinks rule has it.
+// Anyone may plant a link there, and following it would replace whatever
+// file it points to.
+Status MayFollow(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return {};
+    struct stat folder {};
+    if (StatPath(FolderOf(path), folder) != 0) return LastError(path, Side::Write);
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared || link.st_uid == folder.st_uid) return {};
+    return Error::other(path,
+                        "a symbolic link of another user in a folder that everyone may write: "
+                        "it is not followed, and nothing was written",
+                        Side::Write);
+}
+
 // path with every symbolic link along its last part followed: the file a
 // write to path would change. A link to nothing yet yields the path it names.
 Result<std::string> FinalTarget(const std::string& path) {
@@ -390,6 +407,7 @@ Result<std::string> FinalTarget(const std::string& path) {
             return LastError(path, Side::Write);
         }
         if (!S_ISLNK(st.st_mode)) return p;
+        CORVATEL_TRY(MayFollow(p, st));
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
         if (n < 0) return LastError(path, Side::Write);

@@ -118,6 +118,34 @@ TEST_F(FileKinds, ALinkStaysALinkAndItsFileGetsTheBytes) {
     EXPECT_EQ(read("kept.mpq"), archive);
 }
 
+// Anyone may plant a link in a sticky folder that everyone may write (/tmp):
+// one of another user's there is not followed, whatever it points to.
+TEST_F(FileKinds, ALinkPlantedInASharedFolderIsNotFollowed) {
+    write("names.bin", "a name to find");
+    write("victim", "precious");
+    write("new.exe", ExeBuilder(100).put(10, "Starcraft").bytes());
+    std::filesystem::create_directory(path("shared"));
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+    const std::string link = path("shared/planted");
+    std::filesystem::create_symlink(path("victim"), link);
+    ASSERT_EQ(::lchown(link.c_str(), corvatel::test::kUnprivileged, corvatel::test::kUnprivileged),
+              0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"extract", path("full.exe"), link},
+          {"save-as", "--with-archive", path("full.exe"), link},
+          {"list-save", path("names.bin"), link, "name"},
+          {"--table", link, "add-version", path("new.exe"), "--kind", "Starcraft", "--version",
+           "1"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto o = run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_THAT(o.err, HasSubstr(link + ": a symbolic link of another user"));
+        EXPECT_EQ(read("victim"), "precious");
+        EXPECT_EQ(kindOf("shared/planted"), "link");
+    }
+}
+
 // Another command writing the file holds its lock: every writing command
 // fails at once with the access-error text and changes nothing.
 TEST_F(FileKinds, OneWriterAtATime) {

@@ -320,6 +320,69 @@ TEST_F(FileLayer, ReplacementThroughALinkReplacesTheFileItLeadsTo) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"abs", "chain", "dangling", "real", "rel"}));
 }
 
+// In a sticky folder that everyone may write, anyone can plant a link: one
+// is followed only when it belongs to the folder's owner or to the caller,
+// as the kernel's protected_symlinks rule has it for opens.
+TEST_F(FileLayer, ALinkPlantedInASharedFolderIsNotFollowed) {
+    const unsigned me = ::geteuid();
+    const unsigned other = test::kUnprivileged;
+    struct Case {
+        const char* name;
+        unsigned folderMode;
+        unsigned folderOwner;
+        unsigned linkOwner;
+        bool dangling;
+        bool followed;
+    } cases[] = {
+        {"AnotherUsersLinkInASharedFolder", 01777, me, other, false, false},
+        {"AnotherUsersLinkToNothingYet", 01777, me, other, true, false},
+        {"TheCallersOwnLink", 01777, me, me, false, true},
+        {"TheFolderOwnersLink", 01777, other, other, false, true},
+        {"NotSticky", 0777, me, other, false, true},
+        {"StickyButNotWritableByAll", 01775, me, other, false, true},
+    };
+    std::filesystem::create_directories(path("home"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path("shared"));
+        std::filesystem::create_directories(path("shared"));
+        const std::string victim = write("home/victim", "precious");
+        std::filesystem::remove(path("home/new"));
+        const std::string leadsTo = c.dangling ? path("home/new") : victim;
+        const std::string link = path("shared/out.mpq");
+        std::filesystem::create_symlink(leadsTo, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(path("shared").c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(path("shared").c_str(), c.folderMode), 0);
+
+        Status st = ReplaceWith(link, std::string("planted"));
+        EXPECT_EQ(st.ok(), c.followed);
+        EXPECT_EQ(read(c.dangling ? "home/new" : "home/victim"),
+                  c.followed ? "planted" : (c.dangling ? "" : "precious"));
+        EXPECT_EQ(std::filesystem::exists(path("home/new")), c.dangling && c.followed);
+        EXPECT_EQ(kindOf(link), "link");
+        if (!st) {
+            EXPECT_EQ(st.error().path, link);
+            EXPECT_EQ(st.error().side, Side::Write);
+            EXPECT_NE(st.error().reason.find("symbolic link"), std::string::npos);
+        }
+        // Nothing is left in either folder.
+        for (const char* folder : {"shared", "home"})
+            for (const auto& e : std::filesystem::directory_iterator(path(folder)))
+                EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    }
+    // A chain is looked at link by link: the planted one may come second.
+    write("home/victim", "precious");
+    std::filesystem::create_symlink(path("shared/out.mpq"), path("home/mine"));
+    ASSERT_EQ(::chown(path("shared").c_str(), me, me), 0);
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::lchown(path("shared/out.mpq").c_str(), other, other), 0);
+    Status st = ReplaceWith(path("home/mine"), std::string("planted"));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().path, path("shared/out.mpq"));
+    EXPECT_EQ(read("home/victim"), "precious");
+}
+
 TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
     const std::string target = write("user.mpq", "old");
