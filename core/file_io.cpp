@@ -533,14 +533,25 @@ Status Replacement::commit() {
     if (::fstat(fd, &now) != 0) return LastError(shown_, Side::Write);
     const bool otherOwner = owner_ >= 0 && static_cast<uid_t>(owner_) != now.st_uid;
     const bool otherGroup = group_ >= 0 && static_cast<gid_t>(group_) != now.st_gid;
+    // A file system without owners and modes (FAT) refuses to take them:
+    // for a file that is the caller's, before and after, the replacement
+    // goes on with what the file system gives. Another user's file keeps
+    // its owner or is not replaced.
+    const bool callers =
+        now.st_uid == ::geteuid() && (owner_ < 0 || static_cast<uid_t>(owner_) == ::geteuid());
     if (otherOwner || otherGroup) {
         if (Injected(Op::Attributes) ||
             ::fchown(fd, otherOwner ? static_cast<uid_t>(owner_) : static_cast<uid_t>(-1),
-                     otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0)
+                     otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0) {
+            if (!callers || (errno != ENOSYS && errno != EOPNOTSUPP))
+                return LastError(shown_, Side::Write);
+        }
+    }
+    // The new file is the caller's and private (0600) until its mode is set.
+    if (Injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0) {
+        if (!callers || (errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM))
             return LastError(shown_, Side::Write);
     }
-    if (Injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
-        return LastError(shown_, Side::Write);
     if (unnamed_) {
         // The file gets a name only now, and keeps it only for the moment
         // until the rename below.

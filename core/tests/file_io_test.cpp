@@ -401,7 +401,9 @@ TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
 // the old file stays and nothing is left.
 TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
     const std::string target = write("t.tbl", "old");
-    // As root the owner differs, so both calls are made; otherwise the mode only.
+    // As root the owner differs, so both calls are made, and a refusal of
+    // either keeps another user's file; otherwise the mode only, and an
+    // error of the file's own.
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(target.c_str(), test::kUnprivileged, 0), 0);
     }
@@ -409,7 +411,7 @@ TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
     for (std::uint64_t nth = 1; nth <= calls; ++nth) {
         SCOPED_TRACE(nth);
         FaultInjector::reset();
-        FaultInjector::failAt(Op::Attributes, nth, EPERM);
+        FaultInjector::failAt(Op::Attributes, nth, ::geteuid() == 0 ? EPERM : EACCES);
         Status st = ReplaceWith(target, std::string("new"));
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, ErrorKind::Access);
@@ -417,6 +419,51 @@ TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
         EXPECT_EQ(read("t.tbl"), "old");
         EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
     }
+}
+
+// A file system that holds no modes or owners (FAT) refuses to take them:
+// the caller's own file is still replaced, with what the file system gives;
+// another user's file, or any other failure, keeps the old file.
+TEST_F(FileLayer, AFileSystemWithoutModesStillReplacesTheCallersFile) {
+    const unsigned me = ::geteuid();
+    const unsigned other = test::kUnprivileged;
+    struct Case {
+        const char* name;
+        unsigned owner, group;  // of the replaced file
+        std::uint64_t nth;      // 1: the owner's change when one is made, else the mode's
+        int err;
+        bool replaced;
+    } cases[] = {
+        {"ModeNotImplemented", me, me, 1, ENOSYS, true},
+        {"ModeNotHeld", me, me, 1, EPERM, true},
+        {"ModeNotSupported", me, me, 1, EOPNOTSUPP, true},
+        {"GroupNotImplemented", me, other, 1, ENOSYS, true},
+        {"GroupRefused", me, other, 1, EPERM, false},
+        {"ModeFailsOtherwise", me, me, 1, EIO, false},
+        {"AnotherUsersOwner", other, other, 1, ENOSYS, false},
+        {"AnotherUsersMode", other, other, 2, EPERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = write("t.tbl", "old");
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        FaultInjector::reset();
+        FaultInjector::failAt(Op::Attributes, c.nth, c.err);
+        Status st = ReplaceWith(target, std::string("new"));
+        EXPECT_EQ(st.ok(), c.replaced);
+        EXPECT_EQ(read("t.tbl"), c.replaced ? "new" : "old");
+        if (!st) {
+            EXPECT_EQ(st.error().code, c.err);
+        }
+        EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+        std::filesystem::remove(target);
+    }
+    // A new file too: its mode is the one thing it would take.
+    FaultInjector::reset();
+    FaultInjector::failAt(Op::Attributes, 1, ENOSYS);
+    ASSERT_TRUE(ReplaceWith(path("n.tbl"), std::string("new")).ok());
+    EXPECT_EQ(read("n.tbl"), "new");
 }
 
 // The new file has no name while it is written, so a process killed part way
