@@ -318,12 +318,14 @@ Error Locked(const std::string& path) {
 
 }  // namespace
 
-Result<WriteLock> WriteLock::acquire(const std::string& path) {
+Result<WriteLock> WriteLock::acquire(const std::string& path) { return acquire(path, Mode::Read); }
+
+Result<WriteLock> WriteLock::acquire(const std::string& path, Mode openAs) {
     // The file at path may be replaced between the open and the lock; a lock
     // on the file no longer at path protects nothing, so look again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         // Opened only to be locked: its failures are failures to write.
-        auto file = File::open(path, Mode::Read);
+        auto file = File::open(path, openAs);
         if (!file) return file.error().writing();
         struct stat st {};
         if (::fstat(file->fd_, &st) != 0) return LastError(path, Side::Write);
@@ -469,7 +471,9 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     struct stat st {};
     if (StatPath(r.target_, st) == 0) {
         if (!S_ISREG(st.st_mode)) return NotRegular(target, st.st_mode, Side::Write);
-        auto lock = WriteLock::acquire(r.target_);
+        // Opened for writing, as an in-place write opens it: a file that may
+        // not be written is not replaced either.
+        auto lock = WriteLock::acquire(r.target_, Mode::ReadWrite);
         if (!lock) return named(lock.error());
         r.lock_ = std::move(*lock);
         r.mode_ = st.st_mode & 07777;
@@ -484,6 +488,14 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     }
 
     const std::string folder = FolderOf(r.target_);
+    // The file may be writable and its folder not: the reason says which.
+    auto inFolder = [&](const Error& e) {
+        Error n = named(e);
+        if (n.kind == ErrorKind::Access)
+            n.reason +=
+                " (the new file is made in the folder " + folder + ", which cannot be written)";
+        return n;
+    };
     int fd = -1;
     if (Injected(Op::Open)) {
         fd = -1;
@@ -504,7 +516,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             auto file = File::open(temp, Mode::Create);
             if (!file) {
                 if (file.error().code == EEXIST && attempt < 100) continue;
-                return named(file.error());
+                return inFolder(file.error());
             }
             r.temp_ = std::move(temp);
             r.file_ = std::move(*file);
@@ -512,7 +524,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             break;
         }
     } else {
-        return named(LastError(target, Side::Write));
+        return inFolder(LastError(target, Side::Write));
     }
     r.file_.earlyWriteback_ = true;
     return r;

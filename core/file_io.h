@@ -122,6 +122,10 @@ public:
     bool held() const { return slot_ >= 0; }
 
 private:
+    friend class Replacement;
+    // acquire with the file opened as openAs: Mode::ReadWrite refuses a file
+    // this process may not write, as an in-place write would.
+    static Result<WriteLock> acquire(const std::string& path, Mode openAs);
     explicit WriteLock(int slot) : slot_(slot) {}
     void release();
     int slot_ = -1;  // the entry in this process's table of held locks
@@ -141,7 +145,8 @@ inline constexpr const char* kLockedText = "another program is writing to this f
 // Only a regular file is replaced: a target that is a folder, a named pipe, a
 // device or a socket is refused. A target that is a symbolic link keeps being
 // one: the file it leads to is replaced. The replaced file is locked (see
-// WriteLock) until the replacement ends.
+// WriteLock) until the replacement ends. A file that this process may not
+// write in place (a read-only one) is not replaced either.
 class Replacement {
 public:
     // The new file takes the permission bits, owner and group of the file it
