@@ -122,8 +122,8 @@ Result<StringTable> CurrentTable(const Session& session, AddedVersion& added) {
 
 // Appends entry to the version table and writes the table; the session
 // then holds the table written.
-Result<AddedVersion> WriteEntry(Session& session,
-                                const std::array<std::string, kEntrySlots>& entry) {
+Result<AddedVersion> AppendEntry(Session& session,
+                                 const std::array<std::string, kEntrySlots>& entry) {
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
     // The user's own table is made with its folder at its first write.
@@ -133,6 +133,9 @@ Result<AddedVersion> WriteEntry(Session& session,
     // other writer's entry falls between them.
     auto out = io::Replacement::begin(tablePath);
     if (!out) return out.error();
+    // A table that is not there yet has no lock to hold: one another program
+    // makes meanwhile is not written over.
+    out->onlyWhileAbsent();
     auto current = CurrentTable(session, added);
     if (!current) return current.error();
 
@@ -149,6 +152,15 @@ Result<AddedVersion> WriteEntry(Session& session,
     session.table = std::move(next);
     session.tableUnreadable = false;
     return added;
+}
+
+// AppendEntry, once more on the table another program has just made.
+Result<AddedVersion> WriteEntry(Session& session,
+                                const std::array<std::string, kEntrySlots>& entry) {
+    for (int attempt = 1;; ++attempt) {
+        auto added = AppendEntry(session, entry);
+        if (added || added.error().code != EEXIST || attempt == 4) return added;
+    }
 }
 
 }  // namespace

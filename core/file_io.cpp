@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -447,6 +448,27 @@ Status SyncFolder(const std::string& folder, const std::string& shown) {
     return {};
 }
 
+// Moves from to to unless something is at to. Counted as Op::Rename.
+Status MoveIfAbsent(const std::string& from, const std::string& to, const std::string& shown) {
+    const Error taken{ErrorKind::Access, shown, kNewcomerText, EEXIST, Side::Write};
+    if (Injected(Op::Rename)) return LastError(to, Side::Write);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno == EEXIST) return taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return LastError(to, Side::Write);
+    // The file system has no such move: a second name fails the same way.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return {};
+    }
+    if (errno == EEXIST) return taken;
+    // Nor second names (FAT): looked at just before the move.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return taken;
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError(to, Side::Write);
+    return {};
+}
+
 }  // namespace
 
 Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
@@ -586,7 +608,10 @@ Status Replacement::commit() {
         }
     }
     CORVATEL_TRY(file_.close());
-    if (Status moved = Rename(temp_, target_); !moved)
+    // Without the lock there was no file to replace: see onlyWhileAbsent().
+    Status moved = onlyWhileAbsent_ && !lock_.held() ? MoveIfAbsent(temp_, target_, shown_)
+                                                     : Rename(temp_, target_);
+    if (!moved)
         return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
                      Side::Write};
     done_ = true;

@@ -161,6 +161,11 @@ public:
     ~Replacement();
 
     File& file() { return file_; }
+    // For a writer whose bytes depend on what the target holds: when begin()
+    // found no file there, commit() puts the new one in place only while
+    // there still is none. One that another program has made meanwhile is
+    // left alone and the commit fails with kNewcomerText (code EEXIST).
+    void onlyWhileAbsent() { onlyWhileAbsent_ = true; }
     // Forces the new bytes to the disk, gives the new file its permission
     // bits, owner and group (a failure here fails the commit, target
     // untouched), renames it over the target and forces the folder to the
@@ -184,8 +189,14 @@ private:
     std::uint32_t mode_ = 0;
     std::int64_t owner_ = -1;  // the replaced file's; -1 for a new file
     std::int64_t group_ = -1;
+    bool onlyWhileAbsent_ = false;
     bool done_ = false;
 };
+
+// The reason a replacement gives when another program made its target while
+// it was written (see Replacement::onlyWhileAbsent).
+inline constexpr const char* kNewcomerText =
+    "another program made this file meanwhile: nothing was written";
 
 // Writes a whole file through a Replacement; modeOf as for Replacement::begin.
 Status ReplaceWith(const std::string& target, std::span<const char> bytes,

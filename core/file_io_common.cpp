@@ -148,6 +148,7 @@ Replacement::Replacement(Replacement&& other) noexcept
       mode_(other.mode_),
       owner_(other.owner_),
       group_(other.group_),
+      onlyWhileAbsent_(other.onlyWhileAbsent_),
       done_(other.done_) {}
 
 Replacement& Replacement::operator=(Replacement&& other) noexcept {
@@ -163,6 +164,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
         mode_ = other.mode_;
         owner_ = other.owner_;
         group_ = other.group_;
+        onlyWhileAbsent_ = other.onlyWhileAbsent_;
         done_ = other.done_;
     }
     return *this;

@@ -99,8 +99,14 @@ TEST_F(FatFolder, ReplacingCommandsWorkThere) {
     for (const char* s : {"Starcraft v2", "10", "0", "0", "", "0", "0"}) entries.emplace_back(s);
     entries[entries.size() - 3] = std::string(1, '\0');  // no fourth archive in a plain kind
     EXPECT_SAME_BYTES(read("fat/ExeData.tbl"), TableBytes(entries));
-    EXPECT_EQ(onFat(), (std::vector<std::string>{"ExeData.tbl", "copy.exe", "game.exe", "names.tbl",
-                                                 "old.mpq", "old.tbl", "out.mpq"}));
+    // A table made there by its first version.
+    const auto made = run({"--table", path("fat/New.tbl"), "add-version", path("new.exe"), "--kind",
+                           "Starcraft", "--version", "2"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_SAME_BYTES(read("fat/New.tbl"),
+                      TableBytes(std::vector<std::string>(entries.begin() + 7, entries.end())));
+    EXPECT_EQ(onFat(), (std::vector<std::string>{"ExeData.tbl", "New.tbl", "copy.exe", "game.exe",
+                                                 "names.tbl", "old.mpq", "old.tbl", "out.mpq"}));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,63 @@ TEST_F(AddVersionTest, EntriesAddedByAnotherProgramSinceTheStartAreKept) {
         session = Session{};
     }
 }
+
+#ifndef _WIN32  // child processes (fork)
+// Two programs adding at the same moment, to a table that is there and to
+// one that neither found: an entry reported added is in the table, and a
+// program that could not add says so.
+TEST_F(AddVersionTest, TwoProgramsAddingAtOnceLoseNoReportedEntry) {
+    const std::string exes[] = {
+        write("a.exe", ExeBuilder(100).put(10, "Starcraft").bytes()),
+        write("b.exe", ExeBuilder(100).put(20, "Starcraft").bytes()),
+    };
+    int lost = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const bool tableThere = round % 2 == 0;
+        std::filesystem::remove(tablePath());
+        if (tableThere) write("app/ExeData.tbl", TableBytes(Entry("Starcraft v1", {"1"})));
+        Session sessions[2];
+        for (Session& s : sessions) Startup(s, path("app"), "");
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        test::Child children[2];
+        for (int i = 0; i < 2; ++i)
+            children[i] = test::StartChild(
+                [&, i] {
+                    ::close(gate[1]);
+                    char c;
+                    (void)::read(gate[0], &c, 1);  // both start when the gate closes
+                    auto added = AddVersion(sessions[i], exes[i], VersionKind::Starcraft,
+                                            i == 0 ? "A" : "B");
+                    return added ? std::string("added") : added.error().describe();
+                },
+                false);
+        ::close(gate[0]);
+        ::close(gate[1]);
+        StringTable table;
+        std::string outcomes[2];
+        for (int i = 0; i < 2; ++i) outcomes[i] = test::FinishChild(children[i]);
+        ASSERT_TRUE(ReadStringTable(tablePath(), table).ok());
+        for (int i = 0; i < 2; ++i) {
+            const std::string label = i == 0 ? "Starcraft vA" : "Starcraft vB";
+            bool there = false;
+            for (std::int32_t e = 0; e < EntryCount(table); ++e)
+                there = there || EntryLabel(table, e) == label;
+            if (outcomes[i] == "added") {
+                EXPECT_TRUE(there) << label;
+                lost += there ? 0 : 1;
+            } else {
+                EXPECT_FALSE(there) << label;
+                EXPECT_NE(outcomes[i].find(tablePath()), std::string::npos) << outcomes[i];
+            }
+        }
+        EXPECT_EQ(EntryCount(table) - (tableThere ? 1 : 0),
+                  (outcomes[0] == "added") + (outcomes[1] == "added"));
+    }
+    EXPECT_EQ(lost, 0);
+}
+#endif
 
 TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
     const std::string before = TableBytes(Entry("Starcraft v1", {"1"}));

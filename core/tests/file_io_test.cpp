@@ -466,6 +466,47 @@ TEST_F(FileLayer, AFileSystemWithoutModesStillReplacesTheCallersFile) {
     EXPECT_EQ(read("n.tbl"), "new");
 }
 
+// A replacement whose bytes depend on the target's absence does not write
+// over a file that another program made meanwhile, with or without
+// unnamed files; one that was not asked to works as ever.
+TEST_F(FileLayer, ANewcomerIsNotWrittenOverWhenAsked) {
+    struct Case {
+        const char* name;
+        bool unnamed;
+        bool asked;
+    } cases[] = {{"Unnamed", true, true}, {"HiddenName", false, true}, {"NotAsked", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("t.tbl"));
+        FaultInjector::reset();
+        // No file to lock: the first open makes the new file.
+        if (!c.unnamed) FaultInjector::failAt(Op::Open, 1, EOPNOTSUPP);
+        auto rep = Replacement::begin(path("t.tbl"));
+        ASSERT_TRUE(rep.ok());
+        if (c.asked) rep->onlyWhileAbsent();
+        ASSERT_TRUE(rep->file().writeAt(0, std::string("mine")).ok());
+        write("t.tbl", "theirs");
+        Status st = rep->commit();
+        EXPECT_EQ(st.ok(), !c.asked);
+        EXPECT_EQ(read("t.tbl"), c.asked ? "theirs" : "mine");
+        if (!st) {
+            EXPECT_EQ(st.error().code, EEXIST);
+            EXPECT_EQ(st.error().kind, ErrorKind::Access);
+            EXPECT_EQ(st.error().reason, kNewcomerText);
+            EXPECT_EQ(st.error().path, path("t.tbl"));
+        }
+        rep = Replacement::begin(path("other"));  // drops the first
+        EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+    }
+    // Still absent at the commit: put in place.
+    auto rep = Replacement::begin(path("n.tbl"));
+    ASSERT_TRUE(rep.ok());
+    rep->onlyWhileAbsent();
+    ASSERT_TRUE(rep->file().writeAt(0, std::string("new")).ok());
+    ASSERT_TRUE(rep->commit().ok());
+    EXPECT_EQ(read("n.tbl"), "new");
+}
+
 // The new file has no name while it is written, so a process killed part way
 // leaves nothing; where unnamed files are not offered the temporary name is
 // a hidden one nobody can guess, removed when the replacement is dropped.
