@@ -84,23 +84,29 @@ Result<bool> VersionKnown(const Session& session, const std::string& exePath) {
 
 namespace {
 
-// The table entry is appended to: the version table as it is now, read
-// again under its write lock, so that entries another program added since
-// this session started are kept. A table whose bytes are not a table (now,
-// or already at start) is kept beside it first, and the new table starts
-// empty.
+// True when table starts with the whole entries of start.
+bool StartsWithEntriesOf(const StringTable& table, const StringTable& start) {
+    const auto n = static_cast<std::size_t>(EntryCount(start)) * kEntrySlots;
+    if (table.count() < static_cast<std::int32_t>(n)) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (table[i] != start[i]) return false;
+    return true;
+}
+
+// The table the entry is appended to: the version table as it is now, read
+// again under its write lock, so that entries another program appended since
+// this session read it are kept. The session's entries stay where they are,
+// since its open file may be known by one of them: a table changed in any
+// other way is not written. A table whose bytes are not a table (now, or
+// already at start) is kept beside it first, and the session's entries are
+// written in its place.
 Result<StringTable> CurrentTable(const Session& session, AddedVersion& added) {
     const std::string& tablePath = session.tablePath;
     // Only a table that is not there is absent; one that cannot be looked at
     // now is never written over.
     auto present = io::Exists(tablePath);
     if (!present) return present.error();
-    StringTable now;
-    if (!*present) {
-        // Not made yet: the installed copy, never written, is its start.
-        if (!session.tableSeed.empty()) (void)ReadStringTable(session.tableSeed, now);
-        return now;
-    }
+    if (!*present) return session.table;
     auto old = io::ReadAll(tablePath);
     if (!old) return old.error();
     auto parsed = ParseStringTable(*old, tablePath);
@@ -110,6 +116,9 @@ Result<StringTable> CurrentTable(const Session& session, AddedVersion& added) {
         if (session.tableUnreadable)
             return Error::other(tablePath, "the version table could not be read before and "
                                            "can be now: nothing was written; try again");
+        if (!StartsWithEntriesOf(*parsed, session.table))
+            return Error::other(tablePath, "the version table has been changed by another "
+                                           "program since it was read: nothing was written");
         return std::move(*parsed);
     }
     auto keep = KeepName(tablePath);
@@ -117,7 +126,7 @@ Result<StringTable> CurrentTable(const Session& session, AddedVersion& added) {
     // The kept bytes are as private as the table they come from.
     CORVATEL_TRY(io::ReplaceWith(*keep, *old, tablePath));
     added.kept = *keep;
-    return now;
+    return session.table;
 }
 
 // Appends entry to the version table and writes the table; the session

@@ -191,6 +191,57 @@ TEST_F(AddVersionTest, EntriesAddedByAnotherProgramSinceTheStartAreKept) {
     }
 }
 
+// The entries a session read stay where they were, since its open file may
+// be known by one of them: a table that another program changed otherwise
+// than by appending is not written, and one that no longer reads as a table
+// is kept beside the session's entries.
+TEST_F(AddVersionTest, ATableChangedOtherwiseSinceTheStartKeepsTheSessionsEntries) {
+    const std::vector<std::string> first = Entry("StarEdit (BW) v9", {"5", "1", "2", "3", "4"});
+    const std::string mine = TableBytes(first);
+    const std::string garbage = test::Bytes({0x09, 0x00, 0xFF});
+    const std::string rewritten = TableBytes(Entry("Starcraft v7", {"7"}));
+    std::vector<std::string> withNew = first;
+    for (const std::string& s : {std::string("StarEdit v3"), std::string("600"), std::string("200"),
+                                 std::string("400"), kNone, std::string("800"), kNone})
+        withNew.push_back(s);
+    struct Case {
+        const char* name;
+        std::string now;  // the table when the version is added
+        bool added;
+        std::string after;
+    } cases[] = {
+        {"Rewritten", rewritten, false, rewritten},
+        {"NoLongerATable", garbage, true, TableBytes(withNew)},
+        {"Removed", "", true, TableBytes(withNew)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("app/ExeData.tbl.unreadable"));
+        write("app/ExeData.tbl", mine);
+        session = Session{};
+        start();
+        const StringTable before = session.table;
+        if (c.now.empty())
+            std::filesystem::remove(tablePath());
+        else
+            write("app/ExeData.tbl", c.now);
+        auto added = AddVersion(session, exe, VersionKind::StarEdit, "3");
+        ASSERT_EQ(added.ok(), c.added) << (added ? "" : added.error().describe());
+        EXPECT_SAME_BYTES(read("app/ExeData.tbl"), c.after);
+        if (!added) {
+            EXPECT_EQ(added.error().path, tablePath());
+            EXPECT_EQ(session.table, before);
+        } else {
+            EXPECT_EQ(added->index, 1);
+            EXPECT_EQ(EntryLabel(session.table, 0), "StarEdit (BW) v9");
+            EXPECT_EQ(added->kept.has_value(), c.now == garbage);
+            if (added->kept) {
+                EXPECT_EQ(read("app/ExeData.tbl.unreadable"), garbage);
+            }
+        }
+    }
+}
+
 #ifndef _WIN32  // child processes (fork)
 // Two programs adding at the same moment, to a table that is there and to
 // one that neither found: an entry reported added is in the table, and a
