@@ -144,9 +144,11 @@ inline constexpr const char* kLockedText = "another program is writing to this f
 //
 // Only a regular file is replaced: a target that is a folder, a named pipe, a
 // device or a socket is refused. A target that is a symbolic link keeps being
-// one: the file it leads to is replaced. The replaced file is locked (see
-// WriteLock) until the replacement ends. A file that this process may not
-// write in place (a read-only one) is not replaced either.
+// one: the file it leads to is replaced. In a sticky folder that everyone may
+// write, a link is followed only when it is the folder owner's or the
+// caller's (the kernel's protected_symlinks rule). The replaced file is
+// locked (see WriteLock) until the replacement ends. A file that this process
+// may not write in place (a read-only one) is not replaced either.
 class Replacement {
 public:
     // The new file takes the permission bits, owner and group of the file it
@@ -168,8 +170,9 @@ public:
     void onlyWhileAbsent() { onlyWhileAbsent_ = true; }
     // Forces the new bytes to the disk, gives the new file its permission
     // bits, owner and group (a failure here fails the commit, target
-    // untouched), renames it over the target and forces the folder to the
-    // disk.
+    // untouched, unless the file system holds no modes or owners and the
+    // file is the caller's), renames it over the target and forces the folder
+    // to the disk.
     Status commit();
     // True once commit() has put the new file in the target's place, even
     // when what followed (forcing the folder to the disk) failed.
