@@ -84,43 +84,92 @@ Result<bool> VersionKnown(const Session& session, const std::string& exePath) {
 
 namespace {
 
-// Appends entry to the session's table and writes the table.
-Result<AddedVersion> WriteEntry(Session& session,
-                                const std::array<std::string, kEntrySlots>& entry) {
-    AddedVersion added;
+// True when table starts with the whole entries of start.
+bool StartsWithEntriesOf(const StringTable& table, const StringTable& start) {
+    const auto n = static_cast<std::size_t>(EntryCount(start)) * kEntrySlots;
+    if (table.count() < static_cast<std::int32_t>(n)) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (table[i] != start[i]) return false;
+    return true;
+}
+
+// The table the entry is appended to: the version table as it is now, read
+// again under its write lock, so that entries another program appended since
+// this session read it are kept. The session's entries stay where they are,
+// since its open file may be known by one of them: a table changed in any
+// other way is not written. A table whose bytes are not a table (now, or
+// already at start) is kept beside it first, and the session's entries are
+// written in its place.
+Result<StringTable> CurrentTable(const Session& session, AddedVersion& added) {
     const std::string& tablePath = session.tablePath;
     // Only a table that is not there is absent; one that cannot be looked at
     // now is never written over.
     auto present = io::Exists(tablePath);
     if (!present) return present.error();
-    if (session.tableUnreadable && *present) {
+    if (!*present) return session.table;
+    auto old = io::ReadAll(tablePath);
+    if (!old) return old.error();
+    auto parsed = ParseStringTable(*old, tablePath);
+    if (parsed) {
         // When it reads well now, the failure at start was a passing one:
-        // its entries would be lost by writing the session's table.
-        StringTable now;
-        if (ReadStringTable(tablePath, now))
+        // what the user was told of the table no longer holds.
+        if (session.tableUnreadable)
             return Error::other(tablePath, "the version table could not be read before and "
                                            "can be now: nothing was written; try again");
-        auto old = io::ReadAll(tablePath);
-        if (!old) return old.error();
-        auto keep = KeepName(tablePath);
-        if (!keep) return keep.error();
-        CORVATEL_TRY(io::ReplaceWith(*keep, *old));
-        added.kept = *keep;
+        if (!StartsWithEntriesOf(*parsed, session.table))
+            return Error::other(tablePath, "the version table has been changed by another "
+                                           "program since it was read: nothing was written");
+        return std::move(*parsed);
     }
+    auto keep = KeepName(tablePath);
+    if (!keep) return keep.error();
+    // The kept bytes are as private as the table they come from.
+    CORVATEL_TRY(io::ReplaceWith(*keep, *old, tablePath));
+    added.kept = *keep;
+    return session.table;
+}
 
-    StringTable next = session.table;
+// Appends entry to the version table and writes the table; the session
+// then holds the table written.
+Result<AddedVersion> AppendEntry(Session& session,
+                                 const std::array<std::string, kEntrySlots>& entry) {
+    AddedVersion added;
+    const std::string& tablePath = session.tablePath;
+    // The user's own table is made with its folder at its first write.
+    if (session.tableSource == TableSource::User)
+        CORVATEL_TRY(io::MakeFolders(std::filesystem::path(tablePath).parent_path().string()));
+    // Held from the reading of the table to the rename of the new one, so no
+    // other writer's entry falls between them.
+    auto out = io::Replacement::begin(tablePath);
+    if (!out) return out.error();
+    // A table that is not there yet has no lock to hold: one another program
+    // makes meanwhile is not written over.
+    out->onlyWhileAbsent();
+    auto current = CurrentTable(session, added);
+    if (!current) return current.error();
+
+    StringTable next = std::move(*current);
     // Strings behind the last whole entry belong to no entry; appending after
     // them would shift the new entry off its seven-string boundary.
     next.truncate(EntryCount(next) * kEntrySlots);
     for (const std::string& s : entry) next.append(s);
     added.index = EntryCount(next) - 1;
-    // The user's own table is made with its folder at its first write.
-    if (session.tableSource == TableSource::User)
-        CORVATEL_TRY(io::MakeFolders(std::filesystem::path(tablePath).parent_path().string()));
-    CORVATEL_TRY(WriteStringTable(tablePath, next));
+    auto bytes = EncodeStringTable(next, tablePath);
+    if (!bytes) return bytes.error();
+    CORVATEL_TRY(out->file().writeAt(0, *bytes));
+    CORVATEL_TRY(out->commit());
     session.table = std::move(next);
     session.tableUnreadable = false;
     return added;
+}
+
+// AppendEntry, once more on the table another program has just made.
+Result<AddedVersion> WriteEntry(Session& session,
+                                const std::array<std::string, kEntrySlots>& entry) {
+    for (int attempt = 1;; ++attempt) {
+        auto added = AppendEntry(session, entry);
+        if (added || added.error().code != EEXIST || attempt == 4) return added;
+    }
 }
 
 }  // namespace

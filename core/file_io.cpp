@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -318,12 +319,14 @@ Error Locked(const std::string& path) {
 
 }  // namespace
 
-Result<WriteLock> WriteLock::acquire(const std::string& path) {
+Result<WriteLock> WriteLock::acquire(const std::string& path) { return acquire(path, Mode::Read); }
+
+Result<WriteLock> WriteLock::acquire(const std::string& path, Mode openAs) {
     // The file at path may be replaced between the open and the lock; a lock
     // on the file no longer at path protects nothing, so look again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         // Opened only to be locked: its failures are failures to write.
-        auto file = File::open(path, Mode::Read);
+        auto file = File::open(path, openAs);
         if (!file) return file.error().writing();
         struct stat st {};
         if (::fstat(file->fd_, &st) != 0) return LastError(path, Side::Write);
@@ -379,6 +382,23 @@ void WriteLock::release() {
 
 namespace {
 
+// Whether the link at path, whose details are link, may be followed: in a
+// sticky folder that everyone may write (/tmp), only a link of the folder's
+// owner or of the caller is, as the kernel's protected_symlinks rule has it.
+// Anyone may plant a link there, and following it would replace whatever
+// file it points to.
+Status MayFollow(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return {};
+    struct stat folder {};
+    if (StatPath(FolderOf(path), folder) != 0) return LastError(path, Side::Write);
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared || link.st_uid == folder.st_uid) return {};
+    return Error::other(path,
+                        "a symbolic link of another user in a folder that everyone may write: "
+                        "it is not followed, and nothing was written",
+                        Side::Write);
+}
+
 // path with every symbolic link along its last part followed: the file a
 // write to path would change. A link to nothing yet yields the path it names.
 Result<std::string> FinalTarget(const std::string& path) {
@@ -390,6 +410,7 @@ Result<std::string> FinalTarget(const std::string& path) {
             return LastError(path, Side::Write);
         }
         if (!S_ISLNK(st.st_mode)) return p;
+        CORVATEL_TRY(MayFollow(p, st));
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
         if (n < 0) return LastError(path, Side::Write);
@@ -427,6 +448,27 @@ Status SyncFolder(const std::string& folder, const std::string& shown) {
     return {};
 }
 
+// Moves from to to unless something is at to. Counted as Op::Rename.
+Status MoveIfAbsent(const std::string& from, const std::string& to, const std::string& shown) {
+    const Error taken{ErrorKind::Access, shown, kNewcomerText, EEXIST, Side::Write};
+    if (Injected(Op::Rename)) return LastError(to, Side::Write);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno == EEXIST) return taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return LastError(to, Side::Write);
+    // The file system has no such move: a second name fails the same way.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return {};
+    }
+    if (errno == EEXIST) return taken;
+    // Nor second names (FAT): looked at just before the move.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return taken;
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError(to, Side::Write);
+    return {};
+}
+
 }  // namespace
 
 Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
@@ -451,7 +493,9 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     struct stat st {};
     if (StatPath(r.target_, st) == 0) {
         if (!S_ISREG(st.st_mode)) return NotRegular(target, st.st_mode, Side::Write);
-        auto lock = WriteLock::acquire(r.target_);
+        // Opened for writing, as an in-place write opens it: a file that may
+        // not be written is not replaced either.
+        auto lock = WriteLock::acquire(r.target_, Mode::ReadWrite);
         if (!lock) return named(lock.error());
         r.lock_ = std::move(*lock);
         r.mode_ = st.st_mode & 07777;
@@ -466,6 +510,14 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     }
 
     const std::string folder = FolderOf(r.target_);
+    // The file may be writable and its folder not: the reason says which.
+    auto inFolder = [&](const Error& e) {
+        Error n = named(e);
+        if (n.kind == ErrorKind::Access)
+            n.reason +=
+                " (the new file is made in the folder " + folder + ", which cannot be written)";
+        return n;
+    };
     int fd = -1;
     if (Injected(Op::Open)) {
         fd = -1;
@@ -486,7 +538,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             auto file = File::open(temp, Mode::Create);
             if (!file) {
                 if (file.error().code == EEXIST && attempt < 100) continue;
-                return named(file.error());
+                return inFolder(file.error());
             }
             r.temp_ = std::move(temp);
             r.file_ = std::move(*file);
@@ -494,7 +546,7 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
             break;
         }
     } else {
-        return named(LastError(target, Side::Write));
+        return inFolder(LastError(target, Side::Write));
     }
     r.file_.earlyWriteback_ = true;
     return r;
@@ -515,14 +567,25 @@ Status Replacement::commit() {
     if (::fstat(fd, &now) != 0) return LastError(shown_, Side::Write);
     const bool otherOwner = owner_ >= 0 && static_cast<uid_t>(owner_) != now.st_uid;
     const bool otherGroup = group_ >= 0 && static_cast<gid_t>(group_) != now.st_gid;
+    // A file system without owners and modes (FAT) refuses to take them:
+    // for a file that is the caller's, before and after, the replacement
+    // goes on with what the file system gives. Another user's file keeps
+    // its owner or is not replaced.
+    const bool callers =
+        now.st_uid == ::geteuid() && (owner_ < 0 || static_cast<uid_t>(owner_) == ::geteuid());
     if (otherOwner || otherGroup) {
         if (Injected(Op::Attributes) ||
             ::fchown(fd, otherOwner ? static_cast<uid_t>(owner_) : static_cast<uid_t>(-1),
-                     otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0)
+                     otherGroup ? static_cast<gid_t>(group_) : static_cast<gid_t>(-1)) != 0) {
+            if (!callers || (errno != ENOSYS && errno != EOPNOTSUPP))
+                return LastError(shown_, Side::Write);
+        }
+    }
+    // The new file is the caller's and private (0600) until its mode is set.
+    if (Injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0) {
+        if (!callers || (errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM))
             return LastError(shown_, Side::Write);
     }
-    if (Injected(Op::Attributes) || ::fchmod(fd, static_cast<mode_t>(mode_)) != 0)
-        return LastError(shown_, Side::Write);
     if (unnamed_) {
         // The file gets a name only now, and keeps it only for the moment
         // until the rename below.
@@ -545,7 +608,10 @@ Status Replacement::commit() {
         }
     }
     CORVATEL_TRY(file_.close());
-    if (Status moved = Rename(temp_, target_); !moved)
+    // Without the lock there was no file to replace: see onlyWhileAbsent().
+    Status moved = onlyWhileAbsent_ && !lock_.held() ? MoveIfAbsent(temp_, target_, shown_)
+                                                     : Rename(temp_, target_);
+    if (!moved)
         return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
                      Side::Write};
     done_ = true;

@@ -122,6 +122,10 @@ public:
     bool held() const { return slot_ >= 0; }
 
 private:
+    friend class Replacement;
+    // acquire with the file opened as openAs: Mode::ReadWrite refuses a file
+    // this process may not write, as an in-place write would.
+    static Result<WriteLock> acquire(const std::string& path, Mode openAs);
     explicit WriteLock(int slot) : slot_(slot) {}
     void release();
     int slot_ = -1;  // the entry in this process's table of held locks
@@ -140,8 +144,11 @@ inline constexpr const char* kLockedText = "another program is writing to this f
 //
 // Only a regular file is replaced: a target that is a folder, a named pipe, a
 // device or a socket is refused. A target that is a symbolic link keeps being
-// one: the file it leads to is replaced. The replaced file is locked (see
-// WriteLock) until the replacement ends.
+// one: the file it leads to is replaced. In a sticky folder that everyone may
+// write, a link is followed only when it is the folder owner's or the
+// caller's (the kernel's protected_symlinks rule). The replaced file is
+// locked (see WriteLock) until the replacement ends. A file that this process
+// may not write in place (a read-only one) is not replaced either.
 class Replacement {
 public:
     // The new file takes the permission bits, owner and group of the file it
@@ -156,10 +163,16 @@ public:
     ~Replacement();
 
     File& file() { return file_; }
+    // For a writer whose bytes depend on what the target holds: when begin()
+    // found no file there, commit() puts the new one in place only while
+    // there still is none. One that another program has made meanwhile is
+    // left alone and the commit fails with kNewcomerText (code EEXIST).
+    void onlyWhileAbsent() { onlyWhileAbsent_ = true; }
     // Forces the new bytes to the disk, gives the new file its permission
     // bits, owner and group (a failure here fails the commit, target
-    // untouched), renames it over the target and forces the folder to the
-    // disk.
+    // untouched, unless the file system holds no modes or owners and the
+    // file is the caller's), renames it over the target and forces the folder
+    // to the disk.
     Status commit();
     // True once commit() has put the new file in the target's place, even
     // when what followed (forcing the folder to the disk) failed.
@@ -179,11 +192,18 @@ private:
     std::uint32_t mode_ = 0;
     std::int64_t owner_ = -1;  // the replaced file's; -1 for a new file
     std::int64_t group_ = -1;
+    bool onlyWhileAbsent_ = false;
     bool done_ = false;
 };
 
-// Writes a whole file through a Replacement.
-Status ReplaceWith(const std::string& target, std::span<const char> bytes);
+// The reason a replacement gives when another program made its target while
+// it was written (see Replacement::onlyWhileAbsent).
+inline constexpr const char* kNewcomerText =
+    "another program made this file meanwhile: nothing was written";
+
+// Writes a whole file through a Replacement; modeOf as for Replacement::begin.
+Status ReplaceWith(const std::string& target, std::span<const char> bytes,
+                   const std::string& modeOf = {});
 
 // Test hook: counts the calls of the layer and makes a chosen one fail with a
 // chosen errno. Counting and failing apply to the kind of call named.

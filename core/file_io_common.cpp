@@ -114,8 +114,9 @@ Result<std::string> ReadAll(const std::string& path) {
     return bytes;
 }
 
-Status ReplaceWith(const std::string& target, std::span<const char> bytes) {
-    auto rep = Replacement::begin(target);
+Status ReplaceWith(const std::string& target, std::span<const char> bytes,
+                   const std::string& modeOf) {
+    auto rep = Replacement::begin(target, modeOf);
     if (!rep) return rep.error();
     CORVATEL_TRY(rep->file().writeAt(0, bytes));
     return rep->commit();
@@ -147,6 +148,7 @@ Replacement::Replacement(Replacement&& other) noexcept
       mode_(other.mode_),
       owner_(other.owner_),
       group_(other.group_),
+      onlyWhileAbsent_(other.onlyWhileAbsent_),
       done_(other.done_) {}
 
 Replacement& Replacement::operator=(Replacement&& other) noexcept {
@@ -162,6 +164,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
         mode_ = other.mode_;
         owner_ = other.owner_;
         group_ = other.group_;
+        onlyWhileAbsent_ = other.onlyWhileAbsent_;
         done_ = other.done_;
     }
     return *this;

@@ -584,6 +584,20 @@ Status syncFolder(const std::string& path, const std::string& shown) {
     return e;
 }
 
+// Moves from to to unless something is at to. Counted as Op::Rename.
+Status moveIfAbsent(const std::string& from, const std::string& to, const std::string& shown) {
+    if (int err = Injected(Op::Rename)) return Error::fromErrno(err, to, Side::Write);
+    auto nativeFrom = nativePath(from);
+    auto nativeTo = nativePath(to);
+    if (!nativeFrom) return badName(from, Side::Write);
+    if (!nativeTo) return badName(to, Side::Write);
+    if (::MoveFileExW(nativeFrom->c_str(), nativeTo->c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+        return Error{ErrorKind::Access, shown, kNewcomerText, EEXIST, Side::Write};
+    return systemError(code, to, Side::Write);
+}
+
 }  // namespace
 
 Result<Replacement> Replacement::begin(const std::string& target, const std::string& modeOf) {
@@ -677,7 +691,10 @@ Status Replacement::commit() {
     // A file is renamed only when all its open handles share deleting, and
     // ours shares reading only: it closes first.
     CORVATEL_TRY(file_.close());
-    if (Status moved = Rename(temp_, target_); !moved)
+    // Without the lock there was no file to replace: see onlyWhileAbsent().
+    Status moved = onlyWhileAbsent_ && !lock_.held() ? moveIfAbsent(temp_, target_, shown_)
+                                                     : Rename(temp_, target_);
+    if (!moved)
         return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
                      Side::Write};
     done_ = true;

@@ -10,6 +10,7 @@ corvatel_packages=(
   smpq libstorm-dev
   clang libclang-rt-14-dev  # the fuzz preset: clang++ with libFuzzer
   time                      # peak memory in bench/crafted_table.sh
+  dosfstools fusefat        # a FAT image mounted without a kernel module (cli/tests/fat_test.cpp)
   clang-format-14 clang-tidy-14  # scripts/check-style.sh
 )
 # What scripts/check-package.sh needs to build and check the .deb.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
+#include "core/texts.h"
 
 namespace corvatel::cli {
 namespace {
@@ -116,6 +117,87 @@ TEST_F(FileKinds, ALinkStaysALinkAndItsFileGetsTheBytes) {
     EXPECT_EQ(kindOf("out.mpq"), "link");
     EXPECT_EQ(read("plain.exe"), head + archive);
     EXPECT_EQ(read("kept.mpq"), archive);
+}
+
+// Anyone may plant a link in a sticky folder that everyone may write (/tmp):
+// one of another user's there is not followed, whatever it points to.
+TEST_F(FileKinds, ALinkPlantedInASharedFolderIsNotFollowed) {
+    write("names.bin", "a name to find");
+    write("victim", "precious");
+    write("new.exe", ExeBuilder(100).put(10, "Starcraft").bytes());
+    std::filesystem::create_directory(path("shared"));
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+    const std::string link = path("shared/planted");
+    std::filesystem::create_symlink(path("victim"), link);
+    ASSERT_EQ(::lchown(link.c_str(), corvatel::test::kUnprivileged, corvatel::test::kUnprivileged),
+              0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"extract", path("full.exe"), link},
+          {"save-as", "--with-archive", path("full.exe"), link},
+          {"list-save", path("names.bin"), link, "name"},
+          {"--table", link, "add-version", path("new.exe"), "--kind", "Starcraft", "--version",
+           "1"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto o = run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_THAT(o.err, HasSubstr(link + ": a symbolic link of another user"));
+        EXPECT_EQ(read("victim"), "precious");
+        EXPECT_EQ(kindOf("shared/planted"), "link");
+    }
+}
+
+// As a user who is not root: a file that may not be written is not
+// replaced either, whatever the command; when the file may be written but
+// its folder may not, the reason names the folder.
+TEST_F(FileKinds, WhatMayNotBeWrittenIsNotReplaced) {
+    write("names.bin", "a name to find");
+    write("new.exe", ExeBuilder(100).put(10, "Starcraft").bytes());
+    std::filesystem::create_directory(path("out"));
+    struct Case {
+        const char* name;
+        unsigned fileMode;
+        unsigned folderMode;
+        std::string reason;  // in the line on stderr
+    } cases[] = {
+        {"ReadOnlyFile", 0444, 0755, AccessErrorText(" ") + " (Permission denied)"},
+        {"ReadOnlyFolder", 0644, 0555,
+         "(Permission denied (the new file is made in the folder " + path("out") +
+             ", which cannot be written))"},
+    };
+    const std::string target = path("out/target");
+    const std::vector<std::vector<std::string>> commands = {
+        {"extract", path("full.exe"), target},
+        {"save-as", "--with-archive", path("full.exe"), target},
+        {"list-save", path("names.bin"), target, "name"},
+        {"import", target, path("maps.mpq")},
+        {"--table", target, "add-version", path("new.exe"), "--kind", "Starcraft", "--version",
+         "1"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(std::string(c.name) + " " + args[0] + " " + args[1]);
+            ::chmod(path("out").c_str(), 0755);
+            write("out/target", head);
+            ASSERT_EQ(::chmod(target.c_str(), c.fileMode), 0);
+            ASSERT_EQ(::chmod(path("out").c_str(), c.folderMode), 0);
+            giveAway();
+            const std::string outcome = corvatel::test::InChild(
+                [&] {
+                    const auto o = run(args);
+                    return std::to_string(o.status) + "|" + o.out + "|" + o.err;
+                },
+                true);
+            EXPECT_THAT(outcome, ::testing::StartsWith("1||"));
+            EXPECT_THAT(outcome, HasSubstr("corvatel: " + target + ": "));
+            EXPECT_THAT(outcome, HasSubstr(c.reason));
+            EXPECT_EQ(read("out/target"), head);
+            ::chmod(path("out").c_str(), 0755);
+            EXPECT_EQ(listing(), (std::vector<std::string>{"app", "folder", "full.exe", "maps.mpq",
+                                                           "names.bin", "new.exe", "out", "pipe",
+                                                           "plain.exe"}));
+        }
+    }
 }
 
 // Another command writing the file holds its lock: every writing command

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,148 @@ TEST_F(AddVersionTest, StringsBehindTheLastWholeEntryAreDropped) {
     EXPECT_EQ(EntryLabel(session.table, 1), "Starcraft v2");
 }
 
+// Two programs started on one table (the window and the command-line tool):
+// each adds to the table as it is when it writes, not as it was at its start.
+TEST_F(AddVersionTest, EntriesAddedByAnotherProgramSinceTheStartAreKept) {
+    const std::vector<std::string> first = Entry("StarEdit (BW) v9", {"5", "1", "2", "3", "4"});
+    const std::string other = write("other.exe", ExeBuilder(100).put(10, "Starcraft").bytes());
+    struct Case {
+        const char* name;
+        bool tableAtStart;
+    } cases[] = {{"ExistingTable", true}, {"NoTableYet", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(tablePath());
+        if (c.tableAtStart) write("app/ExeData.tbl", TableBytes(first));
+        Session window;
+        Startup(window, path("app"), "");
+        start();
+        ASSERT_TRUE(AddVersion(session, other, VersionKind::Starcraft, "2").ok());
+        auto added = AddVersion(window, exe, VersionKind::StarEdit, "3");
+        ASSERT_TRUE(added.ok()) << added.error().describe();
+
+        std::vector<std::string> all = c.tableAtStart ? first : std::vector<std::string>{};
+        const std::vector<std::string> later = {"Starcraft v2", "10",  "0",   "0",
+                                                kNone,          "0",   "0",   "StarEdit v3",
+                                                "600",          "200", "400", kNone,
+                                                "800",          kNone};
+        all.insert(all.end(), later.begin(), later.end());
+        EXPECT_SAME_BYTES(read("app/ExeData.tbl"), TableBytes(all));
+        EXPECT_EQ(added->index, c.tableAtStart ? 2 : 1);
+        EXPECT_EQ(EntryLabel(window.table, added->index), "StarEdit v3");
+        EXPECT_EQ(EntryLabel(window.table, added->index - 1), "Starcraft v2");
+        session = Session{};
+    }
+}
+
+// The entries a session read stay where they were, since its open file may
+// be known by one of them: a table that another program changed otherwise
+// than by appending is not written, and one that no longer reads as a table
+// is kept beside the session's entries.
+TEST_F(AddVersionTest, ATableChangedOtherwiseSinceTheStartKeepsTheSessionsEntries) {
+    const std::vector<std::string> first = Entry("StarEdit (BW) v9", {"5", "1", "2", "3", "4"});
+    const std::string mine = TableBytes(first);
+    const std::string garbage = test::Bytes({0x09, 0x00, 0xFF});
+    const std::string rewritten = TableBytes(Entry("Starcraft v7", {"7"}));
+    std::vector<std::string> withNew = first;
+    for (const std::string& s : {std::string("StarEdit v3"), std::string("600"), std::string("200"),
+                                 std::string("400"), kNone, std::string("800"), kNone})
+        withNew.push_back(s);
+    struct Case {
+        const char* name;
+        std::string now;  // the table when the version is added
+        bool added;
+        std::string after;
+    } cases[] = {
+        {"Rewritten", rewritten, false, rewritten},
+        {"NoLongerATable", garbage, true, TableBytes(withNew)},
+        {"Removed", "", true, TableBytes(withNew)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("app/ExeData.tbl.unreadable"));
+        write("app/ExeData.tbl", mine);
+        session = Session{};
+        start();
+        const StringTable before = session.table;
+        if (c.now.empty())
+            std::filesystem::remove(tablePath());
+        else
+            write("app/ExeData.tbl", c.now);
+        auto added = AddVersion(session, exe, VersionKind::StarEdit, "3");
+        ASSERT_EQ(added.ok(), c.added) << (added ? "" : added.error().describe());
+        EXPECT_SAME_BYTES(read("app/ExeData.tbl"), c.after);
+        if (!added) {
+            EXPECT_EQ(added.error().path, tablePath());
+            EXPECT_EQ(session.table, before);
+        } else {
+            EXPECT_EQ(added->index, 1);
+            EXPECT_EQ(EntryLabel(session.table, 0), "StarEdit (BW) v9");
+            EXPECT_EQ(added->kept.has_value(), c.now == garbage);
+            if (added->kept) {
+                EXPECT_EQ(read("app/ExeData.tbl.unreadable"), garbage);
+            }
+        }
+    }
+}
+
+#ifndef _WIN32  // child processes (fork)
+// Two programs adding at the same moment, to a table that is there and to
+// one that neither found: an entry reported added is in the table, and a
+// program that could not add says so.
+TEST_F(AddVersionTest, TwoProgramsAddingAtOnceLoseNoReportedEntry) {
+    const std::string exes[] = {
+        write("a.exe", ExeBuilder(100).put(10, "Starcraft").bytes()),
+        write("b.exe", ExeBuilder(100).put(20, "Starcraft").bytes()),
+    };
+    int lost = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const bool tableThere = round % 2 == 0;
+        std::filesystem::remove(tablePath());
+        if (tableThere) write("app/ExeData.tbl", TableBytes(Entry("Starcraft v1", {"1"})));
+        Session sessions[2];
+        for (Session& s : sessions) Startup(s, path("app"), "");
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        test::Child children[2];
+        for (int i = 0; i < 2; ++i)
+            children[i] = test::StartChild(
+                [&, i] {
+                    ::close(gate[1]);
+                    char c;
+                    (void)::read(gate[0], &c, 1);  // both start when the gate closes
+                    auto added = AddVersion(sessions[i], exes[i], VersionKind::Starcraft,
+                                            i == 0 ? "A" : "B");
+                    return added ? std::string("added") : added.error().describe();
+                },
+                false);
+        ::close(gate[0]);
+        ::close(gate[1]);
+        StringTable table;
+        std::string outcomes[2];
+        for (int i = 0; i < 2; ++i) outcomes[i] = test::FinishChild(children[i]);
+        ASSERT_TRUE(ReadStringTable(tablePath(), table).ok());
+        for (int i = 0; i < 2; ++i) {
+            const std::string label = i == 0 ? "Starcraft vA" : "Starcraft vB";
+            bool there = false;
+            for (std::int32_t e = 0; e < EntryCount(table); ++e)
+                there = there || EntryLabel(table, e) == label;
+            if (outcomes[i] == "added") {
+                EXPECT_TRUE(there) << label;
+                lost += there ? 0 : 1;
+            } else {
+                EXPECT_FALSE(there) << label;
+                EXPECT_NE(outcomes[i].find(tablePath()), std::string::npos) << outcomes[i];
+            }
+        }
+        EXPECT_EQ(EntryCount(table) - (tableThere ? 1 : 0),
+                  (outcomes[0] == "added") + (outcomes[1] == "added"));
+    }
+    EXPECT_EQ(lost, 0);
+}
+#endif
+
 TEST_F(AddVersionTest, AFailedWriteLeavesTableAndFileAsTheyWere) {
     const std::string before = TableBytes(Entry("Starcraft v1", {"1"}));
     write("app/ExeData.tbl", before);
@@ -214,6 +359,26 @@ TEST_F(AddVersionTest, AnUnreadableTableIsKeptBesideTheNewOne) {
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second->kept);
 }
+
+#ifndef _WIN32  // permission bits
+// The kept bytes are no easier to read than the table they come from.
+TEST_F(AddVersionTest, TheKeptTableHasTheModeOfTheTable) {
+    for (const std::filesystem::perms mode :
+         {std::filesystem::perms(0600), std::filesystem::perms(0640),
+          std::filesystem::perms(0664)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        std::filesystem::remove(path("app/ExeData.tbl.unreadable"));
+        write("app/ExeData.tbl", test::Bytes({0x09, 0x00, 0xFF}));
+        std::filesystem::permissions(tablePath(), mode);
+        session = Session{};
+        start();
+        auto added = AddVersion(session, exe, VersionKind::StarEdit, "");
+        ASSERT_TRUE(added.ok()) << added.error().describe();
+        ASSERT_TRUE(added->kept);
+        EXPECT_EQ(std::filesystem::status(*added->kept).permissions(), mode);
+    }
+}
+#endif
 
 // A file the session already knows and a version text that a label cannot
 // take are refused before anything is read or written.

@@ -320,6 +320,69 @@ TEST_F(FileLayer, ReplacementThroughALinkReplacesTheFileItLeadsTo) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"abs", "chain", "dangling", "real", "rel"}));
 }
 
+// In a sticky folder that everyone may write, anyone can plant a link: one
+// is followed only when it belongs to the folder's owner or to the caller,
+// as the kernel's protected_symlinks rule has it for opens.
+TEST_F(FileLayer, ALinkPlantedInASharedFolderIsNotFollowed) {
+    const unsigned me = ::geteuid();
+    const unsigned other = test::kUnprivileged;
+    struct Case {
+        const char* name;
+        unsigned folderMode;
+        unsigned folderOwner;
+        unsigned linkOwner;
+        bool dangling;
+        bool followed;
+    } cases[] = {
+        {"AnotherUsersLinkInASharedFolder", 01777, me, other, false, false},
+        {"AnotherUsersLinkToNothingYet", 01777, me, other, true, false},
+        {"TheCallersOwnLink", 01777, me, me, false, true},
+        {"TheFolderOwnersLink", 01777, other, other, false, true},
+        {"NotSticky", 0777, me, other, false, true},
+        {"StickyButNotWritableByAll", 01775, me, other, false, true},
+    };
+    std::filesystem::create_directories(path("home"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path("shared"));
+        std::filesystem::create_directories(path("shared"));
+        const std::string victim = write("home/victim", "precious");
+        std::filesystem::remove(path("home/new"));
+        const std::string leadsTo = c.dangling ? path("home/new") : victim;
+        const std::string link = path("shared/out.mpq");
+        std::filesystem::create_symlink(leadsTo, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(path("shared").c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(path("shared").c_str(), c.folderMode), 0);
+
+        Status st = ReplaceWith(link, std::string("planted"));
+        EXPECT_EQ(st.ok(), c.followed);
+        EXPECT_EQ(read(c.dangling ? "home/new" : "home/victim"),
+                  c.followed ? "planted" : (c.dangling ? "" : "precious"));
+        EXPECT_EQ(std::filesystem::exists(path("home/new")), c.dangling && c.followed);
+        EXPECT_EQ(kindOf(link), "link");
+        if (!st) {
+            EXPECT_EQ(st.error().path, link);
+            EXPECT_EQ(st.error().side, Side::Write);
+            EXPECT_NE(st.error().reason.find("symbolic link"), std::string::npos);
+        }
+        // Nothing is left in either folder.
+        for (const char* folder : {"shared", "home"})
+            for (const auto& e : std::filesystem::directory_iterator(path(folder)))
+                EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    }
+    // A chain is looked at link by link: the planted one may come second.
+    write("home/victim", "precious");
+    std::filesystem::create_symlink(path("shared/out.mpq"), path("home/mine"));
+    ASSERT_EQ(::chown(path("shared").c_str(), me, me), 0);
+    ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::lchown(path("shared/out.mpq").c_str(), other, other), 0);
+    Status st = ReplaceWith(path("home/mine"), std::string("planted"));
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().path, path("shared/out.mpq"));
+    EXPECT_EQ(read("home/victim"), "precious");
+}
+
 TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
     const std::string target = write("user.mpq", "old");
@@ -338,7 +401,9 @@ TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
 // the old file stays and nothing is left.
 TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
     const std::string target = write("t.tbl", "old");
-    // As root the owner differs, so both calls are made; otherwise the mode only.
+    // As root the owner differs, so both calls are made, and a refusal of
+    // either keeps another user's file; otherwise the mode only, and an
+    // error of the file's own.
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(target.c_str(), test::kUnprivileged, 0), 0);
     }
@@ -346,7 +411,7 @@ TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
     for (std::uint64_t nth = 1; nth <= calls; ++nth) {
         SCOPED_TRACE(nth);
         FaultInjector::reset();
-        FaultInjector::failAt(Op::Attributes, nth, EPERM);
+        FaultInjector::failAt(Op::Attributes, nth, ::geteuid() == 0 ? EPERM : EACCES);
         Status st = ReplaceWith(target, std::string("new"));
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, ErrorKind::Access);
@@ -354,6 +419,92 @@ TEST_F(FileLayer, AFailedChangeOfOwnerOrModeKeepsTheOldFile) {
         EXPECT_EQ(read("t.tbl"), "old");
         EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
     }
+}
+
+// A file system that holds no modes or owners (FAT) refuses to take them:
+// the caller's own file is still replaced, with what the file system gives;
+// another user's file, or any other failure, keeps the old file.
+TEST_F(FileLayer, AFileSystemWithoutModesStillReplacesTheCallersFile) {
+    const unsigned me = ::geteuid();
+    const unsigned other = test::kUnprivileged;
+    struct Case {
+        const char* name;
+        unsigned owner, group;  // of the replaced file
+        std::uint64_t nth;      // 1: the owner's change when one is made, else the mode's
+        int err;
+        bool replaced;
+    } cases[] = {
+        {"ModeNotImplemented", me, me, 1, ENOSYS, true},
+        {"ModeNotHeld", me, me, 1, EPERM, true},
+        {"ModeNotSupported", me, me, 1, EOPNOTSUPP, true},
+        {"GroupNotImplemented", me, other, 1, ENOSYS, true},
+        {"GroupRefused", me, other, 1, EPERM, false},
+        {"ModeFailsOtherwise", me, me, 1, EIO, false},
+        {"AnotherUsersOwner", other, other, 1, ENOSYS, false},
+        {"AnotherUsersMode", other, other, 2, EPERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = write("t.tbl", "old");
+        ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        FaultInjector::reset();
+        FaultInjector::failAt(Op::Attributes, c.nth, c.err);
+        Status st = ReplaceWith(target, std::string("new"));
+        EXPECT_EQ(st.ok(), c.replaced);
+        EXPECT_EQ(read("t.tbl"), c.replaced ? "new" : "old");
+        if (!st) {
+            EXPECT_EQ(st.error().code, c.err);
+        }
+        EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+        std::filesystem::remove(target);
+    }
+    // A new file too: its mode is the one thing it would take.
+    FaultInjector::reset();
+    FaultInjector::failAt(Op::Attributes, 1, ENOSYS);
+    ASSERT_TRUE(ReplaceWith(path("n.tbl"), std::string("new")).ok());
+    EXPECT_EQ(read("n.tbl"), "new");
+}
+
+// A replacement whose bytes depend on the target's absence does not write
+// over a file that another program made meanwhile, with or without
+// unnamed files; one that was not asked to works as ever.
+TEST_F(FileLayer, ANewcomerIsNotWrittenOverWhenAsked) {
+    struct Case {
+        const char* name;
+        bool unnamed;
+        bool asked;
+    } cases[] = {{"Unnamed", true, true}, {"HiddenName", false, true}, {"NotAsked", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("t.tbl"));
+        FaultInjector::reset();
+        // No file to lock: the first open makes the new file.
+        if (!c.unnamed) FaultInjector::failAt(Op::Open, 1, EOPNOTSUPP);
+        auto rep = Replacement::begin(path("t.tbl"));
+        ASSERT_TRUE(rep.ok());
+        if (c.asked) rep->onlyWhileAbsent();
+        ASSERT_TRUE(rep->file().writeAt(0, std::string("mine")).ok());
+        write("t.tbl", "theirs");
+        Status st = rep->commit();
+        EXPECT_EQ(st.ok(), !c.asked);
+        EXPECT_EQ(read("t.tbl"), c.asked ? "theirs" : "mine");
+        if (!st) {
+            EXPECT_EQ(st.error().code, EEXIST);
+            EXPECT_EQ(st.error().kind, ErrorKind::Access);
+            EXPECT_EQ(st.error().reason, kNewcomerText);
+            EXPECT_EQ(st.error().path, path("t.tbl"));
+        }
+        rep = Replacement::begin(path("other"));  // drops the first
+        EXPECT_EQ(listing(), std::vector<std::string>{"t.tbl"});
+    }
+    // Still absent at the commit: put in place.
+    auto rep = Replacement::begin(path("n.tbl"));
+    ASSERT_TRUE(rep.ok());
+    rep->onlyWhileAbsent();
+    ASSERT_TRUE(rep->file().writeAt(0, std::string("new")).ok());
+    ASSERT_TRUE(rep->commit().ok());
+    EXPECT_EQ(read("n.tbl"), "new");
 }
 
 // The new file has no name while it is written, so a process killed part way

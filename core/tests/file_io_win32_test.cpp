@@ -155,6 +155,28 @@ TEST_F(Win32Files, ReplacementKeepsTheAttributesAndCleansUpWhenDropped) {
     SetAttributes(path("copy.exe"), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Asked to, a replacement of a file that was not there leaves alone one that
+// another program made meanwhile; while none is there it is put in place.
+TEST_F(Win32Files, ANewcomerIsNotWrittenOverWhenAsked) {
+    for (bool newcomer : {true, false}) {
+        SCOPED_TRACE(newcomer ? "made meanwhile" : "still absent");
+        const std::string target = path(newcomer ? "a.tbl" : "b.tbl");
+        auto rep = Replacement::begin(target);
+        ASSERT_TRUE(rep.ok());
+        rep->onlyWhileAbsent();
+        ASSERT_TRUE(rep->file().writeAt(0, std::string("mine")).ok());
+        if (newcomer) write("a.tbl", "theirs");
+        Status st = rep->commit();
+        EXPECT_EQ(st.ok(), !newcomer);
+        EXPECT_EQ(read(newcomer ? "a.tbl" : "b.tbl"), newcomer ? "theirs" : "mine");
+        if (!st) {
+            EXPECT_EQ(st.error().code, EEXIST);
+            EXPECT_EQ(st.error().reason, kNewcomerText);
+        }
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"a.tbl", "b.tbl"}));
+}
+
 // A corvatel killed part way through a save: the system takes its new file
 // away with its handle, the target keeps its bytes, and its lock goes too.
 TEST_F(Win32Files, AReplacementWhoseProcessIsKilledLeavesNothingBehind) {

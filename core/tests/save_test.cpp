@@ -547,25 +547,45 @@ TEST_F(SaveAsTest, EachFailedStepLeavesTheNewNameOrSaysItIsInPlace) {
 }
 
 #ifndef _WIN32  // an unprivileged child process (fork)
-// A read-only source and a read-only file at the new name, as a user who is
-// not root: the copy is writable while it is made and gets its mode last.
-TEST_F(SaveAsTest, ReadOnlyFilesAreCopiedAndReplacedWhole) {
-    const std::string target = write("new.exe", "an older file");
-    ::chmod(source.c_str(), 0444);
-    ::chmod(target.c_str(), 0444);
-    giveAway();
-    const std::string outcome = test::InChild(
-        [&] {
-            SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Keep));
-            if (!r.copy) return r.copy.error().describe();
-            if (!r.save) return r.save.error().describe();
-            return session.exe.file;
-        },
-        true);
-    EXPECT_EQ(outcome, target);
-    EXPECT_SAME_BYTES(read("new.exe"), saved(withArchive));
-    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0444));
-    EXPECT_SAME_BYTES(read("old.exe"), withArchive);
+// As a user who is not root: a read-only source is copied (the copy is
+// writable while it is made and gets the source's mode last), but a
+// read-only file at the new name is not replaced, as it would not be
+// written in place.
+TEST_F(SaveAsTest, ReadOnlySourcesAreCopiedAndReadOnlyTargetsRefused) {
+    struct Case {
+        const char* name;
+        bool targetThere;
+        std::string outcome;  // the copy's error kind, or the current file after it
+    } cases[] = {
+        {"ToANewName", false, path("new.exe")},
+        {"OverAReadOnlyFile", true, "access error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path("new.exe"));
+        if (c.targetThere) {
+            write("new.exe", "an older file");
+            ::chmod(path("new.exe").c_str(), 0444);
+        }
+        ::chmod(source.c_str(), 0444);
+        giveAway();
+        const std::string target = path("new.exe");
+        const std::string outcome = test::InChild(
+            [&] {
+                SaveAsResult r = SaveAs(session, target, answer(ArchiveAnswer::Keep));
+                if (!r.copy)
+                    return r.copy.error().kind == ErrorKind::Access ? std::string("access error")
+                                                                    : r.copy.error().describe();
+                if (!r.save) return r.save.error().describe();
+                return session.exe.file;
+            },
+            true);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_SAME_BYTES(read("new.exe"), c.targetThere ? "an older file" : saved(withArchive));
+        EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0444));
+        EXPECT_SAME_BYTES(read("old.exe"), withArchive);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+    }
 }
 #endif
 
