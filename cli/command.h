@@ -48,8 +48,8 @@ struct StartedSession {
 // reads it.
 StartedSession OpenSession(Context& ctx, TableUse use = TableUse::Read);
 // The same, an unreadable table printed as a warning on stderr; the missing
-// table a command only reads ends it with status 1 (see StartSession's use
-// in the commands).
+// table a command only reads, and a table cut by another program while it
+// was read, end it with status 1 (see StartSession's use in the commands).
 Session StartSession(Context& ctx, TableUse use = TableUse::Read);
 
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,

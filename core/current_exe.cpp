@@ -63,11 +63,12 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
         if (!data) return data.error();
         base = std::max(base, *data - *data % kStep);
         if (base >= length) break;
-        auto got = file.readAt(base, std::span<char>(buf.get(), bufSize));
-        if (!got) return got.error();
-        if (*got == 0) break;  // the file shrank while we read it
-        std::memset(buf.get() + *got, 0, kLooked);
-        for (std::size_t a = 0; a < *got; a += kStep)
+        // Every byte up to the length measured is there: fewer would be
+        // taken for the file's end.
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bufSize, length - base));
+        CORVATEL_TRY(file.readExact(base, std::span<char>(buf.get(), want)));
+        std::memset(buf.get() + want, 0, kLooked);
+        for (std::size_t a = 0; a < want; a += kStep)
             if (Candidate(buf.get() + a, base + a, scan)) return scan;
     }
     return scan;

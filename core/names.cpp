@@ -310,9 +310,9 @@ Result<FileText> FileText::read(const std::string& path) {
     // Not cleared first: every byte kept is one read.
     FileText text;
     text.copy_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
-    auto got = file->readAt(0, std::span<char>(text.copy_.get(), static_cast<std::size_t>(length)));
-    if (!got) return got.error();
-    text.size_ = *got;  // fewer when the file was shortened meanwhile
+    CORVATEL_TRY(
+        file->readExact(0, std::span<char>(text.copy_.get(), static_cast<std::size_t>(length))));
+    text.size_ = static_cast<std::size_t>(length);
     CORVATEL_TRY(file->close());
     return text;
 }
