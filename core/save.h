@@ -16,7 +16,8 @@ namespace corvatel {
 // name at its position. A hidden box and a field at position 0 are never
 // written. All writes are checked first: a text longer than its field's width
 // refuses the whole save with nothing written. When a write fails part way,
-// the writes made before it stay in the file. The file is locked while it is
+// the bytes written before it are put back, so the file is as it was (the
+// failure says so when they could not be). The file is locked while it is
 // written (see io::WriteLock) and forced to the disk before Save reports
 // success.
 Status Save(const Session& session);
