@@ -20,7 +20,8 @@ class KnownLengthReads : public test::TempDir {};
 
 TEST_F(KnownLengthReads, ACutReadIsAnErrorAndAReadPastTheEndIsNot) {
     // An archive behind 70 KiB: the scan by reading takes two blocks.
-    const std::string exe = ExeBuilder(70 * 1024).archiveAt(70 * 1024, 600).bytes();
+    constexpr std::size_t kExe = std::size_t{70} << 10;
+    const std::string exe = ExeBuilder(kExe).archiveAt(kExe, 600).bytes();
     const std::string path = write("a.exe", exe);
     // What each read gives, as text to compare; map: whether the file may be mapped.
     const struct {
