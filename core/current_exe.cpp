@@ -137,11 +137,13 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
 }
 
 Result<ArchiveScan> GetExeLen(const io::File& file) {
-    auto map = io::Mapping::map(file);
-    if (map) return GetExeLen(file, *map);
     auto length = file.size();
     if (!length) return length.error();
-    return ScanByReading(file, *length);
+    auto map = io::Mapping::map(file);
+    if (!map) return ScanByReading(file, *length);
+    // A mapping shorter than the file was a moment before: cut meanwhile.
+    if (map->bytes().size() < *length) return io::Shortened(file.path());
+    return GetExeLen(file, *map);
 }
 
 Result<std::string> Session::tableFile() const {

@@ -653,9 +653,11 @@ int RegisterRange(const void* data, std::size_t size) {
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (Injected(Op::Map)) return LastError(file.path_, file.side_);
+    std::uint64_t limit = 0;
+    if (detail::Injected(Op::Map, limit) != 0) return LastError(file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
+    *length = std::min(*length, limit);
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
         return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;

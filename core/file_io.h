@@ -226,11 +226,12 @@ class FaultInjector {
 public:
     // The nth call (1-based) of kind op from now on fails with err.
     static void failAt(Op op, std::uint64_t nth, int err);
-    // The nth read (Op::Read: a read or the reading side of a copy) from now
-    // on comes back with at most bytes bytes, as when another program cuts
-    // the file at that moment; the file itself stays as it is. Armed beside
+    // The nth call of kind op from now on comes back with at most bytes
+    // bytes, as when another program cuts the file at that moment; the file
+    // itself stays as it is. Op::Read: a read or the reading side of a copy;
+    // Op::Map: a mapping, which then holds only the first bytes. Armed beside
     // failAt's failure, not instead of it.
-    static void shortenAt(std::uint64_t nth, std::uint64_t bytes);
+    static void shortenAt(Op op, std::uint64_t nth, std::uint64_t bytes);
     // Calls of kind op since the last reset.
     static std::uint64_t calls(Op op);
     static void reset();

@@ -21,8 +21,9 @@ struct Faults {
     Op armedOp = Op::Any;
     std::uint64_t armedAt = 0;  // 0: nothing armed
     int armedErr = 0;
-    // The read that comes back short, armed beside the failure: at most
-    // shortBytes bytes for read number shortAt.
+    // The read or mapping that comes back short, armed beside the failure:
+    // at most shortBytes bytes for call number shortAt of kind shortOp.
+    Op shortOp = Op::Read;
     std::uint64_t shortAt = 0;  // 0: none
     std::uint64_t shortBytes = 0;
 };
@@ -41,7 +42,7 @@ int Injected(Op op, std::uint64_t& limit) {
     Faults& f = CurrentFaults();
     ++f.calls[static_cast<std::size_t>(Op::Any)];
     ++f.calls[static_cast<std::size_t>(op)];
-    if (op == Op::Read && f.shortAt != 0 && f.calls[static_cast<std::size_t>(op)] == f.shortAt) {
+    if (op == f.shortOp && f.shortAt != 0 && f.calls[static_cast<std::size_t>(op)] == f.shortAt) {
         f.shortAt = 0;
         limit = f.shortBytes;
     }
@@ -161,9 +162,10 @@ void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
     f.armedErr = err;
 }
 
-void FaultInjector::shortenAt(std::uint64_t nth, std::uint64_t bytes) {
+void FaultInjector::shortenAt(Op op, std::uint64_t nth, std::uint64_t bytes) {
     Faults& f = CurrentFaults();
-    f.shortAt = f.calls[static_cast<std::size_t>(Op::Read)] + nth;
+    f.shortOp = op;
+    f.shortAt = f.calls[static_cast<std::size_t>(op)] + nth;
     f.shortBytes = bytes;
 }
 

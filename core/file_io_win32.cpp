@@ -766,9 +766,11 @@ Status MakeFolders(const std::string& path) {
 // (ERROR_USER_MAPPED_FILE), so a mapping keeps all its bytes: it stays intact.
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (int err = Injected(Op::Map)) return Error::fromErrno(err, file.path_, file.side_);
+    std::uint64_t limit = 0;
+    if (int err = Injected(Op::Map, limit)) return Error::fromErrno(err, file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
+    *length = std::min(*length, limit);
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
         return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;

@@ -323,6 +323,8 @@ Result<FileText> FileText::map(const std::string& path) {
     if (!file) return file.error();
     auto map = io::Mapping::map(*file);
     if (!map) return read(path);
+    // Fewer bytes than the file had when it was measured: cut meanwhile.
+    if (map->bytes().size() < length) return io::Shortened(path);
     FileText text;
     text.map_ = std::move(*map);
     CORVATEL_TRY(file->close());

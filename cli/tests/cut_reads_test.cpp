@@ -1,5 +1,5 @@
-// Every command with each of its reads cut short in turn, as when another
-// program cuts the file at that moment: the command either fails, saying
+// Every command with each of its reads and mappings cut short in turn, as
+// when another program cuts the file at that moment: the command either fails, saying
 // so, with every file as it was, or does exactly what it does undisturbed.
 #include <functional>
 #include <map>
@@ -69,6 +69,8 @@ TEST_F(CutReads, FailTheCommandOrChangeNothingOfWhatItDoes) {
         {"rename", {"rename", path("g.exe"), "Stardat.mpq", "Mydat.mpq"}},
         {"import", {"import", path("plain.exe"), path("src.mpq")}},
         {"list-load", {"list-load", path("g.exe"), path("names.tbl")}},
+        {"list-save", {"list-save", path("g.exe"), path("out.tbl"), "broodat", "stardat"}},
+        {"find", {"find", path("g.exe"), "install"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,29 +81,31 @@ TEST_F(CutReads, FailTheCommandOrChangeNothingOfWhatItDoes) {
         const test::Outcome undisturbed = run(c.args);
         const Files after = files();
         const std::uint64_t reads = io::FaultInjector::calls(io::Op::Read);
-        ASSERT_GT(reads, 0u);
+        const std::uint64_t maps = io::FaultInjector::calls(io::Op::Map);
 
         bool failedOnce = false;
-        for (std::uint64_t n = 1; n <= reads; ++n) {
-            for (const std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{5}}) {
-                SCOPED_TRACE("read " + std::to_string(n) + " cut to " + std::to_string(bytes) +
-                             " bytes");
-                removeAll();
-                writeFiles();
-                io::FaultInjector::reset();
-                io::FaultInjector::shortenAt(n, bytes);
-                const test::Outcome o = run(c.args);
-                if (o.err.find(io::kShortenedText) != std::string::npos) {
-                    failedOnce = true;
-                    EXPECT_EQ(o.status, 1);
-                    EXPECT_SAME_BYTES(o.out, "");
-                    EXPECT_TRUE(files() == before);
-                    continue;
+        for (const io::Op op : {io::Op::Read, io::Op::Map}) {
+            for (std::uint64_t n = 1; n <= (op == io::Op::Read ? reads : maps); ++n) {
+                for (const std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{5}}) {
+                    SCOPED_TRACE(std::string(op == io::Op::Read ? "read " : "mapping ") +
+                                 std::to_string(n) + " cut to " + std::to_string(bytes) + " bytes");
+                    removeAll();
+                    writeFiles();
+                    io::FaultInjector::reset();
+                    io::FaultInjector::shortenAt(op, n, bytes);
+                    const test::Outcome o = run(c.args);
+                    if (o.err.find(io::kShortenedText) != std::string::npos) {
+                        failedOnce = true;
+                        EXPECT_EQ(o.status, 1);
+                        EXPECT_SAME_BYTES(o.out, "");
+                        EXPECT_TRUE(files() == before);
+                        continue;
+                    }
+                    EXPECT_EQ(o.status, undisturbed.status) << o.err;
+                    EXPECT_SAME_BYTES(o.out, undisturbed.out);
+                    EXPECT_EQ(o.err, undisturbed.err);
+                    EXPECT_TRUE(files() == after);
                 }
-                EXPECT_EQ(o.status, undisturbed.status) << o.err;
-                EXPECT_SAME_BYTES(o.out, undisturbed.out);
-                EXPECT_EQ(o.err, undisturbed.err);
-                EXPECT_TRUE(files() == after);
             }
         }
         EXPECT_TRUE(failedOnce);

@@ -65,7 +65,7 @@ TEST_F(KnownLengthReads, ACutReadIsAnErrorAndAReadPastTheEndIsNot) {
             SCOPED_TRACE("read " + std::to_string(n));
             io::FaultInjector::reset();
             if (!c.map) io::FaultInjector::failAt(io::Op::Map, 1, ENODEV);
-            io::FaultInjector::shortenAt(n, 100);
+            io::FaultInjector::shortenAt(io::Op::Read, n, 100);
             const Result<std::string> cut = c.read();
             if (cut.ok()) {
                 ADD_FAILURE() << "taken for the file's bytes: " << cut->size() << " bytes";
