@@ -231,6 +231,9 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     auto stamp = io::Stamp(path);
     if (!stamp) return stamp.error();
     next.stamp = *stamp;
+    // Every step reads the file as long as it is now.
+    auto opened = file->size();
+    if (!opened) return opened.error();
     auto found = FindVersion(*file, session.table, session.builtin);
     if (!found) return found.error();
     next.VersionIndex = found->index;
@@ -271,6 +274,13 @@ Status GetEXEInfo(Session& session, const std::string& path) {
         view.editNamesVisible = false;
         next.kind.reset();
     }
+    // A file cut while the open went on (the scan saw less of it, or less
+    // is left now) would show a version, an archive or texts of bytes that
+    // are gone.
+    auto now = file->size();
+    if (!now) return now.error();
+    if (*now < *opened || (!next.HasArchive && next.ExeLength < *opened))
+        return io::Shortened(path);
     CORVATEL_TRY(file->close());
     next.file = path;
     session.exe = std::move(next);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -232,6 +233,9 @@ public:
     // Op::Map: a mapping, which then holds only the first bytes. Armed beside
     // failAt's failure, not instead of it.
     static void shortenAt(Op op, std::uint64_t nth, std::uint64_t bytes);
+    // Runs action as the nth call of kind op from now on begins: what
+    // another program does to a file at that moment.
+    static void atCall(Op op, std::uint64_t nth, std::function<void()> action);
     // Calls of kind op since the last reset.
     static std::uint64_t calls(Op op);
     static void reset();

@@ -26,6 +26,10 @@ struct Faults {
     Op shortOp = Op::Read;
     std::uint64_t shortAt = 0;  // 0: none
     std::uint64_t shortBytes = 0;
+    // What runs as call number actionAt of kind actionOp begins.
+    Op actionOp = Op::Any;
+    std::uint64_t actionAt = 0;  // 0: none
+    std::function<void()> action;
 };
 
 Faults& CurrentFaults() {
@@ -45,6 +49,11 @@ int Injected(Op op, std::uint64_t& limit) {
     if (op == f.shortOp && f.shortAt != 0 && f.calls[static_cast<std::size_t>(op)] == f.shortAt) {
         f.shortAt = 0;
         limit = f.shortBytes;
+    }
+    if (f.actionAt != 0 && f.calls[static_cast<std::size_t>(f.actionOp)] == f.actionAt &&
+        (f.actionOp == Op::Any || f.actionOp == op)) {
+        f.actionAt = 0;
+        std::exchange(f.action, nullptr)();
     }
     if (f.armedAt == 0) return 0;
     if (f.armedOp != Op::Any && f.armedOp != op) return 0;
@@ -167,6 +176,13 @@ void FaultInjector::shortenAt(Op op, std::uint64_t nth, std::uint64_t bytes) {
     f.shortOp = op;
     f.shortAt = f.calls[static_cast<std::size_t>(op)] + nth;
     f.shortBytes = bytes;
+}
+
+void FaultInjector::atCall(Op op, std::uint64_t nth, std::function<void()> action) {
+    Faults& f = CurrentFaults();
+    f.actionOp = op;
+    f.actionAt = f.calls[static_cast<std::size_t>(op)] + nth;
+    f.action = std::move(action);
 }
 
 std::uint64_t FaultInjector::calls(Op op) {

@@ -14,6 +14,7 @@
 namespace corvatel {
 namespace {
 
+using test::BuiltinGameExe;
 using test::ExeBuilder;
 
 class KnownLengthReads : public test::TempDir {};
@@ -81,6 +82,47 @@ TEST_F(KnownLengthReads, ACutReadIsAnErrorAndAReadPastTheEndIsNot) {
     std::string past(50, 'x');
     ASSERT_TRUE(file->readZeroFilled(exe.size() - 10, past).ok());
     EXPECT_SAME_BYTES(past, exe.substr(exe.size() - 10) + std::string(40, '\0'));
+}
+
+// Another program cuts the file while it is opened, between two reads: the
+// open fails and the file opened before stays current, rather than showing a
+// version, an archive or texts of bytes that are gone.
+TEST_F(KnownLengthReads, AFileCutWhileItIsOpenedIsNotShown) {
+    std::string game = BuiltinGameExe(0);
+    game.resize(1'000'448, '\x90');
+    game += ExeBuilder(0).archiveAt(0, 3000).bytes();
+    const struct {
+        const char* name;
+        io::Op op;
+        std::uint64_t nth;
+    } moments[] = {
+        {"as the version's word is read", io::Op::Read, 2},
+        {"as the archive scan maps the file", io::Op::Map, 1},
+        {"as the first field is read", io::Op::Read, 3},
+    };
+    Session session;
+    Startup(session, path("app"), "");
+    ASSERT_TRUE(OpenFile(session, write("before.exe", BuiltinGameExe(1))).ok());
+    const CurrentExe before = session.exe;
+    for (const auto& m : moments) {
+        for (const std::uint64_t length : {std::uint64_t{0}, std::uint64_t{250'000}}) {
+            SCOPED_TRACE(std::string(m.name) + ", cut to " + std::to_string(length) + " bytes");
+            const std::string file = write("g.exe", game);
+            io::FaultInjector::reset();
+            io::FaultInjector::atCall(m.op, m.nth, [&] {
+                std::filesystem::resize_file(test::FsPath(file), length);
+            });
+            const Status st = OpenFile(session, file);
+            EXPECT_GE(io::FaultInjector::calls(m.op), m.nth) << "the moment was not reached";
+            if (st.ok()) {
+                ADD_FAILURE() << "opened as " << session.exe.view.versionCaption;
+                session.exe = before;
+                continue;
+            }
+            EXPECT_TRUE(io::IsShortened(st.error())) << st.error().describe();
+            EXPECT_EQ(session.exe, before);
+        }
+    }
 }
 
 }  // namespace
