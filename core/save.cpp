@@ -138,6 +138,10 @@ void CopyAndSave(Session& session, Session next, const std::string& target, bool
         if (whole) {
             auto size = in->size();
             if (!size) return size.error();
+            // The open found the file ExeLength bytes long, or longer with
+            // its archive: less now is a file cut since.
+            if (*size < length + (session.exe.HasArchive ? 1 : 0))
+                return io::Shortened(session.exe.file);
             length = *size;
         }
         auto out = io::Replacement::begin(target, session.exe.file);

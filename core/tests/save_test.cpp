@@ -315,6 +315,43 @@ TEST_F(SaveAsTest, AnswerYesKeepsTheWholeFile) {
     EXPECT_TRUE(session.exe.HasArchive);
 }
 
+// The old file cut by another program after it was opened: the copy is
+// refused, never made of what is left, and the new name stays as it was.
+TEST_F(SaveAsTest, AFileCutSinceItWasOpenedIsNotCopied) {
+    const std::string target = path("new.exe");
+    const struct {
+        const char* name;
+        ArchiveAnswer answer;
+        std::uint64_t length;
+    } cases[] = {
+        {"with its archive, the archive cut off", ArchiveAnswer::Keep, exeLength},
+        {"with its archive, cut inside the executable", ArchiveAnswer::Keep, exe.size() / 2},
+        {"without its archive, cut inside the executable", ArchiveAnswer::Drop, exe.size() / 2},
+    };
+    const Session before = session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session = before;
+        write("old.exe", withArchive);
+        write("new.exe", "an older file");
+        io::FaultInjector::reset();
+        // As the copy opens the old file.
+        io::FaultInjector::atCall(io::Op::Open, 1, [&] {
+            std::filesystem::resize_file(test::FsPath(source), c.length);
+        });
+        SaveAsResult r = SaveAs(session, target, answer(c.answer));
+        if (r.copy.ok()) {
+            ADD_FAILURE() << "copied what was left of it";
+            continue;
+        }
+        EXPECT_TRUE(io::IsShortened(r.copy.error())) << r.copy.error().describe();
+        EXPECT_EQ(r.copy.error().path, source);
+        EXPECT_SAME_BYTES(read("new.exe"), "an older file");
+        EXPECT_EQ(session.exe, before.exe);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+    }
+}
+
 TEST_F(SaveAsTest, SameFileAsksNothingAndSaves) {
     // The same text, and another spelling of the same file.
     for (const std::string& name : {source, path("app/../old.exe")}) {
