@@ -57,11 +57,13 @@ int CheckSource(Context& ctx, const std::string& source) {
     if (!file) return Fail(ctx, file.error());
     auto size = file->size();
     if (!size) return Fail(ctx, size.error());
+    // The header's bytes as far as the file has them.
+    const std::uint64_t present = *size > found->start ? *size - found->start : 0;
     std::array<char, kArchiveHeaderSize> head{};
-    auto got = file->readAt(found->start, head);
-    if (!got) return Fail(ctx, got.error());
-    const ArchiveHeader header = ReadArchiveHeader(std::string_view(head.data(), *got));
-    const std::uint64_t present = *size - found->start;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(present, head.size()));
+    if (auto st = file->readExact(found->start, std::span<char>(head.data(), want)); !st)
+        return Fail(ctx, st.error());
+    const ArchiveHeader header = ReadArchiveHeader(std::string_view(head.data(), want));
     if (header.declaredSize && *header.declaredSize > present)
         Warn(ctx, source,
              "the archive's header declares " + std::to_string(*header.declaredSize) +
@@ -120,14 +122,20 @@ int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
     if (!file) return Fail(ctx, file.error());
     auto length = file->size();
     if (!length) return Fail(ctx, length.error());
+    // The open found the archive's signature at ExeLength: the file went on
+    // past it then.
+    if (*length <= exe.ExeLength) return Fail(ctx, io::Shortened(exe.file));
     std::vector<char> piece(std::size_t{1} << 20);
     for (std::uint64_t at = exe.ExeLength; at < *length;) {
-        auto got = file->readAt(at, piece);
-        if (!got) return Fail(ctx, got.error());
-        if (*got == 0) break;  // the file shrank while it was read
-        ctx.out.write(piece.data(), static_cast<std::streamsize>(*got));
+        // Every byte up to the length measured: a file cut meanwhile fails
+        // the command instead of ending the archive early.
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), *length - at));
+        if (auto st = file->readExact(at, std::span<char>(piece.data(), want)); !st)
+            return Fail(ctx, st.error());
+        ctx.out.write(piece.data(), static_cast<std::streamsize>(want));
         if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
-        at += *got;
+        at += want;
     }
     ctx.out.flush();
     if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");

@@ -24,12 +24,13 @@
 namespace corvatel::cli {
 namespace {
 
-// A version table named on the command line or in the environment that does
-// not exist: the command ends with status 1 (thrown out of its action, which
-// runs inside the parse).
-struct TableMissing : std::exception {
+// A version table the command cannot go on without: one named on the command
+// line or in the environment that does not exist, or one that another
+// program cut while it was read. The command ends with status 1 (thrown out
+// of its action, which runs inside the parse).
+struct TableRefused : std::exception {
     std::string path, cause;
-    TableMissing(std::string p, std::string c) : path(std::move(p)), cause(std::move(c)) {}
+    TableRefused(std::string p, std::string c) : path(std::move(p)), cause(std::move(c)) {}
     const char* what() const noexcept override { return cause.c_str(); }
 };
 
@@ -40,7 +41,7 @@ StartedSession OpenSession(Context& ctx, TableUse use) {
     // One that cannot be looked at is left to the start, which reports why.
     const auto present = io::Exists(table.path);
     if (use == TableUse::Read && table.named() && present && !*present)
-        throw TableMissing(table.path,
+        throw TableRefused(table.path,
                            std::string("no such version table (named by ") +
                                (table.source == TableSource::Option ? "--table"
                                                                     : "CORVATEL_TABLE") +
@@ -64,6 +65,10 @@ void WarnSkipped(Context& ctx, const StartedSession& started) {
 
 Session StartSession(Context& ctx, TableUse use) {
     StartedSession started = OpenSession(ctx, use);
+    // Going on without the entries of a table that is there would identify
+    // the file wrongly, or write the table without them.
+    if (started.tableError && io::IsShortened(*started.tableError))
+        throw TableRefused(started.tableError->path, started.tableError->reason);
     if (started.tableError)
         ctx.err << "corvatel: warning: " << started.tableError->describe()
                 << "; only the built-in versions are known\n";
@@ -286,7 +291,7 @@ int Run(int argc, const char* const* argv, Context& ctx) {
         // Output that did not reach its reader is a failure of the command.
         if (ctx.out.good()) ctx.out.flush();
         if (!ctx.out.good()) return OutputFailed(ctx);
-    } catch (const TableMissing& e) {
+    } catch (const TableRefused& e) {
         return Fail(ctx, e.path, e.cause);
     } catch (const std::bad_alloc&) {
         return Fail(ctx, "", "out of memory");

@@ -53,9 +53,9 @@ StartedSession OpenSession(Context& ctx, TableUse use = TableUse::Read);
 // not used, naming the entry and why.
 void WarnSkipped(Context& ctx, const StartedSession& started);
 // The same, an unreadable table and each skipped entry printed as a warning
-// on stderr; the missing
-// table a command only reads ends it with status 1 (see StartSession's use
-// in the commands).
+// on stderr; the missing table a command only reads, and a table cut by
+// another program while it was read, end it with status 1 (see
+// StartSession's use in the commands).
 Session StartSession(Context& ctx, TableUse use = TableUse::Read);
 
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,

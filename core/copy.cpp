@@ -10,9 +10,8 @@ Status CopyRange(const io::File& source, std::uint64_t from, io::File& target, s
         const std::uint64_t piece = std::min(CopyChunk, length - done);
         auto got = target.copyFrom(source, from + done, to + done, piece);
         if (!got) return got.error();
-        if (*got != piece)
-            return Error::other(source.path(), "the file ended before " +
-                                                   std::to_string(from + length) + " bytes");
+        // The length was known: a source that ends first was cut meanwhile.
+        if (*got != piece) return io::Shortened(source.path(), Side::Read);
         done += piece;
     }
     return {};

@@ -13,7 +13,7 @@ inline constexpr std::uint64_t CopyChunk = 1'048'576;
 
 // Copies length bytes from offset `from` of source to offset `to` of target,
 // in pieces of CopyChunk bytes; only the last piece can be shorter. A source
-// that ends early is an error, not a shorter copy.
+// that ends early is an error (io::Shortened), not a shorter copy.
 Status CopyRange(const io::File& source, std::uint64_t from, io::File& target, std::uint64_t to,
                  std::uint64_t length);
 

@@ -95,11 +95,12 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
         if (!data) return data.error();
         base = std::max(base, *data - *data % kStep);
         if (base >= length) break;
-        auto got = file.readAt(base, std::span<char>(buf.get(), bufSize));
-        if (!got) return got.error();
-        if (*got == 0) break;  // the file shrank while we read it
-        std::memset(buf.get() + *got, 0, kLooked);
-        for (std::size_t a = 0; a < *got; a += kStep)
+        // Every byte up to the length measured is there: fewer would be
+        // taken for the file's end.
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bufSize, length - base));
+        CORVATEL_TRY(file.readExact(base, std::span<char>(buf.get(), want)));
+        std::memset(buf.get() + want, 0, kLooked);
+        for (std::size_t a = 0; a < want; a += kStep)
             if (Candidate(buf.get() + a, base + a, scan)) return scan;
     }
     return scan;
@@ -168,11 +169,13 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
 }
 
 Result<ArchiveScan> GetExeLen(const io::File& file) {
-    auto map = io::Mapping::map(file);
-    if (map) return GetExeLen(file, *map);
     auto length = file.size();
     if (!length) return length.error();
-    return ScanByReading(file, *length);
+    auto map = io::Mapping::map(file);
+    if (!map) return ScanByReading(file, *length);
+    // A mapping shorter than the file was a moment before: cut meanwhile.
+    if (map->bytes().size() < *length) return io::Shortened(file.path());
+    return GetExeLen(file, *map);
 }
 
 Result<std::string> Session::tableFile() const {
@@ -263,6 +266,9 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     auto stamp = io::Stamp(path);
     if (!stamp) return stamp.error();
     next.stamp = *stamp;
+    // Every step reads the file as long as it is now.
+    auto opened = file->size();
+    if (!opened) return opened.error();
     auto found = FindVersion(*file, session.table, session.builtin);
     if (!found) return found.error();
     next.VersionIndex = found->index;
@@ -305,6 +311,13 @@ Status GetEXEInfo(Session& session, const std::string& path) {
         view.editNamesVisible = false;
         next.kind.reset();
     }
+    // A file cut while the open went on (the scan saw less of it, or less
+    // is left now) would show a version, an archive or texts of bytes that
+    // are gone.
+    auto now = file->size();
+    if (!now) return now.error();
+    if (*now < *opened || (!next.HasArchive && next.ExeLength < *opened))
+        return io::Shortened(path);
     CORVATEL_TRY(file->close());
     next.file = path;
     session.exe = std::move(next);

@@ -106,7 +106,9 @@ Result<std::uint64_t> File::size() const {
 }
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (Injected(Op::Read)) return LastError(path_, side_);
+    std::uint64_t limit = 0;
+    if (detail::Injected(Op::Read, limit) != 0) return LastError(path_, side_);
+    if (limit < buf.size()) buf = buf.first(static_cast<std::size_t>(limit));
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
         return std::size_t{0};
     std::size_t got = 0;
@@ -180,8 +182,10 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
 
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
-    if (Injected(Op::Read)) return LastError(source.path_, source.side_);
+    std::uint64_t limit = 0;
+    if (detail::Injected(Op::Read, limit) != 0) return LastError(source.path_, source.side_);
     if (Injected(Op::Write)) return LastError(path_, Side::Write);
+    length = std::min(length, limit);
     std::uint64_t done = 0;
     while (done < length) {
         auto in = static_cast<off_t>(from + done);
@@ -715,9 +719,11 @@ int RegisterRange(const void* data, std::size_t size) {
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (Injected(Op::Map)) return LastError(file.path_, file.side_);
+    std::uint64_t limit = 0;
+    if (detail::Injected(Op::Map, limit) != 0) return LastError(file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
+    *length = std::min(*length, limit);
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
         return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;
@@ -757,7 +763,7 @@ bool Mapping::intact() const {
 
 Status Mapping::check() const {
     if (intact()) return {};
-    return Error::other(path_, "the file was shortened by another program while it was read");
+    return Shortened(path_);
 }
 
 }  // namespace corvatel::io

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,7 +43,13 @@ public:
     // Reads up to buf.size() bytes at offset; returns how many were read
     // (fewer only at the end of the file).
     Result<std::size_t> readAt(std::uint64_t offset, std::span<char> buf) const;
-    // Reads exactly buf.size() bytes at offset; bytes past the end read as zero.
+    // Reads all buf.size() bytes at offset, for a caller that knows they are
+    // there: a file that ends first was cut by another program meanwhile,
+    // and that is an error (Shortened), never fewer bytes.
+    Status readExact(std::uint64_t offset, std::span<char> buf) const;
+    // Reads exactly buf.size() bytes at offset; bytes past the end read as
+    // zero. A read that stops short of the file's end (another program cut
+    // the file and wrote it again meanwhile) is an error (Shortened).
     Status readZeroFilled(std::uint64_t offset, std::span<char> buf) const;
     // The first offset at or after offset that may hold data other than the
     // zeros of a hole; the file's length when only holes follow.
@@ -133,6 +140,15 @@ private:
 
 // The reason given when another command holds a file's WriteLock.
 inline constexpr const char* kLockedText = "another program is writing to this file";
+
+// The reason given when a file ends before bytes it had when it was measured
+// or mapped: whatever was read there is not the file's.
+inline constexpr const char* kShortenedText =
+    "the file was shortened by another program while it was read";
+// That error for the file at path.
+Error Shortened(const std::string& path, Side side = Side::Read);
+// True for that error.
+bool IsShortened(const Error& error);
 
 // Replaces a whole file safely: writes go to a new file in the target's
 // folder, and commit() puts it in the target's place with one rename. Until
@@ -231,6 +247,15 @@ class FaultInjector {
 public:
     // The nth call (1-based) of kind op from now on fails with err.
     static void failAt(Op op, std::uint64_t nth, int err);
+    // The nth call of kind op from now on comes back with at most bytes
+    // bytes, as when another program cuts the file at that moment; the file
+    // itself stays as it is. Op::Read: a read or the reading side of a copy;
+    // Op::Map: a mapping, which then holds only the first bytes. Armed beside
+    // failAt's failure, not instead of it.
+    static void shortenAt(Op op, std::uint64_t nth, std::uint64_t bytes);
+    // Runs action as the nth call of kind op from now on begins: what
+    // another program does to a file at that moment.
+    static void atCall(Op op, std::uint64_t nth, std::function<void()> action);
     // Calls of kind op since the last reset.
     static std::uint64_t calls(Op op);
     static void reset();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -20,6 +21,15 @@ struct Faults {
     Op armedOp = Op::Any;
     std::uint64_t armedAt = 0;  // 0: nothing armed
     int armedErr = 0;
+    // The read or mapping that comes back short, armed beside the failure:
+    // at most shortBytes bytes for call number shortAt of kind shortOp.
+    Op shortOp = Op::Read;
+    std::uint64_t shortAt = 0;  // 0: none
+    std::uint64_t shortBytes = 0;
+    // What runs as call number actionAt of kind actionOp begins.
+    Op actionOp = Op::Any;
+    std::uint64_t actionAt = 0;  // 0: none
+    std::function<void()> action;
 };
 
 Faults& CurrentFaults() {
@@ -31,16 +41,31 @@ Faults& CurrentFaults() {
 
 namespace detail {
 
-int Injected(Op op) {
+int Injected(Op op, std::uint64_t& limit) {
+    limit = std::numeric_limits<std::uint64_t>::max();
     Faults& f = CurrentFaults();
     ++f.calls[static_cast<std::size_t>(Op::Any)];
     ++f.calls[static_cast<std::size_t>(op)];
+    if (op == f.shortOp && f.shortAt != 0 && f.calls[static_cast<std::size_t>(op)] == f.shortAt) {
+        f.shortAt = 0;
+        limit = f.shortBytes;
+    }
+    if (f.actionAt != 0 && f.calls[static_cast<std::size_t>(f.actionOp)] == f.actionAt &&
+        (f.actionOp == Op::Any || f.actionOp == op)) {
+        f.actionAt = 0;
+        std::exchange(f.action, nullptr)();
+    }
     if (f.armedAt == 0) return 0;
     if (f.armedOp != Op::Any && f.armedOp != op) return 0;
     if (f.calls[static_cast<std::size_t>(f.armedOp)] != f.armedAt) return 0;
     f.armedAt = 0;
     errno = f.armedErr;
     return f.armedErr;
+}
+
+int Injected(Op op) {
+    std::uint64_t limit = 0;
+    return Injected(op, limit);
 }
 
 std::string RandomSuffix() {
@@ -93,9 +118,29 @@ Mapping& Mapping::operator=(Mapping&& other) noexcept {
 
 Mapping::~Mapping() { release(); }
 
+Error Shortened(const std::string& path, Side side) {
+    return Error::other(path, kShortenedText, side);
+}
+
+bool IsShortened(const Error& error) {
+    return error.kind == ErrorKind::Other && error.reason == kShortenedText;
+}
+
+Status File::readExact(std::uint64_t offset, std::span<char> buf) const {
+    auto got = readAt(offset, buf);
+    if (!got) return got.error();
+    if (*got < buf.size()) return Shortened(path_, side_);
+    return {};
+}
+
 Status File::readZeroFilled(std::uint64_t offset, std::span<char> buf) const {
     auto got = readAt(offset, buf);
     if (!got) return got.error();
+    if (*got == buf.size()) return {};
+    // Fewer bytes are the end of the file only where the file ends now.
+    auto length = size();
+    if (!length) return length.error();
+    if (*length > offset + *got) return Shortened(path_, side_);
     std::memset(buf.data() + *got, 0, buf.size() - *got);
     return {};
 }
@@ -107,9 +152,7 @@ Result<std::string> ReadAll(const std::string& path) {
     if (!size) return size.error();
     if (*size > std::string().max_size()) return Error::fromErrno(EFBIG, path, Side::Read);
     std::string bytes(static_cast<std::size_t>(*size), '\0');
-    auto got = file->readAt(0, bytes);
-    if (!got) return got.error();
-    bytes.resize(*got);
+    CORVATEL_TRY(file->readExact(0, bytes));
     CORVATEL_TRY(file->close());
     return bytes;
 }
@@ -127,6 +170,20 @@ void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
     f.armedOp = op;
     f.armedAt = f.calls[static_cast<std::size_t>(op)] + nth;
     f.armedErr = err;
+}
+
+void FaultInjector::shortenAt(Op op, std::uint64_t nth, std::uint64_t bytes) {
+    Faults& f = CurrentFaults();
+    f.shortOp = op;
+    f.shortAt = f.calls[static_cast<std::size_t>(op)] + nth;
+    f.shortBytes = bytes;
+}
+
+void FaultInjector::atCall(Op op, std::uint64_t nth, std::function<void()> action) {
+    Faults& f = CurrentFaults();
+    f.actionOp = op;
+    f.actionAt = f.calls[static_cast<std::size_t>(op)] + nth;
+    f.action = std::move(action);
 }
 
 std::uint64_t FaultInjector::calls(Op op) {

@@ -10,6 +10,9 @@ namespace corvatel::io::detail {
 // Counts one call of kind op. The errno value it is to fail with (also left
 // in errno), or 0 when it is to go ahead.
 int Injected(Op op);
+// The same for a read or a mapping: also sets limit to the bytes it may
+// give, all of them unless shortenAt chose this call.
+int Injected(Op op, std::uint64_t& limit);
 
 // Eight random bytes as hex: a file name part nobody can guess beforehand.
 std::string RandomSuffix();

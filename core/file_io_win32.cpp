@@ -250,7 +250,9 @@ Status writeRaw(int fd, const std::string& path, std::uint64_t offset, std::span
 }  // namespace
 
 Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) const {
-    if (int err = Injected(Op::Read)) return Error::fromErrno(err, path_, side_);
+    std::uint64_t limit = 0;
+    if (int err = Injected(Op::Read, limit)) return Error::fromErrno(err, path_, side_);
+    if (limit < buf.size()) buf = buf.first(static_cast<std::size_t>(limit));
     return readRaw(fd_, path_, side_, offset, buf);
 }
 
@@ -298,9 +300,11 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
 // another at an offset: the bytes pass through a buffer.
 Result<std::uint64_t> File::copyFrom(const File& source, std::uint64_t from, std::uint64_t to,
                                      std::uint64_t length) {
-    if (int err = Injected(Op::Read)) return Error::fromErrno(err, source.path_, source.side_);
+    std::uint64_t limit = 0;
+    if (int err = Injected(Op::Read, limit))
+        return Error::fromErrno(err, source.path_, source.side_);
     if (int err = Injected(Op::Write)) return Error::fromErrno(err, path_, Side::Write);
-    return copyThroughBuffer(source, from, to, length);
+    return copyThroughBuffer(source, from, to, std::min(length, limit));
 }
 
 Status File::resize(std::uint64_t length) {
@@ -779,9 +783,11 @@ Status MakeFolders(const std::string& path) {
 // (ERROR_USER_MAPPED_FILE), so a mapping keeps all its bytes: it stays intact.
 
 Result<Mapping> Mapping::map(const File& file) {
-    if (int err = Injected(Op::Map)) return Error::fromErrno(err, file.path_, file.side_);
+    std::uint64_t limit = 0;
+    if (int err = Injected(Op::Map, limit)) return Error::fromErrno(err, file.path_, file.side_);
     auto length = file.size();
     if (!length) return length.error();
+    *length = std::min(*length, limit);
     if (*length > std::numeric_limits<std::size_t>::max() / 2)
         return Error::fromErrno(EFBIG, file.path_, file.side_);
     Mapping m;

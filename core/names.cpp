@@ -310,9 +310,9 @@ Result<FileText> FileText::read(const std::string& path) {
     // Not cleared first: every byte kept is one read.
     FileText text;
     text.copy_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(length));
-    auto got = file->readAt(0, std::span<char>(text.copy_.get(), static_cast<std::size_t>(length)));
-    if (!got) return got.error();
-    text.size_ = *got;  // fewer when the file was shortened meanwhile
+    CORVATEL_TRY(
+        file->readExact(0, std::span<char>(text.copy_.get(), static_cast<std::size_t>(length))));
+    text.size_ = static_cast<std::size_t>(length);
     CORVATEL_TRY(file->close());
     return text;
 }
@@ -323,6 +323,8 @@ Result<FileText> FileText::map(const std::string& path) {
     if (!file) return file.error();
     auto map = io::Mapping::map(*file);
     if (!map) return read(path);
+    // Fewer bytes than the file had when it was measured: cut meanwhile.
+    if (map->bytes().size() < length) return io::Shortened(path);
     FileText text;
     text.map_ = std::move(*map);
     CORVATEL_TRY(file->close());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "core/copy.h"
@@ -77,13 +78,62 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     return plan;
 }
 
-// The writes of a save into file, which holds the current file's bytes.
-Status WriteInto(io::File& file, const Session& session) {
+// The bytes one write of a save puts at an offset: a field's text padded to
+// its width, or a found name.
+struct Put {
+    std::uint64_t offset;
+    std::string bytes;
+};
+
+// Every write of a save into file, which holds the current file's bytes, in
+// the order PlanFields gives.
+Result<std::vector<Put>> PlanWrites(const io::File& file, const Session& session) {
     auto plan = PlanFields(file, session);
     if (!plan) return plan.error();
-    for (const Write& w : *plan)
-        CORVATEL_TRY(w.name ? file.writeAt(ToOffset(w.pos), w.text)
-                            : WriteField(file, w.pos, w.width, w.text));
+    std::vector<Put> puts;
+    puts.reserve(plan->size());
+    for (const Write& w : *plan) {
+        std::string bytes(w.text);
+        if (!w.name) bytes.resize(static_cast<std::size_t>(w.width), '\0');
+        puts.push_back({ToOffset(w.pos), std::move(bytes)});
+    }
+    return puts;
+}
+
+// The writes of a save into a new file, which nobody sees until it is complete.
+Status WriteInto(io::File& file, const Session& session) {
+    auto puts = PlanWrites(file, session);
+    if (!puts) return puts.error();
+    for (const Put& p : *puts) CORVATEL_TRY(file.writeAt(p.offset, p.bytes));
+    return {};
+}
+
+// The writes of a save into the file itself, all or none: the bytes each
+// write covers are read first, and when a write fails, those of the writes
+// made so far (the failed one included, which may have written part of its
+// bytes) are put back, the last first.
+Status WriteInPlace(io::File& file, const Session& session) {
+    auto puts = PlanWrites(file, session);
+    if (!puts) return puts.error();
+    std::vector<std::string> kept;
+    kept.reserve(puts->size());
+    for (const Put& p : *puts) {
+        std::string& old = kept.emplace_back(p.bytes.size(), '\0');
+        CORVATEL_TRY(file.readExact(p.offset, old));
+    }
+    for (std::size_t i = 0; i < puts->size(); ++i) {
+        Status written = file.writeAt((*puts)[i].offset, (*puts)[i].bytes);
+        if (written) continue;
+        Error error = written.error();
+        std::optional<Error> lost;
+        for (std::size_t j = i + 1; j-- > 0;)
+            if (Status back = file.writeAt((*puts)[j].offset, kept[j]); !back && !lost)
+                lost = back.error();
+        if (lost)
+            error.reason +=
+                "; the bytes written before it could not be put back (" + lost->reason + ")";
+        return error;
+    }
     return {};
 }
 
@@ -100,6 +150,10 @@ void CopyAndSave(Session& session, Session next, const std::string& target, bool
         if (whole) {
             auto size = in->size();
             if (!size) return size.error();
+            // The open found the file ExeLength bytes long, or longer with
+            // its archive: less now is a file cut since.
+            if (*size < length + (session.exe.HasArchive ? 1 : 0))
+                return io::Shortened(session.exe.file);
             length = *size;
         }
         auto out = io::Replacement::begin(target, session.exe.file);
@@ -128,7 +182,7 @@ Status Save(const Session& session) {
     if (!lock) return lock.error();
     auto file = io::File::open(exe.file, io::Mode::ReadWrite);
     if (!file) return file.error();
-    CORVATEL_TRY(WriteInto(*file, session));
+    CORVATEL_TRY(WriteInPlace(*file, session));
     CORVATEL_TRY(file->sync());
     return file->close();
 }

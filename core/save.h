@@ -18,7 +18,8 @@ namespace corvatel {
 // at position 0 and a found name that does not lie wholly inside the file
 // are never written. All writes are checked first: a text longer than its field's width
 // refuses the whole save with nothing written. When a write fails part way,
-// the writes made before it stay in the file. The file is locked while it is
+// the bytes written before it are put back, so the file is as it was (the
+// failure says so when they could not be). The file is locked while it is
 // written (see io::WriteLock) and forced to the disk before Save reports
 // success.
 Status Save(const Session& session);

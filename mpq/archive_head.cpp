@@ -17,9 +17,8 @@ Result<ArchiveReport> ReadArchiveHead(const std::string& path, std::uint64_t sta
     report.length = *size > start ? *size - start : 0;
     std::array<char, kArchiveHeaderSize> head{};
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(report.length, head.size()));
-    auto got = file->readAt(start, std::span<char>(head.data(), want));
-    if (!got) return got.error();
-    report.header = ReadArchiveHeader(std::string_view(head.data(), *got));
+    CORVATEL_TRY(file->readExact(start, std::span<char>(head.data(), want)));
+    report.header = ReadArchiveHeader(std::string_view(head.data(), want));
     report.complete = DeclaredSizeFits(report.header, report.length);
     return report;
 }

@@ -302,12 +302,16 @@ TEST_F(SaveTest, ATextLongerThanItsFieldWritesNothing) {
     EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1));
 }
 
-TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
+TEST_F(SaveTest, FailuresAreReportedAndNoneLeavesHalfASave) {
     start();
     const std::string before = BuiltinGameExe(0);
     write("x.exe", before);
     open(path("x.exe"));
     type(kNew);
+    // A found name that lies in the second field as well, and one elsewhere.
+    const BuiltinPositions& p = session.builtin;
+    session.exe.FoundNames = {B("\\zz.mpq\0\0\0\0\0"), "XY"};
+    session.exe.FoundOffsets = {p.StarcraftMpq2Pos[0], 100};
 
     io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
     auto st = Save(session);
@@ -316,17 +320,24 @@ TEST_F(SaveTest, FailuresKeepTheWritesMadeBeforeThem) {
     EXPECT_EQ(st.error().path, path("x.exe"));
     EXPECT_SAME_BYTES(read("x.exe"), before);
 
-    // The third field write fails: Text1 and Text2 are in, the rest is not.
-    io::FaultInjector::failAt(io::Op::Write, 3, EIO);
-    st = Save(session);
-    ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().kind, ErrorKind::Other);
-    EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(0, {kNew[0], kNew[1]}));
-
-    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
-    st = Save(session);
-    ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().kind, ErrorKind::DiskFull);
+    io::FaultInjector::reset();
+    ASSERT_TRUE(Save(session).ok());
+    const std::uint64_t writes = io::FaultInjector::calls(io::Op::Write);
+    ASSERT_EQ(writes, 7u);  // five fields, two names
+    // Whichever write fails, the ones made before it are put back.
+    for (std::uint64_t n = 1; n <= writes; ++n) {
+        for (const int err : {EIO, ENOSPC}) {
+            SCOPED_TRACE("write " + std::to_string(n) + " failing with " + std::to_string(err));
+            write("x.exe", before);
+            io::FaultInjector::reset();
+            io::FaultInjector::failAt(io::Op::Write, n, err);
+            st = Save(session);
+            ASSERT_FALSE(st.ok());
+            EXPECT_EQ(st.error().kind, err == ENOSPC ? ErrorKind::DiskFull : ErrorKind::Other);
+            EXPECT_EQ(st.error().path, path("x.exe"));
+            EXPECT_SAME_BYTES(read("x.exe"), before);
+        }
+    }
 
     // The writes reach the disk before the save reports success.
     io::FaultInjector::failAt(io::Op::Sync, 1, EIO);
@@ -411,6 +422,43 @@ TEST_F(SaveAsTest, AnswerYesKeepsTheWholeFile) {
     EXPECT_SAME_BYTES(read("old.exe"), withArchive);
     EXPECT_EQ(session.exe.file, path("new.exe"));
     EXPECT_TRUE(session.exe.HasArchive);
+}
+
+// The old file cut by another program after it was opened: the copy is
+// refused, never made of what is left, and the new name stays as it was.
+TEST_F(SaveAsTest, AFileCutSinceItWasOpenedIsNotCopied) {
+    const std::string target = path("new.exe");
+    const struct {
+        const char* name;
+        ArchiveAnswer answer;
+        std::uint64_t length;
+    } cases[] = {
+        {"with its archive, the archive cut off", ArchiveAnswer::Keep, exeLength},
+        {"with its archive, cut inside the executable", ArchiveAnswer::Keep, exe.size() / 2},
+        {"without its archive, cut inside the executable", ArchiveAnswer::Drop, exe.size() / 2},
+    };
+    const Session before = session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session = before;
+        write("old.exe", withArchive);
+        write("new.exe", "an older file");
+        io::FaultInjector::reset();
+        // As the copy opens the old file.
+        io::FaultInjector::atCall(io::Op::Open, 1, [&] {
+            std::filesystem::resize_file(test::FsPath(source), c.length);
+        });
+        SaveAsResult r = SaveAs(session, target, answer(c.answer));
+        if (r.copy.ok()) {
+            ADD_FAILURE() << "copied what was left of it";
+            continue;
+        }
+        EXPECT_TRUE(io::IsShortened(r.copy.error())) << r.copy.error().describe();
+        EXPECT_EQ(r.copy.error().path, source);
+        EXPECT_SAME_BYTES(read("new.exe"), "an older file");
+        EXPECT_EQ(session.exe, before.exe);
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "new.exe", "old.exe"}));
+    }
 }
 
 TEST_F(SaveAsTest, SameFileAsksNothingAndSaves) {
