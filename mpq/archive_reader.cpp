@@ -164,6 +164,10 @@ Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) 
     auto head = ReadArchiveHead(path, start);
     if (!head) return head;
     ArchiveReport& report = *head;
+    if (auto why = UnreadableHeader(report.header, report.length)) {
+        report.failure = "the archive cannot be read: " + *why;
+        return head;
+    }
 
     // An archive at the start of the file is the library's first candidate;
     // anywhere else the library's own search may stop short of it.

@@ -171,6 +171,42 @@ TEST_F(RealArchive, ArchiveBehindALaterFormatArchiveIsTheOneImported) {
     EXPECT_EQ(list(exe), list(later));
 }
 
+TEST_F(RealArchive, HeaderThatWouldCrashTheLibraryIsReportedAsUnreadable) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    struct Case {
+        const char* name;
+        std::size_t at;
+        char value;
+        const char* reason;
+    } cases[] = {
+        {"SectorShift", 14, 23, "its sector-size shift is 23"},
+        {"BlockCount", 31, '\xFF', "its block table of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string archive = read("maps.mpq");
+        archive[c.at] = c.value;
+        const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + archive);
+        for (bool json : {false, true}) {
+            SCOPED_TRACE(json);
+            std::vector<std::string> args{"archive", exe};
+            if (json) args.insert(args.begin(), "--json");
+            auto o = run(args);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_NE(o.err.find(": the archive cannot be read: " + std::string(c.reason)),
+                      std::string::npos)
+                << o.err;
+            if (json) {
+                EXPECT_TRUE(o.json()["files"].is_null());
+                EXPECT_EQ(o.json()["start"], 4096);
+            } else {
+                EXPECT_NE(o.out.find("Header:   format version 0"), std::string::npos) << o.out;
+            }
+        }
+    }
+}
+
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));

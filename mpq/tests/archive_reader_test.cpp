@@ -1,6 +1,7 @@
 #include "mpq/archive_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,20 @@ std::string UserDataHeader(std::uint32_t offset) {
         for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return h;
 }
+
+// bytes with the little-endian number value, of width bytes, put at offset.
+std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The header fields of the recognised format, by their offsets.
+constexpr std::size_t kSectorShiftAt = 14;
+constexpr std::size_t kHashPosAt = 16;
+constexpr std::size_t kBlockPosAt = 20;
+constexpr std::size_t kHashCountAt = 24;
+constexpr std::size_t kBlockCountAt = 28;
 
 class ArchiveReader : public corvatel::test::TempDir {
 protected:
@@ -178,10 +193,16 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
         std::string archive;
         std::optional<std::uint32_t> declared;
         bool complete;
+        const char* failure;
     } cases[] = {
-        {"CutShort", whole.substr(0, 100), static_cast<std::uint32_t>(whole.size()), false},
-        {"SignatureThenJunk", signature + std::string(300, '\x07'), 0x07070707u, false},
-        {"SignatureOnly", signature, std::nullopt, false},
+        // Tables that cannot fit in the bytes present never reach the library.
+        {"CutShort", whole.substr(0, 100), static_cast<std::uint32_t>(whole.size()), false,
+         "the archive cannot be read: its hash table of 8 entries (128 bytes) cannot fit in the "
+         "100 bytes"},
+        {"SignatureThenJunk", signature + std::string(300, '\x07'), 0x07070707u, false,
+         "the archive cannot be read: its hash table of 117901063 entries"},
+        {"SignatureOnly", signature, std::nullopt, false,
+         "the archive library cannot open the archive: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +210,7 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
             const std::string exe = write("game.exe", before + c.archive);
             ArchiveReport r = readAt(exe, before.size());
             EXPECT_FALSE(r.files);
-            EXPECT_NE(r.failure.find("the archive library cannot open the archive: "),
-                      std::string::npos)
-                << r.failure;
+            EXPECT_EQ(r.failure.substr(0, std::strlen(c.failure)), c.failure);
             EXPECT_EQ(r.length, c.archive.size());
             EXPECT_EQ(r.header.headerSize, 32u);
             EXPECT_EQ(r.header.declaredSize, c.declared);
@@ -199,6 +218,83 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
         }
     }
     EXPECT_FALSE(ReadArchive(path("missing.exe"), 0));
+}
+
+TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead) {
+    const std::string whole = read("maps.mpq");
+    struct Field {
+        std::size_t at;
+        std::uint64_t value;
+        int width;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        const char* reason;
+    } cases[] = {
+        {"SectorShift23", {{kSectorShiftAt, 23, 2}}, "sector-size shift is 23"},
+        {"SectorShift31", {{kSectorShiftAt, 31, 2}}, "sector-size shift is 31"},
+        {"SectorShift55", {{kSectorShiftAt, 55, 2}}, "sector-size shift is 55"},
+        {"BlockTableEverywhere",
+         {{kBlockPosAt, 0xFFFFFFFF, 4}, {kBlockCountAt, 0xFFFFFFFF, 4}},
+         "block table of 4294967295 entries"},
+        {"BlockCountHuge", {{kBlockCountAt, 0xFFFFFFFF, 4}}, "block table of 4294967295 entries"},
+        {"HashCountHuge", {{kHashCountAt, 0xFFFFFFFF, 4}}, "hash table of 4294967295 entries"},
+        {"HashCountPastTheArchive",
+         {{kHashCountAt, whole.size() / 16 + 1, 4}},
+         "bytes) cannot fit in the"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string crafted = whole;
+        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
+        for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {
+            SCOPED_TRACE(head);
+            const std::string exe = write("game.exe", ExeBuilder(head).bytes() + crafted);
+            ArchiveReport r = readAt(exe, head);
+            EXPECT_FALSE(r.files);
+            EXPECT_NE(r.failure.find("the archive cannot be read: "), std::string::npos)
+                << r.failure;
+            EXPECT_NE(r.failure.find(c.reason), std::string::npos) << r.failure;
+            EXPECT_EQ(r.header.declaredSize, whole.size());
+        }
+    }
+}
+
+TEST_F(ArchiveReader, OddHeadersTheLibraryCopesWithStillList) {
+    const std::string whole = read("maps.mpq");
+    const auto header = corvatel::ReadArchiveHeader(whole);
+    ASSERT_TRUE(header.blockTableSize);
+    struct Field {
+        std::size_t at;
+        std::uint64_t value;
+        int width;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+    } cases[] = {
+        // Only the shift's low five bits count: 32 is 0, 35 is 3.
+        {"SectorShift32", {{kSectorShiftAt, 32, 2}}},
+        {"SectorShift35", {{kSectorShiftAt, 35, 2}}},
+        {"DeclaredSizeZero", {{8, 0, 4}}},
+        {"DeclaredSizeSmall", {{8, 64, 4}}},
+        // A block table said to run past the end, as much as the archive holds.
+        {"BlockCountPastTheEnd", {{kBlockCountAt, whole.size() / 16, 4}}},
+        {"HashCountAsLargeAsTheArchive", {{kHashCountAt, whole.size() / 16, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string crafted = whole;
+        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
+        write("crafted.mpq", crafted);
+        const auto expected = smpq->list(path("crafted.mpq"));
+        ASSERT_FALSE(expected.empty()) << "the library does not open it";
+        const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + crafted);
+        ArchiveReport r = readAt(exe, 4096);
+        ASSERT_TRUE(r.files) << r.failure;
+        EXPECT_EQ(Names(r), expected);
+    }
 }
 
 }  // namespace
