@@ -319,8 +319,9 @@ TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
               "File:     " + exe + "\nArchive:  from offset 2048, 500 bytes\n" +
                   "Header:   format version " + std::to_string(format) +
                   ", header size 32, declared size 3008 (larger than the 500 bytes present)\n");
+    // Its "tables" could not fit in the bytes present: the library is not asked.
     EXPECT_THAT(o.err,
-                HasSubstr("corvatel: " + exe + ": the archive library cannot open the archive: "));
+                HasSubstr("corvatel: " + exe + ": the archive cannot be read: its hash table"));
 
     o = run({"--json", "archive", exe});
     EXPECT_EQ(o.status, 1);
@@ -332,7 +333,7 @@ TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
     EXPECT_EQ(doc["declaredSize"], 3008);
     EXPECT_EQ(doc["complete"], false);
     EXPECT_EQ(doc["files"], nullptr);
-    EXPECT_THAT(doc["error"].get<std::string>(), HasSubstr("StormLib error"));
+    EXPECT_THAT(doc["error"].get<std::string>(), HasSubstr("cannot fit in the 500 bytes"));
 }
 
 TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {
