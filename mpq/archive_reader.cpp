@@ -158,32 +158,49 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
     return files;
 }
 
-}  // namespace
-
-Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) {
-    auto head = ReadArchiveHead(path, start);
-    if (!head) return head;
-    ArchiveReport& report = *head;
+// Opens the archive of report (as ReadArchiveHead read it) with the library,
+// after checking that its header is safe to hand over. False, with
+// report.failure saying why, when it cannot be opened.
+Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive& archive) {
     if (auto why = UnreadableHeader(report.header, report.length)) {
-        report.failure = "the archive cannot be read: " + *why;
-        return head;
+        report.failure =
+            "the archive cannot be read: " + *why + "; the archive library is not given it";
+        return false;
     }
-
+    const std::uint64_t start = report.start;
     // An archive at the start of the file is the library's first candidate;
     // anywhere else the library's own search may stop short of it.
-    Archive archive;
     bool opened = start < kLibrarySearchEnd && OpenBySearch(path, start, archive);
     if (!opened && start > 0) {
         auto copy = OpenCopy(path, start, report.length, archive);
         if (!copy) return copy.error();
         opened = *copy;
     }
-    if (!opened) {
-        report.failure = LibraryReason(GetLastError());
-        return head;
-    }
-    report.files = ListFiles(archive);
+    if (!opened) report.failure = LibraryReason(GetLastError());
+    return opened;
+}
+
+}  // namespace
+
+Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) {
+    auto head = ReadArchiveHead(path, start);
+    if (!head) return head;
+    Archive archive;
+    auto opened = OpenArchive(path, *head, archive);
+    if (!opened) return opened.error();
+    if (*opened) head->files = ListFiles(archive);
     return head;
+}
+
+Result<LibraryOpen> TryOpenArchive(const std::string& path, std::uint64_t start) {
+    auto head = ReadArchiveHead(path, start);
+    if (!head) return head.error();
+    Archive archive;
+    auto opened = OpenArchive(path, *head, archive);
+    if (!opened) return opened.error();
+    LibraryOpen result{head->length, std::nullopt};
+    if (!*opened) result.failure = head->failure;
+    return result;
 }
 
 }  // namespace corvatel::mpq

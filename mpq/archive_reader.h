@@ -37,4 +37,15 @@ struct ArchiveReport {
 // core's ExeLength). An error only when the file itself cannot be read.
 Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start);
 
+// Whether the archive library can open the archive that starts at offset
+// start of the file at path, without listing it: what Remove would cut and
+// what Import would copy.
+struct LibraryOpen {
+    std::uint64_t length = 0;  // the bytes from start to the end of the file
+    // Why the library cannot open it, as ArchiveReport::failure says it; none
+    // when it can, and in a build without the library, which cannot tell.
+    std::optional<std::string> failure;
+};
+Result<LibraryOpen> TryOpenArchive(const std::string& path, std::uint64_t start);
+
 }  // namespace corvatel::mpq

@@ -207,6 +207,102 @@ TEST_F(RealArchive, HeaderThatWouldCrashTheLibraryIsReportedAsUnreadable) {
     }
 }
 
+TEST_F(RealArchive, RemoveSaysWhatItCutsAndWhetherTheLibraryOpensAnArchiveThere) {
+    write("readme.txt", "the files of a map\n");
+    const std::string archive = read(makeArchive("maps.mpq", {"readme.txt"}));
+    // A signature inside the program's own bytes comes before the archive.
+    std::string program = ExeBuilder(4096).bytes();
+    program.replace(1024, 8, std::string("MPQ\x1A\x20\0\0\0", 8));
+    struct Case {
+        const char* name;
+        std::string program;
+        std::uint64_t cutAt;
+        bool libraryOpens;
+    } cases[] = {
+        {"AppendedArchive", ExeBuilder(4096).bytes(), 4096, true},
+        {"StraySignatureInTheProgram", program, 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.program + archive;
+        const std::string cut = "The file is cut at offset " + std::to_string(c.cutAt) + ": the " +
+                                std::to_string(bytes.size() - c.cutAt) +
+                                " bytes from there to its end are removed.";
+        // The line after it, when the library cannot open an archive there.
+        const std::string cannot = cut + (c.libraryOpens ? "" : "\n");
+        const auto saysLibrary = [](const std::string& text) {
+            return text.find("archive library") != std::string::npos;
+        };
+
+        const std::string exe = write("game.exe", bytes);
+        terminal = {};
+        terminal.isInteractive = true;
+        terminal.answers = {"n"};
+        EXPECT_EQ(run({"remove", exe}).status, 1);
+        ASSERT_EQ(terminal.questions.size(), 1u);
+        EXPECT_NE(terminal.questions[0].find("this file?\n" + cut), std::string::npos)
+            << terminal.questions[0];
+        const std::string asked = terminal.questions[0];
+        ASSERT_NE(asked.find(cannot), std::string::npos) << asked;
+        EXPECT_EQ(saysLibrary(asked.substr(asked.find(cannot))), !c.libraryOpens) << asked;
+
+        auto o = run({"remove", "--yes", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), bytes.substr(0, c.cutAt));
+        const std::string said = "corvatel: " + exe + ": " + cut + "\n";
+        ASSERT_EQ(o.err.substr(0, said.size()), said);
+        EXPECT_EQ(o.err.substr(said.size()).starts_with("corvatel: " + exe + ": The archive "),
+                  !c.libraryOpens)
+            << o.err;
+        EXPECT_EQ(saysLibrary(o.err.substr(said.size())), !c.libraryOpens) << o.err;
+
+        write("game.exe", bytes);
+        o = run({"--json", "remove", "--yes", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["exeLength"], c.cutAt);
+        EXPECT_EQ(o.json()["archiveLength"], bytes.size() - c.cutAt);
+        EXPECT_EQ(o.json()["libraryError"].is_null(), c.libraryOpens) << o.out;
+    }
+}
+
+TEST_F(RealArchive, ImportWarnsWhenTheLibraryCannotOpenTheSource) {
+    write("readme.txt", "the files of a map\n");
+    const std::string archive = read(makeArchive("maps.mpq", {"readme.txt"}));
+    const auto outside = [&](std::size_t at) {
+        std::string a = archive;
+        a.replace(at, 4, std::string("\xF0\xFF\xFF\x7F", 4));  // far past the archive's end
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        bool warned;
+    } cases[] = {
+        {"Sound", archive, false},
+        {"HashTableOutside", outside(16), true},
+        {"BlockTableOutside", outside(20), true},
+        {"SignatureOnly", std::string("MPQ\x1A\x20\0\0\0", 8), true},
+    };
+    const std::string head = ExeBuilder(4096).bytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = write("source.mpq", c.source);
+        const std::string exe = write("game.exe", head);
+        auto o = run({"import", exe, source});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), head + c.source);
+        EXPECT_EQ(o.out, "\"" + source + "\" was imported into \"" + exe + "\" successfully.\n");
+        const std::string warning =
+            "corvatel: warning: " + source + ": the archive library cannot open the archive: ";
+        EXPECT_EQ(o.err.find(warning) != std::string::npos, c.warned) << o.err;
+        if (c.warned) {
+            EXPECT_NE(o.err.find("(StormLib error "), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find("; the archive is imported as it is\n"), std::string::npos)
+                << o.err;
+        }
+    }
+}
+
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));

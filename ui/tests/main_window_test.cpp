@@ -128,7 +128,12 @@ class MainWindowTest : public QObject {
         if (!window->isVisible()) return "closed";
         if (questions->dialogs.size() > asked)
             return questions->dialogs[asked].save ? "save dialog" : "open dialog";
-        if (questions->messages.size() > told) return questions->messages[told].text;
+        if (questions->messages.size() > told) {
+            // Remove's question, whatever it then says of the cut.
+            const QString& text = questions->messages[told].text;
+            const QString remove = messages::ConfirmRemove().text;
+            return text.startsWith(remove) ? remove : text;
+        }
         return "nothing";
     }
     // Scripts the answer the expected outcome asks for: a cancelled dialog or
@@ -850,9 +855,13 @@ private slots:
 
         questions->chooseFile(path("StarCraft.mpq"));
         QTest::mouseClick(button(2), Qt::LeftButton);
-        QCOMPARE(questions->texts().back(), "\"" + path("StarCraft.mpq") +
-                                                "\" was imported into \"" + path("StarCraft.exe") +
-                                                "\" successfully.");
+        // The synthetic archive has no tables: the archive library's warning
+        // follows the success.
+        const auto told = questions->texts();
+        QCOMPARE(told.at(told.size() - 2), "\"" + path("StarCraft.mpq") +
+                                               "\" was imported into \"" + path("StarCraft.exe") +
+                                               "\" successfully.");
+        QVERIFY(told.back().startsWith("\"" + path("StarCraft.mpq") + "\": the archive "));
         VERIFY_SAME_BYTES(read("StarCraft.exe"), original);
         QVERIFY(!button(2)->isEnabled());
         QVERIFY(button(3)->isEnabled());
