@@ -20,7 +20,9 @@ Result<ArchiveReport> ReadArchiveHead(const std::string& path, std::uint64_t sta
     auto got = file->readAt(start, std::span<char>(head.data(), want));
     if (!got) return got.error();
     report.header = ReadArchiveHeader(std::string_view(head.data(), *got));
-    report.complete = DeclaredSizeFits(report.header, report.length);
+    const auto tablesEnd = TablesEnd(report.header);
+    report.complete = DeclaredSizeFits(report.header, report.length) && tablesEnd &&
+                      *report.header.declaredSize >= *tablesEnd && *report.header.declaredSize > 0;
     return report;
 }
 

@@ -150,11 +150,13 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
             continue;
         files.push_back({name, found.dwFileSize, found.dwCompSize,
                          (found.dwFileFlags & MPQ_FILE_COMPRESS_MASK) != 0,
-                         (found.dwFileFlags & MPQ_FILE_ENCRYPTED) != 0});
+                         (found.dwFileFlags & MPQ_FILE_ENCRYPTED) != 0,
+                         static_cast<std::uint16_t>(found.lcLocale)});
     } while (SFileFindNextFile(find, &found));
     SFileFindClose(find);
-    std::sort(files.begin(), files.end(),
-              [](const ArchiveFile& a, const ArchiveFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(), [](const ArchiveFile& a, const ArchiveFile& b) {
+        return a.name != b.name ? a.name < b.name : a.locale < b.locale;
+    });
     return files;
 }
 
@@ -188,7 +190,10 @@ Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) 
     Archive archive;
     auto opened = OpenArchive(path, *head, archive);
     if (!opened) return opened.error();
-    if (*opened) head->files = ListFiles(archive);
+    if (*opened) {
+        head->files = ListFiles(archive);
+        head->listfile = SFileHasFile(archive.get(), LISTFILE_NAME);
+    }
     return head;
 }
 

@@ -303,6 +303,62 @@ TEST_F(RealArchive, ImportWarnsWhenTheLibraryCannotOpenTheSource) {
     }
 }
 
+TEST_F(RealArchive, ListingSaysWhatItsSizeLocalesAndNamesAre) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    ASSERT_EQ(smpq_->run("-a -q -O 1031 maps.mpq readme.txt").status, 0);
+    const std::string archive = read("maps.mpq");
+    const std::string declared = std::to_string(archive.size());
+
+    // The same name under two locales: two entries, each with its locale.
+    auto o = run({"--json", "archive", mpq});
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.json()["files"].size(), 2u);
+    EXPECT_EQ(o.json()["files"][0]["locale"], 0);
+    EXPECT_EQ(o.json()["files"][1]["locale"], 1031);
+    EXPECT_EQ(o.json()["listfile"], true);
+    o = run({"archive", mpq});
+    EXPECT_NE(o.out.find("Files:    2\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  stored as             locale  name\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  compressed            1031    readme.txt\n"), std::string::npos)
+        << o.out;
+
+    struct Case {
+        const char* name;
+        std::string archive;
+        bool complete;
+        std::string said;  // after "declared size "
+    } cases[] = {
+        {"Whole", archive, true, declared + " (complete)"},
+        {"Zero", archive.substr(0, 8) + std::string(4, '\0') + archive.substr(12), false,
+         "0 (none: the header declares no size)"},
+        {"EndsBeforeTheTables",
+         archive.substr(0, 8) + std::string("\x40\0\0\0", 4) + archive.substr(12), false,
+         "64 (ends before the archive's tables, which end at byte " + declared + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write("crafted.mpq", c.archive);
+        o = run({"--json", "archive", file});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["complete"], c.complete);
+        o = run({"archive", file});
+        EXPECT_NE(o.out.find(", declared size " + c.said + "\n"), std::string::npos) << o.out;
+    }
+
+    // Without a listfile the names are the library's placeholders.
+    const std::string bare = smpq_->makeWithoutListfile("bare.mpq", {"readme.txt"});
+    ASSERT_FALSE(bare.empty());
+    o = run({"--json", "archive", bare});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.json()["listfile"], false);
+    o = run({"archive", bare});
+    EXPECT_NE(o.out.find(
+                  "Files:    1 (no listfile: the names are the archive library's placeholders)\n"),
+              std::string::npos)
+        << o.out;
+}
+
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));

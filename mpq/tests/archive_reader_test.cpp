@@ -297,5 +297,59 @@ TEST_F(ArchiveReader, OddHeadersTheLibraryCopesWithStillList) {
     }
 }
 
+TEST_F(ArchiveReader, CompleteWhenTheDeclaredSizeCoversTheTablesAndIsPresent) {
+    const std::string whole = read("maps.mpq");
+    const auto size = static_cast<std::uint32_t>(whole.size());
+    struct Case {
+        const char* name;
+        std::uint32_t declared;
+        std::string after;  // bytes behind the archive
+        bool complete;
+    } cases[] = {
+        {"Exact", size, "", true},
+        {"MoreBytesBehind", size, std::string(700, '\0'), true},
+        {"Zero", 0, "", false},
+        {"EndsBeforeTheTables", 64, "", false},
+        {"OneShortOfTheTables", size - 1, "", false},
+        {"PastTheBytesPresent", size + 1, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", ExeBuilder(1024).bytes() +
+                                                      Patched(whole, 8, c.declared, 4) + c.after);
+        ArchiveReport r = readAt(exe, 1024);
+        EXPECT_EQ(r.header.declaredSize, c.declared);
+        EXPECT_EQ(r.complete, c.complete);
+        // Harmless to the library: it lists the archive all the same.
+        ASSERT_TRUE(r.files) << r.failure;
+        EXPECT_EQ(Names(r), smpq->list(archive));
+    }
+}
+
+TEST_F(ArchiveReader, EachLocaleOfANameIsListedWithIt) {
+    for (const char* locale : {"1033", "1031"})
+        ASSERT_EQ(smpq->run("-a -q -O " + std::string(locale) + " maps.mpq readme.txt").status, 0);
+    ArchiveReport r = readAt(archive, 0);
+    ASSERT_TRUE(r.files) << r.failure;
+    std::vector<std::pair<std::string, std::uint16_t>> readmes;
+    for (const auto& f : *r.files)
+        if (f.name == "readme.txt") readmes.emplace_back(f.name, f.locale);
+    EXPECT_EQ(readmes, (std::vector<std::pair<std::string, std::uint16_t>>{{"readme.txt", 0},
+                                                                           {"readme.txt", 1031},
+                                                                           {"readme.txt", 1033}}));
+    EXPECT_TRUE(r.listfile);
+}
+
+TEST_F(ArchiveReader, WithoutAListfileTheNamesAreTheLibrarysPlaceholders) {
+    const std::string bare = smpq->makeWithoutListfile("bare.mpq", {"readme.txt", "units.dat"});
+    ASSERT_FALSE(bare.empty());
+    ArchiveReport r = readAt(bare, 0);
+    ASSERT_TRUE(r.files) << r.failure;
+    EXPECT_FALSE(r.listfile);
+    ASSERT_EQ(r.files->size(), 2u);
+    for (const auto& f : *r.files) EXPECT_EQ(f.name.substr(0, 4), "File") << f.name;
+    EXPECT_TRUE(readAt(archive, 0).listfile);
+}
+
 }  // namespace
 }  // namespace corvatel::mpq
