@@ -10,6 +10,7 @@
 #include "cli/text.h"
 #include "core/archive.h"
 #include "core/archive_header.h"
+#include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 
 namespace corvatel::cli {
@@ -62,9 +63,10 @@ std::string StoredAs(const mpq::ArchiveFile& f) {
 void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r) {
     out << "File:     " << PathText(file) << '\n'
         << "Archive:  from offset " << r.start << ", " << r.length
-        << (r.length == 1 ? " byte\n" : " bytes\n") << "Header:   format version "
-        << Field(r.header.format) << ", header size " << Field(r.header.headerSize)
-        << ", declared size " << Field(r.header.declaredSize);
+        << (r.length == 1 ? " byte\n" : " bytes\n");
+    if (auto beyond = mpq::BeyondLibrarySearchText(r.start)) out << "          " << *beyond << '\n';
+    out << "Header:   format version " << Field(r.header.format) << ", header size "
+        << Field(r.header.headerSize) << ", declared size " << Field(r.header.declaredSize);
     const auto declared = r.header.declaredSize;
     const auto tablesEnd = TablesEnd(r.header);
     if (r.complete)

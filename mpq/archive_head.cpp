@@ -26,6 +26,13 @@ Result<ArchiveReport> ReadArchiveHead(const std::string& path, std::uint64_t sta
     return report;
 }
 
+std::optional<std::string> BeyondLibrarySearchText(std::uint64_t start) {
+    if (start < kLibrarySearchEnd) return std::nullopt;
+    return "The archive starts " + std::to_string(start) +
+           " bytes into the file, past the first 128 MiB, where the archive library's own "
+           "search stops: a loader that uses that search will not find this archive.";
+}
+
 std::optional<std::string> UnreadableHeader(const ArchiveHeader& header, std::uint64_t present) {
     // The library shifts 512 left in 32 bits, where only the shift's low five
     // bits count: from 23 on the sector size is 0.

@@ -20,11 +20,10 @@ namespace corvatel::mpq {
 namespace {
 
 // The library looks for an archive header only in the first 128 MiB of a
-// file, at every multiple of 512, and takes the first header it meets: a
-// header of a later format or a user-data header (which points further on)
-// before the core's archive, or an archive beyond that limit, gives it
-// another archive or none.
-constexpr std::uint64_t kLibrarySearchEnd = 0x08000000;
+// file (kLibrarySearchEnd), at every multiple of 512, and takes the first
+// header it meets: a header of a later format or a user-data header (which
+// points further on) before the core's archive, or an archive beyond that
+// limit, gives it another archive or none.
 
 // Archive files that hold the archive's own bookkeeping, not content.
 constexpr std::array<std::string_view, 4> kInternalNames{LISTFILE_NAME, ATTRIBUTES_NAME,

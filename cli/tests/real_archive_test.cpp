@@ -1,5 +1,6 @@
 // The archive commands on real archives, made and read by StormLib's smpq.
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -357,6 +358,43 @@ TEST_F(RealArchive, ListingSaysWhatItsSizeLocalesAndNamesAre) {
                   "Files:    1 (no listfile: the names are the archive library's placeholders)\n"),
               std::string::npos)
         << o.out;
+}
+
+TEST_F(RealArchive, AnArchiveBeyondTheLibrarysSearchIsSaidToBeSo) {
+    write("readme.txt", "the files of a map\n");
+    const std::string archive = read(makeArchive("maps.mpq", {"readme.txt"}));
+    constexpr std::uint64_t kMiB128 = std::uint64_t{128} << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t start;
+        bool beyond;
+    } cases[] = {
+        {"LastOffsetSearched", kMiB128 - 512, false},
+        {"FirstOffsetNotSearched", kMiB128, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program's bytes are a hole, so the file takes little room.
+        const std::string exe = write("game.exe", "MZ");
+        std::filesystem::resize_file(exe, c.start);
+        {
+            std::ofstream out(exe, std::ios::binary | std::ios::app);
+            out << archive;
+        }
+        const std::string line = "          The archive starts " + std::to_string(c.start) +
+                                 " bytes into the file, past the first 128 MiB, where the archive "
+                                 "library's own search stops: a loader that uses that search will "
+                                 "not find this archive.\n";
+        for (const char* command : {"info", "archive"}) {
+            SCOPED_TRACE(command);
+            auto o = run({command, exe});
+            EXPECT_EQ(o.status, 0) << o.err;
+            const std::string at = "Archive:  from offset " + std::to_string(c.start);
+            ASSERT_NE(o.out.find(at), std::string::npos) << o.out;
+            EXPECT_EQ(o.out.find(line) != std::string::npos, c.beyond) << o.out;
+        }
+        EXPECT_EQ(smpq_->list(exe).empty(), c.beyond);
+    }
 }
 
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
