@@ -12,6 +12,7 @@
 #include "core/archive.h"
 #include "core/archive_header.h"
 #include "core/file_io.h"
+#include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 
 namespace corvatel::cli {
@@ -54,15 +55,11 @@ int CheckSource(Context& ctx, const std::string& source) {
     auto found = FindArchive(source);
     if (!found) return Fail(ctx, found.error());
     if (!found->hasArchive) return Fail(ctx, source, NoArchiveMessage(found->later));
-    auto file = io::File::open(source, io::Mode::Read);
-    if (!file) return Fail(ctx, file.error());
-    auto size = file->size();
-    if (!size) return Fail(ctx, size.error());
-    std::array<char, kArchiveHeaderSize> head{};
-    auto got = file->readAt(found->start, head);
-    if (!got) return Fail(ctx, got.error());
-    const ArchiveHeader header = ReadArchiveHeader(std::string_view(head.data(), *got));
-    const std::uint64_t present = *size - found->start;
+    // The header behind a user-data header in front of it.
+    auto head = mpq::ReadArchiveHead(source, found->start);
+    if (!head) return Fail(ctx, head.error());
+    const ArchiveHeader& header = head->header;
+    const std::uint64_t present = head->length - (head->headerAt - head->start);
     if (header.declaredSize && *header.declaredSize > present)
         Warn(ctx, source,
              "the archive's header declares " + std::to_string(*header.declaredSize) +

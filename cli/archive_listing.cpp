@@ -41,6 +41,10 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                 {"format", OrNull(r.header.format)},
                 {"headerSize", OrNull(r.header.headerSize)},
                 {"declaredSize", OrNull(r.header.declaredSize)},
+                {"userData", r.userData ? Json{{"offset", r.userData->offset},
+                                               {"size", r.userData->size},
+                                               {"headerOffset", r.headerAt}}
+                                        : Json(nullptr)},
                 {"complete", r.complete},
                 {"files", files},
                 {"listfile", r.files ? Json(r.listfile) : Json(nullptr)}};
@@ -65,6 +69,9 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
         << "Archive:  from offset " << r.start << ", " << r.length
         << (r.length == 1 ? " byte\n" : " bytes\n");
     if (auto beyond = mpq::BeyondLibrarySearchText(r.start)) out << "          " << *beyond << '\n';
+    if (r.userData)
+        out << "User data: a header of its own at offset " << r.start << ", " << r.userData->size
+            << " bytes of user data, the archive header at offset " << r.headerAt << '\n';
     out << "Header:   format version " << Field(r.header.format) << ", header size "
         << Field(r.header.headerSize) << ", declared size " << Field(r.header.declaredSize);
     const auto declared = r.header.declaredSize;

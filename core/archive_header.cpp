@@ -7,6 +7,7 @@ namespace corvatel {
 namespace {
 
 constexpr char kLaterSignature[4] = {'M', 'P', 'Q', '\x1A'};
+constexpr char kUserDataSignature[4] = {'M', 'P', 'Q', '\x1B'};
 
 std::uint32_t Le32(const char* p) {
     std::uint32_t v = 0;
@@ -45,6 +46,11 @@ std::optional<std::uint64_t> TablesEnd(const ArchiveHeader& header) {
     const std::uint64_t blockEnd =
         std::uint64_t{*header.blockTablePos} + *header.blockTableSize * kTableEntrySize;
     return std::max(hashEnd, blockEnd);
+}
+
+std::optional<UserDataHeader> UserDataAt(const char* p, std::uint64_t offset) {
+    if (std::memcmp(p, kUserDataSignature, sizeof kUserDataSignature) != 0) return std::nullopt;
+    return UserDataHeader{offset, Le32(p + 4), offset + Le32(p + 8)};
 }
 
 std::optional<LaterFormat> LaterFormatAt(const char* p, std::uint64_t offset) {

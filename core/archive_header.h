@@ -53,6 +53,22 @@ struct LaterFormat {
     bool operator==(const LaterFormat&) const = default;
 };
 
+// A user-data header ("MPQ" 1B) at offset: user data of its own, and the
+// offset of the archive header it belongs to. An archive whose header it
+// points to starts with it.
+struct UserDataHeader {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;      // the bytes of user data
+    std::uint64_t headerAt = 0;  // where the archive header lies in the file
+
+    bool operator==(const UserDataHeader&) const = default;
+};
+// The bytes a user-data header is read from.
+inline constexpr std::size_t kUserDataBytes = 12;
+// The user-data header whose first kUserDataBytes bytes are at bytes, if
+// they hold one; offset is where they lie in the file.
+std::optional<UserDataHeader> UserDataAt(const char* bytes, std::uint64_t offset);
+
 // The bytes a later-format header is told by: through its format version.
 inline constexpr std::size_t kLaterFormatBytes = 16;
 

@@ -65,8 +65,9 @@ std::string LibraryReason(DWORD err) {
 }
 
 // Opens path with the library's own search, and keeps what it opened only
-// when that is the archive starting at start.
-bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive) {
+// when that is the archive starting at start, its header at headerAt.
+bool OpenBySearch(const std::string& path, std::uint64_t start, std::uint64_t headerAt,
+                  Archive& archive) {
     DWORD flags = MPQ_OPEN_READ_ONLY;
     if (start == 0) flags |= MPQ_OPEN_NO_HEADER_SEARCH;
     if (!SFileOpenArchive(path.c_str(), 0, flags, archive.out())) {
@@ -75,7 +76,7 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive
     }
     ULONGLONG at = ~0ull;
     if (SFileGetFileInfo(archive.get(), SFileMpqHeaderOffset, &at, sizeof at, nullptr) &&
-        at == start)
+        at == headerAt)
         return true;
     archive.close();
     return false;
@@ -163,7 +164,8 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
 // after checking that its header is safe to hand over. False, with
 // report.failure saying why, when it cannot be opened.
 Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive& archive) {
-    if (auto why = UnreadableHeader(report.header, report.length)) {
+    if (auto why =
+            UnreadableHeader(report.header, report.length - (report.headerAt - report.start))) {
         report.failure =
             "the archive cannot be read: " + *why + "; the archive library is not given it";
         return false;
@@ -171,7 +173,7 @@ Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive
     const std::uint64_t start = report.start;
     // An archive at the start of the file is the library's first candidate;
     // anywhere else the library's own search may stop short of it.
-    bool opened = start < kLibrarySearchEnd && OpenBySearch(path, start, archive);
+    bool opened = start < kLibrarySearchEnd && OpenBySearch(path, start, report.headerAt, archive);
     if (!opened && start > 0) {
         auto copy = OpenCopy(path, start, report.length, archive);
         if (!copy) return copy.error();

@@ -27,6 +27,10 @@ struct ArchiveFile {
 struct ArchiveReport {
     std::uint64_t start = 0;   // where the archive starts in the file
     std::uint64_t length = 0;  // the bytes from there to the end of the file
+    // A user-data header at start that points to the archive header: the
+    // archive starts with it, and its header lies at headerAt.
+    std::optional<UserDataHeader> userData;
+    std::uint64_t headerAt = 0;  // where the archive header lies in the file
     ArchiveHeader header;
     // The whole archive is present: the header's declared size covers the
     // archive's tables and fits in length.

@@ -397,6 +397,56 @@ TEST_F(RealArchive, AnArchiveBeyondTheLibrarysSearchIsSaidToBeSo) {
     }
 }
 
+TEST_F(RealArchive, AUserDataHeaderInFrontBelongsToTheArchive) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    const std::string archive = read("maps.mpq");
+    // "MPQ" 1B, 200 bytes of user data, the archive header 512 bytes on.
+    std::string userData("MPQ\x1B\xC8\0\0\0\0\x02\0\0\x10\0\0\0", 16);
+    userData += std::string(200, 'u');
+    userData.resize(512, '\0');
+    for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(head);
+        const std::string program = ExeBuilder(head).bytes();
+        const std::string exe = write("game.exe", program + userData + archive);
+        EXPECT_EQ(smpq_->list(exe), list(mpq)) << "the library does not follow the header";
+
+        auto o = run({"--json", "archive", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        auto doc = o.json();
+        EXPECT_EQ(doc["start"], head);
+        EXPECT_EQ(doc["length"], userData.size() + archive.size());
+        EXPECT_EQ(doc["userData"]["offset"], head);
+        EXPECT_EQ(doc["userData"]["size"], 200);
+        EXPECT_EQ(doc["userData"]["headerOffset"], head + 512);
+        EXPECT_EQ(doc["headerSize"], 32);
+        EXPECT_EQ(doc["declaredSize"], archive.size());
+        EXPECT_EQ(doc["complete"], true);
+        EXPECT_EQ(listed(doc), list(mpq));
+        o = run({"archive", exe});
+        EXPECT_NE(o.out.find("User data: a header of its own at offset " + std::to_string(head) +
+                             ", 200 bytes of user data, the archive header at offset " +
+                             std::to_string(head + 512) + "\n"),
+                  std::string::npos)
+            << o.out;
+        if (head == 0) continue;
+
+        ASSERT_EQ(run({"extract", exe, path("out.mpq")}).status, 0);
+        EXPECT_EQ(read("out.mpq"), userData + archive);
+        o = run({"remove", "--yes", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), program);
+        EXPECT_EQ(o.err, "corvatel: " + exe + ": The file is cut at offset 4096: the " +
+                             std::to_string(userData.size() + archive.size()) +
+                             " bytes from there to its end are removed.\n");
+        // Imported again, the user data comes with the archive.
+        o = run({"import", exe, path("out.mpq")});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(read("game.exe"), program + userData + archive);
+    }
+}
+
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
     write("a.txt", "alpha");
     write("b.bin", RandomBytes(CopyChunk + 3, 3));
