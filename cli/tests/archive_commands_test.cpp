@@ -23,7 +23,7 @@ protected:
     // The synthetic archive has no tables, so Import warns that the archive
     // library cannot open it (in a build with the library); err without
     // that line.
-    static std::string OtherWarnings(const std::string& err) {
+    static std::string otherWarnings(const std::string& err) {
         std::string kept;
         std::size_t from = 0;
         for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
@@ -41,7 +41,7 @@ TEST_F(ArchiveCommands, ImportExtractRemove) {
     auto o = run({"import", exe, source});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "\"" + source + "\" was imported into \"" + exe + "\" successfully.\n");
-    EXPECT_EQ(OtherWarnings(o.err), "");
+    EXPECT_EQ(otherWarnings(o.err), "");
     EXPECT_EQ(read("game.exe"), head + archive);
 
     o = run({"--json", "extract", exe, path("out.mpq")});
@@ -247,7 +247,7 @@ TEST_F(ArchiveCommands, ImportWarnsOfACutArchiveAndOfAnUnalignedExecutable) {
         auto o = run(args);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(read("game.exe"), c.result);
-        const std::string err = OtherWarnings(o.err);
+        const std::string err = otherWarnings(o.err);
         if (c.warnings.empty()) {
             EXPECT_EQ(err, "");
         } else {

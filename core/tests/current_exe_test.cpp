@@ -99,7 +99,7 @@ std::string UserData(std::uint32_t size, std::uint32_t headerOffset) {
 }
 
 TEST_F(ArchiveScanTest, AUserDataHeaderInFrontThatPointsToTheArchiveStartsIt) {
-    constexpr std::uint32_t kMiB = 1 << 20;
+    constexpr std::size_t kMiB = 1 << 20;
     struct Case {
         const char* name;
         std::string bytes;
@@ -122,7 +122,7 @@ TEST_F(ArchiveScanTest, AUserDataHeaderInFrontThatPointsToTheArchiveStartsIt) {
         // an earlier piece than the archive.
         {"InAnEarlierPiece",
          ExeBuilder(0)
-             .put(4 * kMiB - 511, UserData(200, kMiB + 512))
+             .put(4 * kMiB - 511, UserData(200, static_cast<std::uint32_t>(kMiB + 512)))
              .archiveAt(5 * kMiB, 9)
              .bytes(),
          4 * kMiB - 512},

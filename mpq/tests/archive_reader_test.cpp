@@ -53,7 +53,6 @@ std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, 
 
 // The header fields of the recognised format, by their offsets.
 constexpr std::size_t kSectorShiftAt = 14;
-constexpr std::size_t kHashPosAt = 16;
 constexpr std::size_t kBlockPosAt = 20;
 constexpr std::size_t kHashCountAt = 24;
 constexpr std::size_t kBlockCountAt = 28;
