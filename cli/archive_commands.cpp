@@ -12,6 +12,8 @@
 #include "core/archive.h"
 #include "core/archive_header.h"
 #include "core/file_io.h"
+#include "mpq/archive_head.h"
+#include "mpq/archive_reader.h"
 
 namespace corvatel::cli {
 namespace {
@@ -53,22 +55,19 @@ int CheckSource(Context& ctx, const std::string& source) {
     auto found = FindArchive(source);
     if (!found) return Fail(ctx, found.error());
     if (!found->hasArchive) return Fail(ctx, source, NoArchiveMessage(found->later));
-    auto file = io::File::open(source, io::Mode::Read);
-    if (!file) return Fail(ctx, file.error());
-    auto size = file->size();
-    if (!size) return Fail(ctx, size.error());
-    // The header's bytes as far as the file has them.
-    const std::uint64_t present = *size > found->start ? *size - found->start : 0;
-    std::array<char, kArchiveHeaderSize> head{};
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(present, head.size()));
-    if (auto st = file->readExact(found->start, std::span<char>(head.data(), want)); !st)
-        return Fail(ctx, st.error());
-    const ArchiveHeader header = ReadArchiveHeader(std::string_view(head.data(), want));
+    // The header behind a user-data header in front of it.
+    auto head = mpq::ReadArchiveHead(source, found->start);
+    if (!head) return Fail(ctx, head.error());
+    const ArchiveHeader& header = head->header;
+    const std::uint64_t present = head->length - (head->headerAt - head->start);
     if (header.declaredSize && *header.declaredSize > present)
         Warn(ctx, source,
              "the archive's header declares " + std::to_string(*header.declaredSize) +
                  " bytes, but only " + std::to_string(present) +
                  " follow its signature; the archive is imported as it is");
+    auto opens = mpq::TryOpenArchive(source, found->start);
+    if (!opens) return Fail(ctx, opens.error());
+    if (opens->failure) Warn(ctx, source, ImportedUnopenedText(*opens->failure));
     return kOk;
 }
 
@@ -182,18 +181,33 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
     CurrentExe& exe = opened->session.exe;
     // Refused before anybody is asked.
     if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
+    // What is cut, said before it is: a signature inside the program's own
+    // bytes is cut there all the same.
+    auto cut = mpq::TryOpenArchive(file, exe.ExeLength);
+    if (!cut) return Fail(ctx, cut.error());
+    const std::string failure = cut->failure.value_or("");
+    const std::string prefix = "corvatel: " + PathText(file) + ": ";
     if (!yes) {
         if (!ctx.terminal.interactive())
             return Fail(ctx, file,
                         "the archive was not removed: there is no terminal to ask; "
                         "add --yes to remove it without asking");
         auto answer =
-            ctx.terminal.ask(PathText(file) + ":\n" + RemoveQuestionText("\n") + " [y/N] ");
+            ctx.terminal.ask(PathText(file) + ":\n" + RemoveQuestionText("\n") + "\n" +
+                             RemoveCutText(exe.ExeLength, cut->length, failure, "\n") + " [y/N] ");
         if (!answer || !IsYes(*answer)) return Fail(ctx, file, "the archive was not removed");
+    } else {
+        ctx.err << prefix << RemoveCutText(exe.ExeLength, cut->length, failure, "\n" + prefix)
+                << '\n';
     }
     const std::uint64_t removed = exe.ExeLength;
     if (auto st = Remove(exe); !st) return Fail(ctx, st.error(), true);
-    if (ctx.json) PrintJson(ctx, {{"file", PathText(file)}, {"exeLength", removed}});
+    if (ctx.json)
+        PrintJson(ctx, {{"file", PathText(file)},
+                        {"exeLength", removed},
+                        {"archiveLength", cut->length},
+                        {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
+                                                      : nlohmann::ordered_json(nullptr)}});
     return kOk;
 }
 

@@ -9,6 +9,8 @@
 #include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
+#include "core/archive_header.h"
+#include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 
 namespace corvatel::cli {
@@ -30,7 +32,8 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                              {"size", f.size},
                              {"compressedSize", f.compressedSize},
                              {"compressed", f.compressed},
-                             {"encrypted", f.encrypted}});
+                             {"encrypted", f.encrypted},
+                             {"locale", f.locale}});
     }
     Json doc = {{"file", PathText(file)},
                 {"start", r.start},
@@ -38,8 +41,13 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                 {"format", OrNull(r.header.format)},
                 {"headerSize", OrNull(r.header.headerSize)},
                 {"declaredSize", OrNull(r.header.declaredSize)},
+                {"userData", r.userData ? Json{{"offset", r.userData->offset},
+                                               {"size", r.userData->size},
+                                               {"headerOffset", r.headerAt}}
+                                        : Json(nullptr)},
                 {"complete", r.complete},
-                {"files", files}};
+                {"files", files},
+                {"listfile", r.files ? Json(r.listfile) : Json(nullptr)}};
     if (!r.files) doc["error"] = r.failure;
     return doc;
 }
@@ -60,25 +68,38 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
                   bool terminal) {
     out << "File:     " << PathText(file) << '\n'
         << "Archive:  from offset " << r.start << ", " << r.length
-        << (r.length == 1 ? " byte\n" : " bytes\n") << "Header:   format version "
-        << Field(r.header.format) << ", header size " << Field(r.header.headerSize)
-        << ", declared size " << Field(r.header.declaredSize);
+        << (r.length == 1 ? " byte\n" : " bytes\n");
+    if (auto beyond = mpq::BeyondLibrarySearchText(r.start)) out << "          " << *beyond << '\n';
+    if (r.userData)
+        out << "User data: a header of its own at offset " << r.start << ", " << r.userData->size
+            << " bytes of user data, the archive header at offset " << r.headerAt << '\n';
+    out << "Header:   format version " << Field(r.header.format) << ", header size "
+        << Field(r.header.headerSize) << ", declared size " << Field(r.header.declaredSize);
+    const auto declared = r.header.declaredSize;
+    const auto tablesEnd = TablesEnd(r.header);
     if (r.complete)
         out << " (complete)\n";
-    else if (r.header.declaredSize)
+    else if (declared && *declared == 0)
+        out << " (none: the header declares no size)\n";
+    else if (declared && *declared > r.length)
         out << " (larger than the " << r.length << " bytes present)\n";
+    else if (declared && tablesEnd)
+        out << " (ends before the archive's tables, which end at byte " << *tablesEnd << ")\n";
     else
         out << " (the header is cut short)\n";
     if (!r.files) return;
-    out << "Files:    " << r.files->size() << '\n';
+    out << "Files:    " << r.files->size();
+    if (!r.listfile) out << " (no listfile: the names are the archive library's placeholders)";
+    out << '\n';
     if (r.files->empty()) return;
     out << std::setw(12) << "size" << std::setw(12) << "compressed"
-        << "  " << std::left << std::setw(22) << "stored as"
+        << "  " << std::left << std::setw(22) << "stored as" << std::setw(8) << "locale"
         << "name\n"
         << std::right;
     for (const auto& f : *r.files)
         out << std::setw(12) << f.size << std::setw(12) << f.compressedSize << "  " << std::left
-            << std::setw(22) << StoredAs(f) << std::right << ShownText(f.name, terminal) << '\n';
+            << std::setw(22) << StoredAs(f) << std::setw(8) << f.locale << std::right
+            << ShownText(f.name, terminal) << '\n';
 }
 
 int ArchiveCommand(Context& ctx, const std::string& file) {

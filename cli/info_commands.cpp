@@ -7,6 +7,7 @@
 #include "cli/json.h"
 #include "cli/text.h"
 #include "core/archive.h"
+#include "mpq/archive_head.h"
 
 namespace corvatel::cli {
 namespace {
@@ -41,9 +42,11 @@ int Info(Context& ctx, const std::string& file) {
                             : "version table entry " + std::to_string(exe.VersionIndex))
             << ")";
     out << '\n';
-    if (exe.HasArchive)
+    if (exe.HasArchive) {
         out << "Archive:  from offset " << exe.ExeLength << '\n';
-    else
+        if (auto beyond = mpq::BeyondLibrarySearchText(exe.ExeLength))
+            out << "          " << *beyond << '\n';
+    } else
         out << "Archive:  none; the executable is " << exe.ExeLength << " bytes\n";
     if (*later)
         out << "          " << kNoArchiveText << "\n          " << LaterFormatText(**later) << '\n';

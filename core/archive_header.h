@@ -21,7 +21,17 @@ struct ArchiveHeader {
     std::optional<std::uint32_t> headerSize;    // bytes 4 to 7
     std::optional<std::uint32_t> declaredSize;  // bytes 8 to 11: the archive's size
     std::optional<std::uint16_t> format;        // bytes 12 and 13: the format version
+    std::optional<std::uint16_t> sectorShift;   // bytes 14 and 15: sector size = 512 << shift
+    // Bytes 16 to 31: where the hash and block tables start, counted from the
+    // signature, and their counts of 16-byte entries.
+    std::optional<std::uint32_t> hashTablePos;
+    std::optional<std::uint32_t> blockTablePos;
+    std::optional<std::uint32_t> hashTableSize;
+    std::optional<std::uint32_t> blockTableSize;
 };
+
+// The bytes of one entry of the hash table or of the block table.
+inline constexpr std::uint64_t kTableEntrySize = 16;
 
 // Reads the header from the bytes at the archive's start (the signature first).
 ArchiveHeader ReadArchiveHeader(std::string_view bytes);
@@ -29,6 +39,10 @@ ArchiveHeader ReadArchiveHeader(std::string_view bytes);
 // Whether the header's declared size fits in the bytes present from the
 // signature on.
 bool DeclaredSizeFits(const ArchiveHeader& header, std::uint64_t present);
+
+// Where the later of the two tables ends, counted from the signature; none
+// when the header is too short to hold both.
+std::optional<std::uint64_t> TablesEnd(const ArchiveHeader& header);
 
 // A header of a later format: "MPQ" 1A followed by a header size other than 32.
 struct LaterFormat {
@@ -38,6 +52,22 @@ struct LaterFormat {
 
     bool operator==(const LaterFormat&) const = default;
 };
+
+// A user-data header ("MPQ" 1B) at offset: user data of its own, and the
+// offset of the archive header it belongs to. An archive whose header it
+// points to starts with it.
+struct UserDataHeader {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;      // the bytes of user data
+    std::uint64_t headerAt = 0;  // where the archive header lies in the file
+
+    bool operator==(const UserDataHeader&) const = default;
+};
+// The bytes a user-data header is read from.
+inline constexpr std::size_t kUserDataBytes = 12;
+// The user-data header whose first kUserDataBytes bytes are at bytes, if
+// they hold one; offset is where they lie in the file.
+std::optional<UserDataHeader> UserDataAt(const char* bytes, std::uint64_t offset);
 
 // The bytes a later-format header is told by: through its format version.
 inline constexpr std::size_t kLaterFormatBytes = 16;

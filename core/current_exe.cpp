@@ -64,8 +64,11 @@ namespace {
 constexpr std::size_t kStep = 512;
 constexpr std::size_t kLooked = kLaterFormatBytes;  // the bytes looked at per candidate
 
+static_assert(kUserDataBytes <= kLooked);
+
 // One candidate of the scan, its kLooked bytes at p: the archive found, or
-// the first later-format header noted on the way.
+// the first later-format header and the last user-data header noted on the
+// way.
 bool Candidate(const char* p, std::uint64_t offset, ArchiveScan& scan) {
     if (std::memcmp(p, ArchiveSignature.data(), ArchiveSignature.size()) == 0) {
         scan.exeLength = offset;
@@ -73,8 +76,17 @@ bool Candidate(const char* p, std::uint64_t offset, ArchiveScan& scan) {
         scan.later.reset();
         return true;
     }
+    if (auto userData = UserDataAt(p, offset)) scan.userData = userData;
     if (!scan.later) scan.later = LaterFormatAt(p, offset);
     return false;
+}
+
+// The archive of scan starts with the user-data header in front of it when
+// that points to its signature.
+ArchiveScan StartedByUserData(ArchiveScan scan, const std::optional<UserDataHeader>& inFront) {
+    if (inFront && inFront->headerAt == scan.exeLength) scan.exeLength = inFront->offset;
+    scan.userData = inFront;
+    return scan;
 }
 
 // The scan through 64 KiB reads, for a file that cannot be mapped.
@@ -88,7 +100,7 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
     // is read or set to zero below.
     const auto bufSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
     auto buf = std::make_unique_for_overwrite<char[]>(bufSize + kLooked);
-    ArchiveScan scan{length, false, std::nullopt};
+    ArchiveScan scan{length, false, std::nullopt, std::nullopt};
     for (std::uint64_t base = 0; base < length; base += kBlock) {
         // A hole reads as zeros and cannot hold a signature: skip it.
         auto data = file.nextData(base);
@@ -101,7 +113,8 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
         CORVATEL_TRY(file.readExact(base, std::span<char>(buf.get(), want)));
         std::memset(buf.get() + want, 0, kLooked);
         for (std::size_t a = 0; a < want; a += kStep)
-            if (Candidate(buf.get() + a, base + a, scan)) return scan;
+            if (Candidate(buf.get() + a, base + a, scan))
+                return StartedByUserData(scan, scan.userData);
     }
     return scan;
 }
@@ -133,7 +146,8 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     };
     // What each piece holds: its archive, or its first later-format header.
     // A thread writes only its own piece's.
-    std::vector<ArchiveScan> held(n / kPiece + 1, ArchiveScan{n, false, std::nullopt});
+    std::vector<ArchiveScan> held(n / kPiece + 1,
+                                  ArchiveScan{n, false, std::nullopt, std::nullopt});
     const auto look = [&](const Piece& piece) {
         // Scanned into a copy of its own: the pieces' results share cache lines.
         ArchiveScan own = held[piece.index];
@@ -156,9 +170,15 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     if (failed && !archive) return *failed;
     // Zeros where the file was cut short would be taken for its bytes.
     CORVATEL_TRY(map.check());
-    if (archive) return held[*archive];
+    if (archive) {
+        // The user-data header in front: the last one of the archive's piece
+        // before the signature, or else of the nearest piece before it.
+        std::optional<UserDataHeader> inFront;
+        for (std::size_t i = *archive + 1; i-- > 0 && !inFront;) inFront = held[i].userData;
+        return StartedByUserData(held[*archive], inFront);
+    }
     // No archive: the first later-format header on the way, if any.
-    ArchiveScan scan{n, false, std::nullopt};
+    ArchiveScan scan{n, false, std::nullopt, std::nullopt};
     for (const ArchiveScan& piece : held) {
         if (piece.later) {
             scan.later = piece.later;

@@ -126,9 +126,15 @@ struct ArchiveScan {
     // The first later-format header the scan passed before exeLength: with
     // no archive, the one the messages mention.
     std::optional<LaterFormat> later;
+    // The last user-data header the scan passed before the signature. When
+    // it points to the signature it belongs to the archive, and exeLength is
+    // its offset.
+    std::optional<UserDataHeader> userData;
 };
 // Looks for the signature at every offset that is a multiple of 512 (0
-// included); the first one found starts the archive. Scans through a
+// included); the first one found starts the archive, or the user-data header
+// directly in front of it (the last one before it, at a multiple of 512)
+// when that points to it. Scans through a
 // read-only mapping of the file, or by reading where it cannot be mapped.
 Result<ArchiveScan> GetExeLen(const io::File& file);
 // The same scan over a mapping of file already made. Fails when the file

@@ -3,6 +3,7 @@
 // present them; the words are these.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,14 @@ inline constexpr std::string_view kSaveArchiveQuestionText =
 std::string AccessErrorText(std::string_view lineBreak);
 // The two lines of Remove's question joined by lineBreak.
 std::string RemoveQuestionText(std::string_view lineBreak);
+// What Remove cuts: the offset and the bytes from there to the end, and on a
+// line of its own, when libraryFailure is not empty, why the archive library
+// cannot open an archive there (libraryFailure as a sentence).
+std::string RemoveCutText(std::uint64_t offset, std::uint64_t bytes,
+                          std::string_view libraryFailure, std::string_view lineBreak);
+// The warning of an Import whose source the archive library cannot open:
+// libraryFailure, and that the archive was imported all the same.
+std::string ImportedUnopenedText(std::string_view libraryFailure);
 // "\"ARCHIVE\" was imported into \"EXE\" successfully."
 std::string ImportedText(std::string_view archive, std::string_view exe);
 

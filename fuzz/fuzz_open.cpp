@@ -157,7 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             archive = a;
             break;
         }
-    FUZZ_CHECK(got.ExeLength == archive);
+    // It starts with the last user-data header ("MPQ" 1B) at a multiple of
+    // 512 before it, when that header's offset field points to it.
+    std::uint64_t start = archive;
+    for (std::uint64_t u = 0; archive < exe.size() && u < archive; u += 512) {
+        if (At(exe, static_cast<std::int64_t>(u) + 1, 4) != "MPQ\x1B") continue;
+        const std::string field = At(exe, static_cast<std::int64_t>(u) + 9, 4);
+        std::uint64_t offset = 0;
+        for (int i = 3; i >= 0; --i)
+            offset = (offset << 8) | static_cast<unsigned char>(field[static_cast<std::size_t>(i)]);
+        start = u + offset == archive ? u : archive;
+    }
+    FUZZ_CHECK(got.ExeLength == start);
     FUZZ_CHECK(got.HasArchive == (archive < exe.size()));
 
     // Identification: inputs this short cannot hold the built-in words (the

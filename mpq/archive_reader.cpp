@@ -20,11 +20,10 @@ namespace corvatel::mpq {
 namespace {
 
 // The library looks for an archive header only in the first 128 MiB of a
-// file, at every multiple of 512, and takes the first header it meets: a
-// header of a later format or a user-data header (which points further on)
-// before the core's archive, or an archive beyond that limit, gives it
-// another archive or none.
-constexpr std::uint64_t kLibrarySearchEnd = 0x08000000;
+// file (kLibrarySearchEnd), at every multiple of 512, and takes the first
+// header it meets: a header of a later format or a user-data header (which
+// points further on) before the core's archive, or an archive beyond that
+// limit, gives it another archive or none.
 
 // Archive files that hold the archive's own bookkeeping, not content.
 constexpr std::array<std::string_view, 4> kInternalNames{LISTFILE_NAME, ATTRIBUTES_NAME,
@@ -66,8 +65,9 @@ std::string LibraryReason(DWORD err) {
 }
 
 // Opens path with the library's own search, and keeps what it opened only
-// when that is the archive starting at start.
-bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive) {
+// when that is the archive starting at start, its header at headerAt.
+bool OpenBySearch(const std::string& path, std::uint64_t start, std::uint64_t headerAt,
+                  Archive& archive) {
     DWORD flags = MPQ_OPEN_READ_ONLY;
     if (start == 0) flags |= MPQ_OPEN_NO_HEADER_SEARCH;
     if (!SFileOpenArchive(path.c_str(), 0, flags, archive.out())) {
@@ -76,7 +76,7 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, Archive& archive
     }
     ULONGLONG at = ~0ull;
     if (SFileGetFileInfo(archive.get(), SFileMpqHeaderOffset, &at, sizeof at, nullptr) &&
-        at == start)
+        at == headerAt)
         return true;
     archive.close();
     return false;
@@ -150,12 +150,37 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
             continue;
         files.push_back({name, found.dwFileSize, found.dwCompSize,
                          (found.dwFileFlags & MPQ_FILE_COMPRESS_MASK) != 0,
-                         (found.dwFileFlags & MPQ_FILE_ENCRYPTED) != 0});
+                         (found.dwFileFlags & MPQ_FILE_ENCRYPTED) != 0,
+                         static_cast<std::uint16_t>(found.lcLocale)});
     } while (SFileFindNextFile(find, &found));
     SFileFindClose(find);
-    std::sort(files.begin(), files.end(),
-              [](const ArchiveFile& a, const ArchiveFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(), [](const ArchiveFile& a, const ArchiveFile& b) {
+        return a.name != b.name ? a.name < b.name : a.locale < b.locale;
+    });
     return files;
+}
+
+// Opens the archive of report (as ReadArchiveHead read it) with the library,
+// after checking that its header is safe to hand over. False, with
+// report.failure saying why, when it cannot be opened.
+Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive& archive) {
+    if (auto why =
+            UnreadableHeader(report.header, report.length - (report.headerAt - report.start))) {
+        report.failure =
+            "the archive cannot be read: " + *why + "; the archive library is not given it";
+        return false;
+    }
+    const std::uint64_t start = report.start;
+    // An archive at the start of the file is the library's first candidate;
+    // anywhere else the library's own search may stop short of it.
+    bool opened = start < kLibrarySearchEnd && OpenBySearch(path, start, report.headerAt, archive);
+    if (!opened && start > 0) {
+        auto copy = OpenCopy(path, start, report.length, archive);
+        if (!copy) return copy.error();
+        opened = *copy;
+    }
+    if (!opened) report.failure = LibraryReason(GetLastError());
+    return opened;
 }
 
 }  // namespace
@@ -163,23 +188,25 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
 Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) {
     auto head = ReadArchiveHead(path, start);
     if (!head) return head;
-    ArchiveReport& report = *head;
-
-    // An archive at the start of the file is the library's first candidate;
-    // anywhere else the library's own search may stop short of it.
     Archive archive;
-    bool opened = start < kLibrarySearchEnd && OpenBySearch(path, start, archive);
-    if (!opened && start > 0) {
-        auto copy = OpenCopy(path, start, report.length, archive);
-        if (!copy) return copy.error();
-        opened = *copy;
+    auto opened = OpenArchive(path, *head, archive);
+    if (!opened) return opened.error();
+    if (*opened) {
+        head->files = ListFiles(archive);
+        head->listfile = SFileHasFile(archive.get(), LISTFILE_NAME);
     }
-    if (!opened) {
-        report.failure = LibraryReason(GetLastError());
-        return head;
-    }
-    report.files = ListFiles(archive);
     return head;
+}
+
+Result<LibraryOpen> TryOpenArchive(const std::string& path, std::uint64_t start) {
+    auto head = ReadArchiveHead(path, start);
+    if (!head) return head.error();
+    Archive archive;
+    auto opened = OpenArchive(path, *head, archive);
+    if (!opened) return opened.error();
+    LibraryOpen result{head->length, std::nullopt};
+    if (!*opened) result.failure = head->failure;
+    return result;
 }
 
 }  // namespace corvatel::mpq

@@ -19,22 +19,45 @@ struct ArchiveFile {
     std::uint64_t compressedSize = 0;
     bool compressed = false;
     bool encrypted = false;
+    // The locale it is stored under (a Windows language id; 0 is neutral):
+    // one name may be stored once for each locale.
+    std::uint16_t locale = 0;
 };
 
 struct ArchiveReport {
     std::uint64_t start = 0;   // where the archive starts in the file
     std::uint64_t length = 0;  // the bytes from there to the end of the file
+    // A user-data header at start that points to the archive header: the
+    // archive starts with it, and its header lies at headerAt.
+    std::optional<UserDataHeader> userData;
+    std::uint64_t headerAt = 0;  // where the archive header lies in the file
     ArchiveHeader header;
-    bool complete = false;  // the header's declared size fits in length
+    // The whole archive is present: the header's declared size covers the
+    // archive's tables and fits in length.
+    bool complete = false;
     // The files sorted by name, without the archive's own bookkeeping files
     // ("(listfile)", "(attributes)", "(signature)", "(patch_metadata)"). None
     // when the library cannot open the archive; failure then says why.
     std::optional<std::vector<ArchiveFile>> files;
+    // Whether the archive holds a listfile. Without one the library knows no
+    // names, and files holds its placeholders ("File00000000.xxx").
+    bool listfile = false;
     std::string failure;
 };
 
 // Reads the archive that starts at offset start of the file at path (the
 // core's ExeLength). An error only when the file itself cannot be read.
 Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start);
+
+// Whether the archive library can open the archive that starts at offset
+// start of the file at path, without listing it: what Remove would cut and
+// what Import would copy.
+struct LibraryOpen {
+    std::uint64_t length = 0;  // the bytes from start to the end of the file
+    // Why the library cannot open it, as ArchiveReport::failure says it; none
+    // when it can, and in a build without the library, which cannot tell.
+    std::optional<std::string> failure;
+};
+Result<LibraryOpen> TryOpenArchive(const std::string& path, std::uint64_t start);
 
 }  // namespace corvatel::mpq

@@ -14,4 +14,10 @@ Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) 
     return report;
 }
 
+Result<LibraryOpen> TryOpenArchive(const std::string& path, std::uint64_t start) {
+    auto report = ReadArchiveHead(path, start);
+    if (!report) return report.error();
+    return LibraryOpen{report->length, std::nullopt};
+}
+
 }  // namespace corvatel::mpq

@@ -1,6 +1,7 @@
 #include "ui/archive_commands.h"
 
 #include "core/archive.h"
+#include "mpq/archive_reader.h"
 #include "ui/messages.h"
 #include "ui/text.h"
 
@@ -75,6 +76,11 @@ void ArchiveCommands::importCommand() {
         return;
     }
     questions_.queryMessage(parent_, messages::Imported(PathToCore(source), exe.file));
+    // Imported all the same: the archive library may be wrong about it.
+    auto opens = mpq::TryOpenArchive(PathToCore(source), imported->sourceStart);
+    if (opens && opens->failure)
+        questions_.queryMessage(parent_,
+                                messages::ImportedUnopened(PathToCore(source), *opens->failure));
 }
 
 void ArchiveCommands::extractCommand() {
@@ -96,7 +102,12 @@ void ArchiveCommands::extractCommand() {
 void ArchiveCommands::removeCommand() {
     CurrentExe& exe = session_.exe;
     if (exe.file.empty() || !exe.HasArchive) return;
-    if (questions_.queryMessage(parent_, messages::ConfirmRemove()) != Answer::Yes) return;
+    // The question says what is cut; a file that cannot be read here gets
+    // the question alone, and Remove then reports why.
+    std::string cut;
+    if (auto opens = mpq::TryOpenArchive(exe.file, exe.ExeLength))
+        cut = RemoveCutText(exe.ExeLength, opens->length, opens->failure.value_or(""), kLineBreak);
+    if (questions_.queryMessage(parent_, messages::ConfirmRemove(cut)) != Answer::Yes) return;
     if (!CheckUnchanged(exe, questions_, parent_)) return;
     const Status removed = Remove(exe);
     Restamp(exe);

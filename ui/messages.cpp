@@ -15,9 +15,16 @@ Message Imported(const std::string& archive, const std::string& exe) {
     return {PathFromCore(ImportedText(archive, exe))};
 }
 
-Message ConfirmRemove() {
-    return {FromBytes(RemoveQuestionText(kLineBreak)), Buttons::YesNo, Icon::Exclamation,
-            Answer::No};
+Message ConfirmRemove(const std::string& cut) {
+    std::string text = RemoveQuestionText(kLineBreak);
+    if (!cut.empty()) text += std::string(kLineBreak) + cut;
+    return {FromBytes(text), Buttons::YesNo, Icon::Exclamation, Answer::No};
+}
+
+Message ImportedUnopened(const std::string& source, const std::string& failure) {
+    return {QStringLiteral("\"%1\": %2")
+                .arg(PathFromCore(source), FromBytes(ImportedUnopenedText(failure))),
+            Buttons::Ok, Icon::Exclamation};
 }
 
 Message SaveArchiveIntoNewExe() {

@@ -23,7 +23,12 @@ Message FilenameNotFound();  // "Filename not found."
 Message NoArchive();         // "This file does not contain an mpq archive."
 // Names both files as the core has them.
 Message Imported(const std::string& archive, const std::string& exe);
-Message ConfirmRemove();          // Yes/No, exclamation, No default
+// Yes/No, exclamation, No default; what is cut (RemoveCutText) on the lines
+// after the question.
+Message ConfirmRemove(const std::string& cut = {});
+// After Imported: the archive library cannot open the archive imported from
+// source, for the reason failure.
+Message ImportedUnopened(const std::string& source, const std::string& failure);
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 // Import into an executable of length bytes, not a multiple of 512: the
 // archive would not be found; Yes pads it to padded bytes first. Yes/No,

@@ -20,6 +20,19 @@ class ArchiveCommands : public test::CliTest {
 protected:
     const std::string head = ExeBuilder(2048).bytes();
     const std::string archive = ExeBuilder(0).archiveAt(0, 3000).bytes();
+
+    // The synthetic archive has no tables, so Import warns that the archive
+    // library cannot open it (in a build with the library); err without
+    // that line.
+    static std::string otherWarnings(const std::string& err) {
+        std::string kept;
+        std::size_t from = 0;
+        for (std::size_t end; (end = err.find('\n', from)) != std::string::npos; from = end + 1) {
+            const std::string line = err.substr(from, end + 1 - from);
+            if (line.find("archive library") == std::string::npos) kept += line;
+        }
+        return kept + err.substr(from);
+    }
 };
 
 TEST_F(ArchiveCommands, ImportExtractRemove) {
@@ -29,7 +42,7 @@ TEST_F(ArchiveCommands, ImportExtractRemove) {
     auto o = run({"import", exe, source});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "\"" + source + "\" was imported into \"" + exe + "\" successfully.\n");
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(otherWarnings(o.err), "");
     EXPECT_EQ(read("game.exe"), head + archive);
 
     o = run({"--json", "extract", exe, path("out.mpq")});
@@ -235,11 +248,12 @@ TEST_F(ArchiveCommands, ImportWarnsOfACutArchiveAndOfAnUnalignedExecutable) {
         auto o = run(args);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(read("game.exe"), c.result);
+        const std::string err = otherWarnings(o.err);
         if (c.warnings.empty()) {
-            EXPECT_EQ(o.err, "");
+            EXPECT_EQ(err, "");
         } else {
-            EXPECT_THAT(o.err, ::testing::StartsWith("corvatel: warning: "));
-            for (const auto& w : c.warnings) EXPECT_THAT(o.err, HasSubstr(w));
+            EXPECT_THAT(err, ::testing::StartsWith("corvatel: warning: "));
+            for (const auto& w : c.warnings) EXPECT_THAT(err, HasSubstr(w));
         }
 
         const auto doc = run({"--json", "info", exe}).json();
@@ -348,8 +362,9 @@ TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
               "File:     " + exe + "\nArchive:  from offset 2048, 500 bytes\n" +
                   "Header:   format version " + std::to_string(format) +
                   ", header size 32, declared size 3008 (larger than the 500 bytes present)\n");
+    // Its "tables" could not fit in the bytes present: the library is not asked.
     EXPECT_THAT(o.err,
-                HasSubstr("corvatel: " + exe + ": the archive library cannot open the archive: "));
+                HasSubstr("corvatel: " + exe + ": the archive cannot be read: its hash table"));
 
     o = run({"--json", "archive", exe});
     EXPECT_EQ(o.status, 1);
@@ -361,7 +376,7 @@ TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
     EXPECT_EQ(doc["declaredSize"], 3008);
     EXPECT_EQ(doc["complete"], false);
     EXPECT_EQ(doc["files"], nullptr);
-    EXPECT_THAT(doc["error"].get<std::string>(), HasSubstr("StormLib error"));
+    EXPECT_THAT(doc["error"].get<std::string>(), HasSubstr("cannot fit in the 500 bytes"));
 }
 
 TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {

@@ -1,5 +1,6 @@
 // The archive commands on real archives, made and read by StormLib's smpq.
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,287 @@ TEST_F(RealArchive, ArchiveBehindALaterFormatArchiveIsTheOneImported) {
     EXPECT_EQ(listed(o.json()), list(mpq));
     // Left to itself, the library takes the later archive.
     EXPECT_EQ(list(exe), list(later));
+}
+
+TEST_F(RealArchive, HeaderThatWouldCrashTheLibraryIsReportedAsUnreadable) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    struct Case {
+        const char* name;
+        std::size_t at;
+        char value;
+        const char* reason;
+    } cases[] = {
+        {"SectorShift", 14, 23, "its sector-size shift is 23"},
+        {"BlockCount", 31, '\xFF', "its block table of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string archive = read("maps.mpq");
+        archive[c.at] = c.value;
+        const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + archive);
+        for (bool json : {false, true}) {
+            SCOPED_TRACE(json);
+            std::vector<std::string> args{"archive", exe};
+            if (json) args.insert(args.begin(), "--json");
+            auto o = run(args);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_NE(o.err.find(": the archive cannot be read: " + std::string(c.reason)),
+                      std::string::npos)
+                << o.err;
+            if (json) {
+                EXPECT_TRUE(o.json()["files"].is_null());
+                EXPECT_EQ(o.json()["start"], 4096);
+            } else {
+                EXPECT_NE(o.out.find("Header:   format version 0"), std::string::npos) << o.out;
+            }
+        }
+    }
+}
+
+TEST_F(RealArchive, RemoveSaysWhatItCutsAndWhetherTheLibraryOpensAnArchiveThere) {
+    write("readme.txt", "the files of a map\n");
+    const std::string archive = read(makeArchive("maps.mpq", {"readme.txt"}));
+    // A signature inside the program's own bytes comes before the archive.
+    std::string program = ExeBuilder(4096).bytes();
+    program.replace(1024, 8, std::string("MPQ\x1A\x20\0\0\0", 8));
+    struct Case {
+        const char* name;
+        std::string program;
+        std::uint64_t cutAt;
+        bool libraryOpens;
+    } cases[] = {
+        {"AppendedArchive", ExeBuilder(4096).bytes(), 4096, true},
+        {"StraySignatureInTheProgram", program, 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.program + archive;
+        const std::string cut = "The file is cut at offset " + std::to_string(c.cutAt) + ": the " +
+                                std::to_string(bytes.size() - c.cutAt) +
+                                " bytes from there to its end are removed.";
+        // The line after it, when the library cannot open an archive there.
+        const std::string cannot = cut + (c.libraryOpens ? "" : "\n");
+        const auto saysLibrary = [](const std::string& text) {
+            return text.find("archive library") != std::string::npos;
+        };
+
+        const std::string exe = write("game.exe", bytes);
+        terminal = {};
+        terminal.isInteractive = true;
+        terminal.answers = {"n"};
+        EXPECT_EQ(run({"remove", exe}).status, 1);
+        ASSERT_EQ(terminal.questions.size(), 1u);
+        EXPECT_NE(terminal.questions[0].find("this file?\n" + cut), std::string::npos)
+            << terminal.questions[0];
+        const std::string asked = terminal.questions[0];
+        ASSERT_NE(asked.find(cannot), std::string::npos) << asked;
+        EXPECT_EQ(saysLibrary(asked.substr(asked.find(cannot))), !c.libraryOpens) << asked;
+
+        auto o = run({"remove", "--yes", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), bytes.substr(0, c.cutAt));
+        std::string said = "corvatel: " + exe;
+        said += ": ";
+        said += cut;
+        said += '\n';
+        ASSERT_EQ(o.err.substr(0, said.size()), said);
+        EXPECT_EQ(o.err.substr(said.size()).starts_with("corvatel: " + exe + ": The archive "),
+                  !c.libraryOpens)
+            << o.err;
+        EXPECT_EQ(saysLibrary(o.err.substr(said.size())), !c.libraryOpens) << o.err;
+
+        write("game.exe", bytes);
+        o = run({"--json", "remove", "--yes", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["exeLength"], c.cutAt);
+        EXPECT_EQ(o.json()["archiveLength"], bytes.size() - c.cutAt);
+        EXPECT_EQ(o.json()["libraryError"].is_null(), c.libraryOpens) << o.out;
+    }
+}
+
+TEST_F(RealArchive, ImportWarnsWhenTheLibraryCannotOpenTheSource) {
+    write("readme.txt", "the files of a map\n");
+    const std::string archive = read(makeArchive("maps.mpq", {"readme.txt"}));
+    const auto outside = [&](std::size_t at) {
+        std::string a = archive;
+        a.replace(at, 4, std::string("\xF0\xFF\xFF\x7F", 4));  // far past the archive's end
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        bool warned;
+    } cases[] = {
+        {"Sound", archive, false},
+        {"HashTableOutside", outside(16), true},
+        {"BlockTableOutside", outside(20), true},
+        {"SignatureOnly", std::string("MPQ\x1A\x20\0\0\0", 8), true},
+    };
+    const std::string head = ExeBuilder(4096).bytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = write("source.mpq", c.source);
+        const std::string exe = write("game.exe", head);
+        auto o = run({"import", exe, source});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), head + c.source);
+        EXPECT_NE(o.out.find("\" successfully.\n"), std::string::npos) << o.out;
+        const std::string warning =
+            "corvatel: warning: " + source + ": the archive library cannot open the archive: ";
+        EXPECT_EQ(o.err.find(warning) != std::string::npos, c.warned) << o.err;
+        if (c.warned) {
+            EXPECT_NE(o.err.find("(StormLib error "), std::string::npos) << o.err;
+            EXPECT_NE(o.err.find("; the archive is imported as it is\n"), std::string::npos)
+                << o.err;
+        }
+    }
+}
+
+TEST_F(RealArchive, ListingSaysWhatItsSizeLocalesAndNamesAre) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    ASSERT_EQ(smpq_->run("-a -q -O 1031 maps.mpq readme.txt").status, 0);
+    const std::string archive = read("maps.mpq");
+    const std::string declared = std::to_string(archive.size());
+
+    // The same name under two locales: two entries, each with its locale.
+    auto o = run({"--json", "archive", mpq});
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.json()["files"].size(), 2u);
+    EXPECT_EQ(o.json()["files"][0]["locale"], 0);
+    EXPECT_EQ(o.json()["files"][1]["locale"], 1031);
+    EXPECT_EQ(o.json()["listfile"], true);
+    o = run({"archive", mpq});
+    EXPECT_NE(o.out.find("Files:    2\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  stored as             locale  name\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  compressed            1031    readme.txt\n"), std::string::npos)
+        << o.out;
+
+    struct Case {
+        const char* name;
+        std::string archive;
+        bool complete;
+        std::string said;  // after "declared size "
+    } cases[] = {
+        {"Whole", archive, true, declared + " (complete)"},
+        {"Zero", archive.substr(0, 8) + std::string(4, '\0') + archive.substr(12), false,
+         "0 (none: the header declares no size)"},
+        {"EndsBeforeTheTables",
+         archive.substr(0, 8) + std::string("\x40\0\0\0", 4) + archive.substr(12), false,
+         "64 (ends before the archive's tables, which end at byte " + declared + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write("crafted.mpq", c.archive);
+        o = run({"--json", "archive", file});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["complete"], c.complete);
+        o = run({"archive", file});
+        EXPECT_NE(o.out.find(", declared size " + c.said + "\n"), std::string::npos) << o.out;
+    }
+
+    // Without a listfile the names are the library's placeholders.
+    const std::string bare = smpq_->makeWithoutListfile("bare.mpq", {"readme.txt"});
+    ASSERT_FALSE(bare.empty());
+    o = run({"--json", "archive", bare});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.json()["listfile"], false);
+    o = run({"archive", bare});
+    EXPECT_NE(o.out.find(
+                  "Files:    1 (no listfile: the names are the archive library's placeholders)\n"),
+              std::string::npos)
+        << o.out;
+}
+
+TEST_F(RealArchive, AnArchiveBeyondTheLibrarysSearchIsSaidToBeSo) {
+    write("readme.txt", "the files of a map\n");
+    const std::string archive = read(makeArchive("maps.mpq", {"readme.txt"}));
+    constexpr std::uint64_t kMiB128 = std::uint64_t{128} << 20;
+    struct Case {
+        const char* name;
+        std::uint64_t start;
+        bool beyond;
+    } cases[] = {
+        {"LastOffsetSearched", kMiB128 - 512, false},
+        {"FirstOffsetNotSearched", kMiB128, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program's bytes are a hole, so the file takes little room.
+        const std::string exe = write("game.exe", "MZ");
+        std::filesystem::resize_file(exe, c.start);
+        {
+            std::ofstream out(exe, std::ios::binary | std::ios::app);
+            out << archive;
+        }
+        const std::string line = "          The archive starts " + std::to_string(c.start) +
+                                 " bytes into the file, past the first 128 MiB, where the archive "
+                                 "library's own search stops: a loader that uses that search will "
+                                 "not find this archive.\n";
+        for (const char* command : {"info", "archive"}) {
+            SCOPED_TRACE(command);
+            auto o = run({command, exe});
+            EXPECT_EQ(o.status, 0) << o.err;
+            const std::string at = "Archive:  from offset " + std::to_string(c.start);
+            ASSERT_NE(o.out.find(at), std::string::npos) << o.out;
+            EXPECT_EQ(o.out.find(line) != std::string::npos, c.beyond) << o.out;
+        }
+        EXPECT_EQ(smpq_->list(exe).empty(), c.beyond);
+    }
+}
+
+TEST_F(RealArchive, AUserDataHeaderInFrontBelongsToTheArchive) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    const std::string archive = read("maps.mpq");
+    // "MPQ" 1B, 200 bytes of user data, the archive header 512 bytes on.
+    std::string userData("MPQ\x1B\xC8\0\0\0\0\x02\0\0\x10\0\0\0", 16);
+    userData += std::string(200, 'u');
+    userData.resize(512, '\0');
+    for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {
+        SCOPED_TRACE(head);
+        const std::string program = ExeBuilder(head).bytes();
+        std::string whole = program;
+        whole += userData;
+        whole += archive;
+        const std::string exe = write("game.exe", whole);
+        EXPECT_EQ(smpq_->list(exe), list(mpq)) << "the library does not follow the header";
+
+        auto o = run({"--json", "archive", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        auto doc = o.json();
+        EXPECT_EQ(doc["start"], head);
+        EXPECT_EQ(doc["length"], userData.size() + archive.size());
+        EXPECT_EQ(doc["userData"]["offset"], head);
+        EXPECT_EQ(doc["userData"]["size"], 200);
+        EXPECT_EQ(doc["userData"]["headerOffset"], head + 512);
+        EXPECT_EQ(doc["headerSize"], 32);
+        EXPECT_EQ(doc["declaredSize"], archive.size());
+        EXPECT_EQ(doc["complete"], true);
+        EXPECT_EQ(listed(doc), list(mpq));
+        o = run({"archive", exe});
+        EXPECT_NE(o.out.find("User data: a header of its own at offset " + std::to_string(head) +
+                             ", 200 bytes of user data, the archive header at offset " +
+                             std::to_string(head + 512) + "\n"),
+                  std::string::npos)
+            << o.out;
+        if (head == 0) continue;
+
+        ASSERT_EQ(run({"extract", exe, path("out.mpq")}).status, 0);
+        EXPECT_EQ(read("out.mpq"), userData + archive);
+        o = run({"remove", "--yes", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read("game.exe"), program);
+        EXPECT_EQ(o.err, "corvatel: " + exe + ": The file is cut at offset 4096: the " +
+                             std::to_string(userData.size() + archive.size()) +
+                             " bytes from there to its end are removed.\n");
+        // Imported again, the user data comes with the archive.
+        o = run({"import", exe, path("out.mpq")});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(read("game.exe"), whole);
+    }
 }
 
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {

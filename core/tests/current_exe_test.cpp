@@ -89,6 +89,52 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
     }
 }
 
+// A user-data header ("MPQ" 1B): the bytes of user data that follow it, and
+// how far on the archive header lies.
+std::string UserData(std::uint32_t size, std::uint32_t headerOffset) {
+    std::string h = "MPQ\x1B";
+    for (std::uint32_t v : {size, headerOffset, 16u})
+        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return h;
+}
+
+TEST_F(ArchiveScanTest, AUserDataHeaderInFrontThatPointsToTheArchiveStartsIt) {
+    constexpr std::size_t kMiB = 1 << 20;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t exeLength;
+    } cases[] = {
+        {"InFront", ExeBuilder(0).put(1025, UserData(200, 512)).archiveAt(1536, 9).bytes(), 1024},
+        {"AtZero", ExeBuilder(0).put(1, UserData(200, 1024)).archiveAt(1024, 9).bytes(), 0},
+        {"PointsElsewhere", ExeBuilder(0).put(1025, UserData(200, 1024)).archiveAt(1536, 9).bytes(),
+         1536},
+        {"NotAtAMultipleOf512",
+         ExeBuilder(0).put(701, UserData(200, 836)).archiveAt(1536, 9).bytes(), 1536},
+        {"NearestPointsElsewhere",
+         ExeBuilder(0)
+             .put(513, UserData(200, 1024))
+             .put(1025, UserData(200, 1024))
+             .archiveAt(1536, 9)
+             .bytes(),
+         1536},
+        // Long files are scanned in pieces of 4 MiB: the header may lie in
+        // an earlier piece than the archive.
+        {"InAnEarlierPiece",
+         ExeBuilder(0)
+             .put(4 * kMiB - 511, UserData(200, static_cast<std::uint32_t>(kMiB + 512)))
+             .archiveAt(5 * kMiB, 9)
+             .bytes(),
+         4 * kMiB - 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveScan s = scan(c.bytes);
+        EXPECT_TRUE(s.hasArchive);
+        EXPECT_EQ(s.exeLength, c.exeLength);
+    }
+}
+
 TEST_F(ArchiveScanTest, NotesTheFirstLaterFormatHeaderOnTheWay) {
     const std::string later = B("MPQ\x1A\xD0\0\0\0\0\x10\0\0\x03\0");  // header size 208
     struct Case {

@@ -1,6 +1,7 @@
 #include "mpq/archive_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,19 @@ std::string UserDataHeader(std::uint32_t offset) {
         for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return h;
 }
+
+// bytes with the little-endian number value, of width bytes, put at offset.
+std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The header fields of the recognised format, by their offsets.
+constexpr std::size_t kSectorShiftAt = 14;
+constexpr std::size_t kBlockPosAt = 20;
+constexpr std::size_t kHashCountAt = 24;
+constexpr std::size_t kBlockCountAt = 28;
 
 class ArchiveReader : public corvatel::test::TempDir {
 protected:
@@ -178,10 +192,16 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
         std::string archive;
         std::optional<std::uint32_t> declared;
         bool complete;
+        const char* failure;
     } cases[] = {
-        {"CutShort", whole.substr(0, 100), static_cast<std::uint32_t>(whole.size()), false},
-        {"SignatureThenJunk", signature + std::string(300, '\x07'), 0x07070707u, false},
-        {"SignatureOnly", signature, std::nullopt, false},
+        // Tables that cannot fit in the bytes present never reach the library.
+        {"CutShort", whole.substr(0, 100), static_cast<std::uint32_t>(whole.size()), false,
+         "the archive cannot be read: its hash table of 8 entries (128 bytes) cannot fit in the "
+         "100 bytes"},
+        {"SignatureThenJunk", signature + std::string(300, '\x07'), 0x07070707u, false,
+         "the archive cannot be read: its hash table of 117901063 entries"},
+        {"SignatureOnly", signature, std::nullopt, false,
+         "the archive library cannot open the archive: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +209,7 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
             const std::string exe = write("game.exe", before + c.archive);
             ArchiveReport r = readAt(exe, before.size());
             EXPECT_FALSE(r.files);
-            EXPECT_NE(r.failure.find("the archive library cannot open the archive: "),
-                      std::string::npos)
-                << r.failure;
+            EXPECT_EQ(r.failure.substr(0, std::strlen(c.failure)), c.failure);
             EXPECT_EQ(r.length, c.archive.size());
             EXPECT_EQ(r.header.headerSize, 32u);
             EXPECT_EQ(r.header.declaredSize, c.declared);
@@ -199,6 +217,137 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
         }
     }
     EXPECT_FALSE(ReadArchive(path("missing.exe"), 0));
+}
+
+TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead) {
+    const std::string whole = read("maps.mpq");
+    struct Field {
+        std::size_t at;
+        std::uint64_t value;
+        int width;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+        const char* reason;
+    } cases[] = {
+        {"SectorShift23", {{kSectorShiftAt, 23, 2}}, "sector-size shift is 23"},
+        {"SectorShift31", {{kSectorShiftAt, 31, 2}}, "sector-size shift is 31"},
+        {"SectorShift55", {{kSectorShiftAt, 55, 2}}, "sector-size shift is 55"},
+        {"BlockTableEverywhere",
+         {{kBlockPosAt, 0xFFFFFFFF, 4}, {kBlockCountAt, 0xFFFFFFFF, 4}},
+         "block table of 4294967295 entries"},
+        {"BlockCountHuge", {{kBlockCountAt, 0xFFFFFFFF, 4}}, "block table of 4294967295 entries"},
+        {"HashCountHuge", {{kHashCountAt, 0xFFFFFFFF, 4}}, "hash table of 4294967295 entries"},
+        {"HashCountPastTheArchive",
+         {{kHashCountAt, whole.size() / 16 + 1, 4}},
+         "bytes) cannot fit in the"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string crafted = whole;
+        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
+        for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {
+            SCOPED_TRACE(head);
+            const std::string exe = write("game.exe", ExeBuilder(head).bytes() + crafted);
+            ArchiveReport r = readAt(exe, head);
+            EXPECT_FALSE(r.files);
+            EXPECT_NE(r.failure.find("the archive cannot be read: "), std::string::npos)
+                << r.failure;
+            EXPECT_NE(r.failure.find(c.reason), std::string::npos) << r.failure;
+            EXPECT_EQ(r.header.declaredSize, whole.size());
+        }
+    }
+}
+
+TEST_F(ArchiveReader, OddHeadersTheLibraryCopesWithStillList) {
+    const std::string whole = read("maps.mpq");
+    const auto header = corvatel::ReadArchiveHeader(whole);
+    ASSERT_TRUE(header.blockTableSize);
+    struct Field {
+        std::size_t at;
+        std::uint64_t value;
+        int width;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Field> fields;
+    } cases[] = {
+        // Only the shift's low five bits count: 32 is 0, 35 is 3.
+        {"SectorShift32", {{kSectorShiftAt, 32, 2}}},
+        {"SectorShift35", {{kSectorShiftAt, 35, 2}}},
+        {"DeclaredSizeZero", {{8, 0, 4}}},
+        {"DeclaredSizeSmall", {{8, 64, 4}}},
+        // A block table said to run past the end, as much as the archive holds.
+        {"BlockCountPastTheEnd", {{kBlockCountAt, whole.size() / 16, 4}}},
+        {"HashCountAsLargeAsTheArchive", {{kHashCountAt, whole.size() / 16, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string crafted = whole;
+        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
+        write("crafted.mpq", crafted);
+        const auto expected = smpq->list(path("crafted.mpq"));
+        ASSERT_FALSE(expected.empty()) << "the library does not open it";
+        const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + crafted);
+        ArchiveReport r = readAt(exe, 4096);
+        ASSERT_TRUE(r.files) << r.failure;
+        EXPECT_EQ(Names(r), expected);
+    }
+}
+
+TEST_F(ArchiveReader, CompleteWhenTheDeclaredSizeCoversTheTablesAndIsPresent) {
+    const std::string whole = read("maps.mpq");
+    const auto size = static_cast<std::uint32_t>(whole.size());
+    struct Case {
+        const char* name;
+        std::uint32_t declared;
+        std::string after;  // bytes behind the archive
+        bool complete;
+    } cases[] = {
+        {"Exact", size, "", true},
+        {"MoreBytesBehind", size, std::string(700, '\0'), true},
+        {"Zero", 0, "", false},
+        {"EndsBeforeTheTables", 64, "", false},
+        {"OneShortOfTheTables", size - 1, "", false},
+        {"PastTheBytesPresent", size + 1, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", ExeBuilder(1024).bytes() +
+                                                      Patched(whole, 8, c.declared, 4) + c.after);
+        ArchiveReport r = readAt(exe, 1024);
+        EXPECT_EQ(r.header.declaredSize, c.declared);
+        EXPECT_EQ(r.complete, c.complete);
+        // Harmless to the library: it lists the archive all the same.
+        ASSERT_TRUE(r.files) << r.failure;
+        EXPECT_EQ(Names(r), smpq->list(archive));
+    }
+}
+
+TEST_F(ArchiveReader, EachLocaleOfANameIsListedWithIt) {
+    for (const char* locale : {"1033", "1031"})
+        ASSERT_EQ(smpq->run("-a -q -O " + std::string(locale) + " maps.mpq readme.txt").status, 0);
+    ArchiveReport r = readAt(archive, 0);
+    ASSERT_TRUE(r.files) << r.failure;
+    std::vector<std::pair<std::string, std::uint16_t>> readmes;
+    for (const auto& f : *r.files)
+        if (f.name == "readme.txt") readmes.emplace_back(f.name, f.locale);
+    EXPECT_EQ(readmes, (std::vector<std::pair<std::string, std::uint16_t>>{{"readme.txt", 0},
+                                                                           {"readme.txt", 1031},
+                                                                           {"readme.txt", 1033}}));
+    EXPECT_TRUE(r.listfile);
+}
+
+TEST_F(ArchiveReader, WithoutAListfileTheNamesAreTheLibrarysPlaceholders) {
+    const std::string bare = smpq->makeWithoutListfile("bare.mpq", {"readme.txt", "units.dat"});
+    ASSERT_FALSE(bare.empty());
+    ArchiveReport r = readAt(bare, 0);
+    ASSERT_TRUE(r.files) << r.failure;
+    EXPECT_FALSE(r.listfile);
+    ASSERT_EQ(r.files->size(), 2u);
+    for (const auto& f : *r.files) EXPECT_EQ(f.name.substr(0, 4), "File") << f.name;
+    EXPECT_TRUE(readAt(archive, 0).listfile);
 }
 
 }  // namespace

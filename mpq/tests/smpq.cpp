@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <StormLib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -45,6 +47,27 @@ std::string Smpq::make(const std::string& name, const std::vector<std::string>& 
     for (const auto& f : files) args += " " + Quoted(f);
     if (run(args).status != 0) return {};
     return (dir_ / name).string();
+}
+
+std::string Smpq::makeWithoutListfile(const std::string& name,
+                                      const std::vector<std::string>& files) const {
+    const std::string path = (dir_ / name).string();
+    std::filesystem::remove(path);
+    HANDLE archive = nullptr;
+    // No flags for the listfile and the attributes: neither is written.
+    SFILE_CREATE_MPQ create{};
+    create.cbSize = sizeof create;
+    create.dwMpqVersion = MPQ_FORMAT_VERSION_1;
+    create.dwSectorSize = 0x1000;
+    create.dwMaxFileCount = 16;
+    if (!SFileCreateArchive2(path.c_str(), &create, &archive)) return {};
+    bool added = true;
+    for (const auto& f : files)
+        added = added &&
+                SFileAddFileEx(archive, (dir_ / f).string().c_str(), f.c_str(), MPQ_FILE_COMPRESS,
+                               MPQ_COMPRESSION_ZLIB, MPQ_COMPRESSION_NEXT_SAME);
+    const bool closed = SFileCloseArchive(archive);
+    return added && closed ? path : std::string();
 }
 
 std::vector<Listed> Smpq::list(const std::string& file) const {

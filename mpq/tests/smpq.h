@@ -43,6 +43,12 @@ public:
     // "smpq -l" of file, sorted by name; empty when smpq cannot open it.
     std::vector<Listed> list(const std::string& file) const;
 
+    // An archive of format version 1 holding files and no listfile, made
+    // with the library itself (smpq writes a listfile all the same); returns
+    // its path, empty when it could not be made.
+    std::string makeWithoutListfile(const std::string& name,
+                                    const std::vector<std::string>& files) const;
+
 private:
     std::filesystem::path dir_;
 };

@@ -10,6 +10,7 @@
 #include "core/archive.h"
 #include "core/copy.h"
 #include "core/file_io.h"
+#include "mpq/tests/smpq.h"
 #include "ui/archive_commands.h"
 #include "ui/messages.h"
 #include "ui/tests/scripted_questions.h"
@@ -113,8 +114,13 @@ private slots:
         QCOMPARE(shown.Flags, 4102);
         QCOMPARE(shown.Filter, kImportFilter);
         QCOMPARE(shown.FileName, exe);
-        QCOMPARE(questions.texts(), std::vector<QString>{"\"" + source + "\" was imported into \"" +
-                                                         exe + "\" successfully."});
+        // The synthetic archive has no tables: the archive library's warning
+        // follows the success.
+        const auto told = questions.texts();
+        QCOMPARE(told.size(), std::size_t{2});
+        QCOMPARE(told[0], "\"" + source + "\" was imported into \"" + exe + "\" successfully.");
+        QVERIFY2(told[1].startsWith("\"" + source + "\": the archive cannot be read: "),
+                 qPrintable(told[1]));
         VERIFY_SAME_BYTES(ReadFile(exe), head + archive);
         QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
         QCOMPARE(session.exe.HasArchive, true);
@@ -186,12 +192,17 @@ private slots:
         questions.answer(answer);
         commands().importCommand();
 
-        QCOMPARE(questions.messages.size(), std::size_t{2});
+        // The synthetic archive has no tables: the archive library's warning
+        // follows the success.
+        QCOMPARE(questions.messages.size(), std::size_t{3});
         QCOMPARE(questions.messages[0], messages::PadForArchive(exe, 1000, 1024));
         QVERIFY(questions.messages[0].text.contains("would not be found"));
         QCOMPARE(questions.messages[0].buttons, Buttons::YesNo);
         QCOMPARE(questions.messages[1].text,
                  "\"" + source + "\" was imported into \"" + exe + "\" successfully.");
+        QVERIFY2(questions.messages[2].text.startsWith("\"" + source +
+                                                       "\": the archive cannot be read: "),
+                 qPrintable(questions.messages[2].text));
         const std::string zeros(static_cast<std::size_t>(padding), '\0');
         VERIFY_SAME_BYTES(ReadFile(exe), odd + zeros + archive);
         QCOMPARE(session.exe.ExeLength, std::uint64_t(1000 + padding));
@@ -288,6 +299,75 @@ private slots:
         QVERIFY(CD == before);
     }
 
+    // A real archive, made by the archive library's own tool.
+    std::string realArchive() {
+        const corvatel::test::Smpq smpq(PathToCore(dir->path()));
+        WriteFile(path("readme.txt"), "the files of a map\n");
+        if (smpq.make("real.mpq", {"readme.txt"}).empty()) qFatal("smpq could not make an archive");
+        return ReadFile(path("real.mpq"));
+    }
+
+    void importWarnsWhenTheLibraryCannotOpenTheSource_data() {
+        QTest::addColumn<int>("tableAt");  // the table position made to point far away; 0: none
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("sound archive") << 0 << false;
+        QTest::newRow("hash table outside") << 16 << true;
+        QTest::newRow("block table outside") << 20 << true;
+    }
+    void importWarnsWhenTheLibraryCannotOpenTheSource() {
+        QFETCH(int, tableAt);
+        QFETCH(bool, warned);
+        std::string real = realArchive();
+        if (tableAt > 0)
+            real.replace(static_cast<std::size_t>(tableAt), 4, std::string("\xF0\xFF\xFF\x7F", 4));
+        const QString exe = open(head);
+        const QString source = path("maps.mpq");
+        WriteFile(source, real);
+        questions.chooseFile(source);
+        commands().importCommand();
+
+        VERIFY_SAME_BYTES(ReadFile(exe), head + real);
+        const auto told = questions.texts();
+        QCOMPARE(told.size(), std::size_t{warned ? 2u : 1u});
+        QCOMPARE(told[0], "\"" + source + "\" was imported into \"" + exe + "\" successfully.");
+        if (warned) {
+            QVERIFY2(told[1].startsWith("\"" + source +
+                                        "\": the archive library cannot open the archive: "),
+                     qPrintable(told[1]));
+            QVERIFY2(told[1].endsWith("; the archive is imported as it is"), qPrintable(told[1]));
+            QCOMPARE(questions.messages[1].icon, Icon::Exclamation);
+        }
+    }
+
+    void removeSaysWhatItCuts_data() {
+        QTest::addColumn<bool>("straySignature");
+        QTest::newRow("appended archive") << false;
+        QTest::newRow("signature inside the program") << true;
+    }
+    void removeSaysWhatItCuts() {
+        QFETCH(bool, straySignature);
+        std::string program = ExeBuilder(4096).bytes();
+        if (straySignature) program.replace(1024, 8, std::string("MPQ\x1A\x20\0\0\0", 8));
+        const std::string bytes = program + realArchive();
+        const QString exe = open(bytes);
+        const std::uint64_t cutAt = straySignature ? 1024 : 4096;
+        QCOMPARE(session.exe.ExeLength, cutAt);
+        questions.answer(Answer::No);
+        commands().removeCommand();
+
+        QCOMPARE(questions.messages.size(), std::size_t{1});
+        const QStringList lines = questions.messages[0].text.split("\r\n");
+        QCOMPARE(lines.size(), straySignature ? 4 : 3);
+        QCOMPARE(lines[2], QString("The file is cut at offset %1: the %2 bytes from there to its "
+                                   "end are removed.")
+                               .arg(cutAt)
+                               .arg(bytes.size() - cutAt));
+        if (straySignature)
+            QVERIFY2(lines[3].startsWith("The archive ") && lines[3].contains("archive library"),
+                     qPrintable(lines[3]));
+        VERIFY_SAME_BYTES(ReadFile(exe), bytes);
+    }
+
     void removeAsksFirst_data() {
         QTest::addColumn<std::optional<Answer>>("answer");
         QTest::addColumn<Fault>("fault");
@@ -312,16 +392,24 @@ private slots:
         const FileDialog before = CD;
         if (answer) questions.answer(*answer);
         io::FaultInjector::reset();
-        if (fault == Fault::Access) io::FaultInjector::failAt(io::Op::Open, 1, ETXTBSY);
+        // The first open is the question's look at the archive; the second Remove's.
+        if (fault == Fault::Access) io::FaultInjector::failAt(io::Op::Open, 2, ETXTBSY);
         if (fault == Fault::ReadError) io::FaultInjector::failAt(io::Op::Resize, 1, EIO);
         commands().removeCommand();
         io::FaultInjector::reset();
 
         QVERIFY(!questions.messages.empty());
-        QCOMPARE(questions.messages[0], messages::ConfirmRemove());
-        QCOMPARE(questions.messages[0].text,
-                 QStringLiteral("Are you sure you want to permanently\r\n"
-                                "remove the MPQ archive from this file?"));
+        const Message& asked = questions.messages[0];
+        QCOMPARE(asked.buttons, Buttons::YesNo);
+        QCOMPARE(asked.icon, Icon::Exclamation);
+        QCOMPARE(asked.defaultButton, Answer::No);
+        // What is cut, and that the library cannot open the synthetic archive.
+        const QString question = QStringLiteral(
+            "Are you sure you want to permanently\r\n"
+            "remove the MPQ archive from this file?\r\n"
+            "The file is cut at offset 2048: the %1 bytes from there to its end are removed.\r\n"
+            "The archive cannot be read: its hash table of ");
+        QVERIFY2(asked.text.startsWith(question.arg(archive.size())), qPrintable(asked.text));
         QStringList rest;
         for (std::size_t i = 1; i < questions.messages.size(); ++i)
             rest << questions.messages[i].text;

@@ -20,6 +20,7 @@
 
 #include "core/file_io.h"
 #include "mpq/tests/smpq.h"
+#include "ui/archive_summary.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/name_editor.h"
@@ -130,7 +131,12 @@ class MainWindowTest : public QObject {
         if (!window->isVisible()) return "closed";
         if (questions->dialogs.size() > asked)
             return questions->dialogs[asked].save ? "save dialog" : "open dialog";
-        if (questions->messages.size() > told) return questions->messages[told].text;
+        if (questions->messages.size() > told) {
+            // Remove's question, whatever it then says of the cut.
+            const QString& text = questions->messages[told].text;
+            const QString remove = messages::ConfirmRemove().text;
+            return text.startsWith(remove) ? remove : text;
+        }
         return "nothing";
     }
     // Scripts the answer the expected outcome asks for: a cancelled dialog or
@@ -289,9 +295,7 @@ private slots:
         QCOMPARE(label("Label8")->toolTip(), summary);
         open(path("junk.exe"));
         const QString unreadable = label("Label8")->toolTip();
-        QVERIFY2(unreadable.startsWith("The archive could not be read: the archive library "
-                                       "cannot open the archive: "),
-                 qPrintable(unreadable));
+        QVERIFY2(unreadable.startsWith("The archive could not be read: "), qPrintable(unreadable));
         open(path("plain.exe"));
         QCOMPARE(label("Label8")->toolTip(), QString());
 
@@ -306,6 +310,30 @@ private slots:
         write("game.exe", game + archive);
         start(path("game.exe"));
         QCOMPARE(label("Label8")->toolTip(), summary);
+    }
+
+    void anArchiveHeaderTheLibraryCannotTakeLeavesTheWindowUnharmed() {
+        if (!corvatel::test::HaveSmpq())
+            QSKIP("smpq is not installed (scripts/setup.sh installs it)");
+        const corvatel::test::Smpq smpq(PathToCore(dir->path()));
+        write("a.txt", "alpha\n");
+        QVERIFY(!smpq.make("maps.mpq", {"a.txt"}).empty());
+        std::string archive = read("maps.mpq");
+        archive[14] = 23;  // a sector-size shift that leaves a sector size of 0
+        std::string game = BuiltinGameExe(1);
+        game.resize(kArchiveAt, '\x90');
+        write("game.exe", game + archive);
+
+        start(path("game.exe"));
+        QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.05"));
+        QVERIFY(button(4)->isEnabled());
+        open(path("game.exe"));
+        QVERIFY(button(4)->isEnabled());
+        Session opened;
+        QVERIFY(OpenFile(opened, PathToCore(path("game.exe"))));
+        const QString summary = ArchiveSummary(opened.exe);
+        QVERIFY2(summary.contains("cannot be read: its sector-size shift is 23"),
+                 qPrintable(summary));
     }
 
     void opensAnIdentifiedGameFile() {
@@ -1032,9 +1060,13 @@ private slots:
 
         questions->chooseFile(path("StarCraft.mpq"));
         QTest::mouseClick(button(2), Qt::LeftButton);
-        QCOMPARE(questions->texts().back(), "\"" + path("StarCraft.mpq") +
-                                                "\" was imported into \"" + path("StarCraft.exe") +
-                                                "\" successfully.");
+        // The synthetic archive has no tables: the archive library's warning
+        // follows the success.
+        const auto told = questions->texts();
+        QCOMPARE(told.at(told.size() - 2), "\"" + path("StarCraft.mpq") +
+                                               "\" was imported into \"" + path("StarCraft.exe") +
+                                               "\" successfully.");
+        QVERIFY(told.back().startsWith("\"" + path("StarCraft.mpq") + "\": the archive "));
         VERIFY_SAME_BYTES(read("StarCraft.exe"), original);
         QVERIFY(!button(2)->isEnabled());
         QVERIFY(button(3)->isEnabled());
