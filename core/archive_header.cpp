@@ -6,6 +6,7 @@ namespace corvatel {
 namespace {
 
 constexpr char kLaterSignature[4] = {'M', 'P', 'Q', '\x1A'};
+constexpr char kUserDataSignature[4] = {'M', 'P', 'Q', '\x1B'};
 
 std::uint32_t Le32(const char* p) {
     std::uint32_t v = 0;
@@ -43,6 +44,21 @@ std::string LaterFormatText(const LaterFormat& later) {
     return "It holds an archive of a later format (format version " + std::to_string(later.format) +
            ", header size " + std::to_string(later.headerSize) + ") at offset " +
            std::to_string(later.offset) + "; only archives whose header size is 32 are recognised.";
+}
+
+bool GameLooksAt(const char* p) {
+    if (std::memcmp(p, kUserDataSignature, sizeof kUserDataSignature) == 0) return true;
+    if (std::memcmp(p, kLaterSignature, sizeof kLaterSignature) != 0) return false;
+    return Le32(p + 4) > kArchiveHeaderSize;
+}
+
+std::string GameArchiveText(const GameArchive& game) {
+    std::string text = "the archive at offset " + std::to_string(game.offset) +
+                       " (format version " + std::to_string(game.format) + ", header size " +
+                       std::to_string(game.headerSize);
+    if (game.userData)
+        text += ", pointed to by the user-data block at offset " + std::to_string(*game.userData);
+    return text + ")";
 }
 
 }  // namespace corvatel
