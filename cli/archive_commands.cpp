@@ -108,16 +108,21 @@ int CheckAlignment(Context& ctx, CurrentExe& exe, bool align) {
     return kOk;
 }
 
-int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
+int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align,
+                  bool force) {
     auto opened = OpenExe(ctx, file, true);
     if (!opened) return opened.status;
     CurrentExe& exe = opened->session.exe;
     // Refused before the source is looked at or the file padded.
     if (auto st = RequireNoArchive(exe); !st) return Fail(ctx, st.error());
+    if (!force) {
+        if (auto st = RequireGameLoadsImport(exe); !st)
+            return Fail(ctx, file, st.error().reason + "; --force imports it all the same");
+    }
     if (int st = CheckSource(ctx, source); st != kOk) return st;
     const std::uint64_t unpadded = exe.ExeLength;
     if (int st = CheckAlignment(ctx, exe, align); st != kOk) return st;
-    auto report = Import(exe, source);
+    auto report = Import(exe, source, force ? OtherGameArchive::Import : OtherGameArchive::Refuse);
     if (!report || !report->imported) {
         if (exe.ExeLength != unpadded) Unpad(file, unpadded);
         if (!report) return FailCopy(ctx, report.error());
@@ -195,6 +200,11 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
     CurrentExe& exe = opened->session.exe;
     // Refused before anybody is asked.
     if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
+    if (exe.gameLoadsFirst)
+        Warn(ctx, file,
+             "the game loads " + GameArchiveText(*exe.gameLoadsFirst) +
+                 " first, not the archive at offset " + std::to_string(exe.ExeLength) +
+                 " that remove cuts off; that one stays in the file");
     if (!yes) {
         if (!ctx.terminal.interactive())
             return Fail(ctx, file,
@@ -217,18 +227,22 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
         std::string file, other;
         bool yes = false;
         bool align = false;
+        bool force = false;
     };
     auto imp = std::make_shared<Args>();
     auto* import =
         AddCommand(app, status, "import",
-                   "Append the archive found in SOURCE to FILE, which has none",
-                   [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
+                   "Append the archive found in SOURCE to FILE, which has none", [&ctx, imp] {
+                       return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force);
+                   });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
         ->required();
     import->add_flag("--align", imp->align,
                      "Pad FILE with zero bytes to a multiple of 512 first, so that the archive "
                      "is found when FILE is opened again");
+    import->add_flag("--force", imp->force,
+                     "Import even where the game would load another archive FILE already holds");
 
     auto ext = std::make_shared<Args>();
     auto* extract = AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",

@@ -21,7 +21,8 @@ Json OrNull(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
-Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
+Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
+                 const std::optional<GameArchive>& game) {
     Json files = nullptr;
     if (r.files) {
         files = Json::array();
@@ -39,6 +40,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                 {"headerSize", OrNull(r.header.headerSize)},
                 {"declaredSize", OrNull(r.header.declaredSize)},
                 {"complete", r.complete},
+                {"gameArchiveAt", game ? Json(game->offset) : Json(nullptr)},
                 {"files", files}};
     if (!r.files) doc["error"] = r.failure;
     return doc;
@@ -56,7 +58,8 @@ std::string StoredAs(const mpq::ArchiveFile& f) {
     return "stored";
 }
 
-void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r) {
+void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r,
+                  const std::optional<GameArchive>& game) {
     out << "File:     " << PathText(file) << '\n'
         << "Archive:  from offset " << r.start << ", " << r.length
         << (r.length == 1 ? " byte\n" : " bytes\n") << "Header:   format version "
@@ -68,6 +71,7 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
         out << " (larger than the " << r.length << " bytes present)\n";
     else
         out << " (the header is cut short)\n";
+    if (game) out << "Game:     loads " << GameArchiveText(*game) << " first, not this one\n";
     if (!r.files) return;
     out << "Files:    " << r.files->size() << '\n';
     if (r.files->empty()) return;
@@ -87,9 +91,9 @@ int ArchiveCommand(Context& ctx, const std::string& file) {
     auto report = mpq::ReadArchive(file, found->start);
     if (!report) return Fail(ctx, report.error());
     if (ctx.json)
-        PrintJson(ctx, ArchiveJson(file, *report));
+        PrintJson(ctx, ArchiveJson(file, *report, found->game));
     else
-        PrintArchive(ctx.out, file, *report);
+        PrintArchive(ctx.out, file, *report, found->game);
     if (!report->files) return Fail(ctx, file, report->failure);
     return kOk;
 }

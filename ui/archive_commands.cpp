@@ -53,8 +53,16 @@ void ArchiveCommands::importCommand() {
     if (!questions_.queryOpenFile(parent_, CD)) return;
     const QString source = CD.FileName;
     if (!CheckUnchanged(exe, questions_, parent_)) return;
+    // The game would go on loading the archive the file already holds.
+    OtherGameArchive other = OtherGameArchive::Refuse;
+    if (exe.gameLoadsFirst) {
+        if (questions_.queryMessage(parent_, messages::ConfirmImportOverGameArchive(
+                                                 *exe.gameLoadsFirst)) != Answer::Yes)
+            return;
+        other = OtherGameArchive::Import;
+    }
 
-    auto imported = Import(exe, PathToCore(source));
+    auto imported = Import(exe, PathToCore(source), other);
     Restamp(exe);
     if (!imported) {
         report(imported.error(), QStringLiteral("imported"));

@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "core/archive.h"
+
 namespace corvatel::ui::messages {
 
 Message AccessError() { return {FromBytes(AccessErrorText(kLineBreak))}; }
@@ -18,6 +20,13 @@ Message Imported(const std::string& archive, const std::string& exe) {
 Message ConfirmRemove() {
     return {FromBytes(RemoveQuestionText(kLineBreak)), Buttons::YesNo, Icon::Exclamation,
             Answer::No};
+}
+
+Message ConfirmImportOverGameArchive(const GameArchive& game) {
+    std::string text = GameLoadsOtherText(game);
+    text[0] = 'T';
+    return {FromBytes(text + "." + std::string(kLineBreak) + "Import it all the same?"),
+            Buttons::YesNo, Icon::Exclamation, Answer::No};
 }
 
 Message SaveArchiveIntoNewExe() {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "core/archive_header.h"
 #include "core/error.h"
 #include "core/texts.h"
 #include "ui/questions.h"
@@ -20,7 +21,11 @@ Message FilenameNotFound();  // "Filename not found."
 Message NoArchive();         // "This file does not contain an mpq archive."
 // Names both files as the core has them.
 Message Imported(const std::string& archive, const std::string& exe);
-Message ConfirmRemove();          // Yes/No, exclamation, No default
+Message ConfirmRemove();  // Yes/No, exclamation, No default
+// Import into a file whose other archive the game would load first (see
+// GameLoadsOtherText): whether to import all the same. Yes/No, exclamation,
+// No default.
+Message ConfirmImportOverGameArchive(const GameArchive& game);
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 
 // The version table could not be written: names the file and the cause.
