@@ -1,6 +1,9 @@
 #include "mpq/archive_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -231,6 +234,67 @@ TEST_F(ArchiveReader, ReadsAnArchiveBeyondTheLibrarysSearch) {
     ArchiveReport r = readAt(path("game.exe"), start);
     ASSERT_TRUE(r.files) << r.failure;
     EXPECT_EQ(Names(r), smpq->list(archive));
+}
+
+// TMPDIR, the temporary folder, set to folder while one lives.
+class TempFolderAt {
+public:
+    explicit TempFolderAt(const std::string& folder) {
+        if (const char* was = std::getenv("TMPDIR")) before_ = was;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFolderAt() {
+        if (before_)
+            ::setenv("TMPDIR", before_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TempFolderAt(const TempFolderAt&) = delete;
+    TempFolderAt& operator=(const TempFolderAt&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+TEST_F(ArchiveReader, TheLibrarysCopyHoldsTheArchiveAloneInTheTemporaryFolder) {
+    // Beyond the library's search, with 64 MiB after the archive: the
+    // executable's bytes and the tail are holes.
+    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    const std::string bytes = read("maps.mpq");
+    {
+        std::ofstream out(path("far.exe"), std::ios::binary);
+        out << "MZ";
+    }
+    std::filesystem::resize_file(path("far.exe"), start);
+    {
+        std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+        out << bytes;
+    }
+    std::filesystem::resize_file(path("far.exe"), start + bytes.size() + (64u << 20));
+    std::filesystem::create_directory(path("tmp"));
+    const TempFolderAt temp(path("tmp"));
+
+    io::FaultInjector::reset();
+    ArchiveReport r = readAt(path("far.exe"), start);
+    ASSERT_TRUE(r.files) << r.failure;
+    EXPECT_EQ(Names(r), smpq->list(archive));
+    // One piece: the archive's bytes, not the 64 MiB behind them.
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+
+    // A temporary folder too small for the copy is named, not the file read.
+    io::FaultInjector::reset();
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    auto failed = ReadArchive(path("far.exe"), start);
+    io::FaultInjector::reset();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().path, path("tmp"));
+    EXPECT_EQ(failed.error().kind, ErrorKind::DiskFull);
+    EXPECT_EQ(failed.error().reason,
+              "the temporary folder cannot take the copy of the archive (" +
+                  std::to_string(bytes.size()) +
+                  " bytes) that the archive library reads: " + std::strerror(ENOSPC));
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
 }
 
 TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
