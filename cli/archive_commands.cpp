@@ -140,12 +140,14 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     return kOk;
 }
 
-// Copies the archive to stdout in pieces of the copies' size.
+// Copies the archive to stdout in pieces of the copies' size, every byte as
+// it is.
 int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
     auto file = io::File::open(exe.file, io::Mode::Read);
     if (!file) return Fail(ctx, file.error());
     auto length = file->size();
     if (!length) return Fail(ctx, length.error());
+    ctx.terminal.binaryOutput();
     std::vector<char> piece(std::size_t{1} << 20);
     for (std::uint64_t at = exe.ExeLength; at < *length;) {
         auto got = file->readAt(at, piece);
@@ -160,13 +162,19 @@ int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
     return kOk;
 }
 
-int ExtractCommand(Context& ctx, const std::string& file, const std::string& out) {
+int ExtractCommand(Context& ctx, const std::string& file, const std::string& out, bool force) {
     // "-" is the standard output, for pipes; then it carries the archive alone.
     if (out == "-" && ctx.json) {
         ctx.err << "corvatel: extract: --json cannot be used when the archive goes to the "
                    "standard output (-)\n";
         return kUsage;
     }
+    // An archive shown on a terminal is noise, and its bytes may be taken
+    // for the terminal's own commands.
+    if (out == "-" && !force && ctx.terminal.outputIsTerminal())
+        return Fail(ctx, "",
+                    "extract: would write binary data to a terminal; redirect the standard "
+                    "output to a file or a pipe, or add --force");
     auto opened = OpenExe(ctx, file, false);
     if (!opened) return opened.status;
     const CurrentExe& exe = opened->session.exe;
@@ -245,13 +253,16 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
                      "Import even where the game would load another archive FILE already holds");
 
     auto ext = std::make_shared<Args>();
-    auto* extract = AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
-                               [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other); });
+    auto* extract =
+        AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
+                   [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other, ext->force); });
     extract->add_option("FILE", ext->file, "Executable with an appended archive")->required();
     extract
         ->add_option("OUT", ext->other,
                      "File to write the archive to (replaced if it exists); - for stdout")
         ->required();
+    extract->add_flag("--force", ext->force,
+                      "Write the archive to the standard output even when it is a terminal");
 
     auto rem = std::make_shared<Args>();
     auto* remove = AddCommand(app, status, "remove", "Cut the appended archive off FILE",
