@@ -182,8 +182,8 @@ Result<std::optional<GameArchive>> GameHeaderAt(const io::File& file, std::uint6
 Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const ArchiveScan& scan) {
     auto length = file.size();
     if (!length) return length.error();
-    // The scan's archive is the last place to look: nothing before it but
-    // from gameLooksAt on holds a header of any kind.
+    // The scan saw no header of any kind before gameLooksAt; without one,
+    // the scan's archive (or none) is the first place the library looks at.
     std::uint64_t from = scan.gameLooksAt ? *scan.gameLooksAt : scan.exeLength;
     const std::uint64_t end =
         std::min({kGameSearchEnd, *length, scan.hasArchive ? scan.exeLength + 1 : *length});
