@@ -1,11 +1,16 @@
 // The archive commands on real archives, made and read by StormLib's smpq.
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
 #include "core/copy.h"
+#include "core/file_io.h"
 #include "mpq/tests/smpq.h"
 
 namespace corvatel::cli {
@@ -173,14 +178,15 @@ TEST_F(RealArchive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
         const char* name;
         std::string exe;      // holds an archive the core does not count
         std::string archive;  // the one the game opens
+        std::uint64_t gameAt;
         const char* named;
     } cases[] = {
-        {"LaterFormat", PadTo512(head + read("later.mpq")), later,
+        {"LaterFormat", PadTo512(head + read("later.mpq")), later, 4096,
          "the game would load the archive at offset 4096 (format version 3, header size 208), "
          "which the file already holds, and not the imported one; --force imports it all the "
          "same"},
         {"UserDataToAnArchiveOffTheGrid",
-         PadTo512(head + UserData(100) + std::string(84, '\0') + read("older.mpq")), older,
+         PadTo512(head + UserData(100) + std::string(84, '\0') + read("older.mpq")), older, 4196,
          "the game would load the archive at offset 4196 (format version 0, header size 32, "
          "pointed to by the user-data block at offset 4096)"},
     };
@@ -194,8 +200,7 @@ TEST_F(RealArchive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
             << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_SAME_BYTES(read("game.exe"), c.exe);
-        EXPECT_EQ(run({"--json", "info", exe}).json()["gameArchiveAt"],
-                  4096 + (c.archive == older ? 100 : 0));
+        EXPECT_EQ(run({"--json", "info", exe}).json()["gameArchiveAt"], c.gameAt);
 
         o = run({"import", "--force", exe, mpq});
         ASSERT_EQ(o.status, 0) << o.err;
@@ -253,6 +258,41 @@ TEST_F(RealArchive, AFormat2ArchiveBeforeTheArchiveIsNamed) {
     EXPECT_TRUE(o.json()["gameArchiveAt"].is_null());
     o = run({"archive", plain});
     EXPECT_EQ(o.out.find("Game:"), std::string::npos) << o.out;
+}
+
+TEST_F(RealArchive, AFullTemporaryFolderIsNamedForAnArchiveBeyondTheLibrarysSearch) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    // The library looks no further than 128 MiB: it reads a copy of the
+    // archive. The executable's bytes are a hole.
+    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    write("far.exe", "MZ");
+    std::filesystem::resize_file(path("far.exe"), start);
+    {
+        std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+        out << read("maps.mpq");
+    }
+    std::filesystem::create_directory(path("tmp"));
+    const char* was = std::getenv("TMPDIR");
+    const std::string before = was ? was : "";
+    ::setenv("TMPDIR", path("tmp").c_str(), 1);
+    io::FaultInjector::reset();
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    auto o = run({"archive", path("far.exe")});
+    io::FaultInjector::reset();
+    auto listed = run({"--json", "archive", path("far.exe")});
+    if (was)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "corvatel: " + path("tmp") +
+                         ": the temporary folder cannot take the copy of the archive (" +
+                         std::to_string(std::filesystem::file_size(mpq)) +
+                         " bytes) that the archive library reads: " + std::strerror(ENOSPC) + "\n");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(this->listed(listed.json()), list(mpq));
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
 }
 
 TEST_F(RealArchive, ExtractRemoveImportGivesBackTheFile) {
