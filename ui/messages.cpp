@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include <cctype>
+
 #include "core/archive.h"
 
 namespace corvatel::ui::messages {
@@ -23,8 +25,9 @@ Message ConfirmRemove() {
 }
 
 Message ConfirmImportOverGameArchive(const GameArchive& game) {
+    // The core's text is a clause; the message begins with it as a sentence.
     std::string text = GameLoadsOtherText(game);
-    text[0] = 'T';
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     return {FromBytes(text + "." + std::string(kLineBreak) + "Import it all the same?"),
             Buttons::YesNo, Icon::Exclamation, Answer::No};
 }
