@@ -84,16 +84,22 @@ void WarnUnaligned(Context& ctx, const CurrentExe& exe, bool align) {
              std::to_string(padded) + " bytes first)");
 }
 
-int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align) {
+int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align,
+                  bool force) {
     auto opened = OpenExe(ctx, file, true);
     if (!opened) return opened.status;
     CurrentExe& exe = opened->session.exe;
     // Refused before the source is looked at or the file padded.
     if (auto st = RequireNoArchive(exe); !st) return Fail(ctx, st.error());
+    if (!force) {
+        if (auto st = RequireGameLoadsImport(exe); !st)
+            return Fail(ctx, file, st.error().reason + "; --force imports it all the same");
+    }
     if (int st = CheckSource(ctx, source); st != kOk) return st;
     WarnUnaligned(ctx, exe, align);
     // The padding goes into the import's new file: nothing is written before it is done.
-    auto report = Import(exe, source, [align](std::uint64_t, std::uint64_t) { return align; });
+    auto report = Import(exe, source, [align](std::uint64_t, std::uint64_t) { return align; },
+                         force ? OtherGameArchive::Import : OtherGameArchive::Refuse);
     if (!report) return FailCopy(ctx, report.error());
     if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
     if (report->padding > 0)
@@ -115,7 +121,8 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     return kOk;
 }
 
-// Copies the archive to stdout in pieces of the copies' size.
+// Copies the archive to stdout in pieces of the copies' size, every byte as
+// it is.
 int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
     auto file = io::File::open(exe.file, io::Mode::Read);
     if (!file) return Fail(ctx, file.error());
@@ -124,6 +131,7 @@ int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
     // The open found the archive's signature at ExeLength: the file went on
     // past it then.
     if (*length <= exe.ExeLength) return Fail(ctx, io::Shortened(exe.file));
+    ctx.terminal.binaryOutput();
     std::vector<char> piece(std::size_t{1} << 20);
     for (std::uint64_t at = exe.ExeLength; at < *length;) {
         // Every byte up to the length measured: a file cut meanwhile fails
@@ -141,13 +149,19 @@ int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
     return kOk;
 }
 
-int ExtractCommand(Context& ctx, const std::string& file, const std::string& out) {
+int ExtractCommand(Context& ctx, const std::string& file, const std::string& out, bool force) {
     // "-" is the standard output, for pipes; then it carries the archive alone.
     if (out == "-" && ctx.json) {
         ctx.err << "corvatel: extract: --json cannot be used when the archive goes to the "
                    "standard output (-)\n";
         return kUsage;
     }
+    // An archive shown on a terminal is noise, and its bytes may be taken
+    // for the terminal's own commands.
+    if (out == "-" && !force && ctx.terminal.outputIsTerminal())
+        return Fail(ctx, "",
+                    "extract: would write binary data to a terminal; redirect the standard "
+                    "output to a file or a pipe, or add --force");
     auto opened = OpenExe(ctx, file, false);
     if (!opened) return opened.status;
     const CurrentExe& exe = opened->session.exe;
@@ -187,6 +201,11 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
     if (!cut) return Fail(ctx, cut.error());
     const std::string failure = cut->failure.value_or("");
     const std::string prefix = "corvatel: " + PathText(file) + ": ";
+    if (exe.gameLoadsFirst)
+        Warn(ctx, file,
+             "the game loads " + GameArchiveText(*exe.gameLoadsFirst) +
+                 " first, not the archive at offset " + std::to_string(exe.ExeLength) +
+                 " that remove cuts off; that one stays in the file");
     if (!yes) {
         if (!ctx.terminal.interactive())
             return Fail(ctx, file,
@@ -218,27 +237,34 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
         std::string file, other;
         bool yes = false;
         bool align = false;
+        bool force = false;
     };
     auto imp = std::make_shared<Args>();
     auto* import =
         AddCommand(app, status, "import",
-                   "Append the archive found in SOURCE to FILE, which has none",
-                   [&ctx, imp] { return ImportCommand(ctx, imp->file, imp->other, imp->align); });
+                   "Append the archive found in SOURCE to FILE, which has none", [&ctx, imp] {
+                       return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force);
+                   });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
         ->required();
     import->add_flag("--align", imp->align,
                      "Pad FILE with zero bytes to a multiple of 512 first, so that the archive "
                      "is found when FILE is opened again");
+    import->add_flag("--force", imp->force,
+                     "Import even where the game would load another archive FILE already holds");
 
     auto ext = std::make_shared<Args>();
-    auto* extract = AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
-                               [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other); });
+    auto* extract =
+        AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
+                   [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other, ext->force); });
     extract->add_option("FILE", ext->file, "Executable with an appended archive")->required();
     extract
         ->add_option("OUT", ext->other,
                      "File to write the archive to (replaced if it exists); - for stdout")
         ->required();
+    extract->add_flag("--force", ext->force,
+                      "Write the archive to the standard output even when it is a terminal");
 
     auto rem = std::make_shared<Args>();
     auto* remove = AddCommand(app, status, "remove", "Cut the appended archive off FILE",

@@ -23,7 +23,8 @@ Json OrNull(const std::optional<T>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
-Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
+Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
+                 const std::optional<GameArchive>& game) {
     Json files = nullptr;
     if (r.files) {
         files = Json::array();
@@ -46,6 +47,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r) {
                                                {"headerOffset", r.headerAt}}
                                         : Json(nullptr)},
                 {"complete", r.complete},
+                {"gameArchiveAt", game ? Json(game->offset) : Json(nullptr)},
                 {"files", files},
                 {"listfile", r.files ? Json(r.listfile) : Json(nullptr)}};
     if (!r.files) doc["error"] = r.failure;
@@ -65,7 +67,7 @@ std::string StoredAs(const mpq::ArchiveFile& f) {
 }
 
 void PrintArchive(std::ostream& out, const std::string& file, const mpq::ArchiveReport& r,
-                  bool terminal) {
+                  const std::optional<GameArchive>& game, bool terminal) {
     out << "File:     " << PathText(file) << '\n'
         << "Archive:  from offset " << r.start << ", " << r.length
         << (r.length == 1 ? " byte\n" : " bytes\n");
@@ -87,6 +89,7 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
         out << " (ends before the archive's tables, which end at byte " << *tablesEnd << ")\n";
     else
         out << " (the header is cut short)\n";
+    if (game) out << "Game:     loads " << GameArchiveText(*game) << " first, not this one\n";
     if (!r.files) return;
     out << "Files:    " << r.files->size();
     if (!r.listfile) out << " (no listfile: the names are the archive library's placeholders)";
@@ -109,9 +112,9 @@ int ArchiveCommand(Context& ctx, const std::string& file) {
     auto report = mpq::ReadArchive(file, found->start);
     if (!report) return Fail(ctx, report.error());
     if (ctx.json)
-        PrintJson(ctx, ArchiveJson(file, *report));
+        PrintJson(ctx, ArchiveJson(file, *report, found->game));
     else
-        PrintArchive(ctx.out, file, *report, ctx.outIsTerminal);
+        PrintArchive(ctx.out, file, *report, found->game, ctx.outIsTerminal);
     if (!report->files) return Fail(ctx, file, report->failure);
     return kOk;
 }

@@ -213,7 +213,9 @@ Result<FoundArchive> FindArchive(const std::string& path) {
     if (!file) return file.error();
     auto scan = GetExeLen(*file);
     if (!scan) return scan.error();
-    return FoundArchive{scan->hasArchive, scan->exeLength, scan->later};
+    auto game = FindGameArchiveBefore(*file, *scan);
+    if (!game) return game.error();
+    return FoundArchive{scan->hasArchive, scan->exeLength, scan->later, *game};
 }
 
 std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {

@@ -16,6 +16,12 @@ public:
     virtual bool interactive() = 0;
     // Prints question and reads one line of answer; none at end of input.
     virtual std::optional<std::string> ask(const std::string& question) = 0;
+    // True when the standard output is a terminal, where bytes would be
+    // shown as text.
+    virtual bool outputIsTerminal() { return false; }
+    // Makes the standard output pass every byte on as it is, before a
+    // command writes bytes there (Windows would turn each 0A into 0D 0A).
+    virtual void binaryOutput() {}
 };
 
 struct Context {

@@ -82,6 +82,9 @@ struct FoundArchive {
     bool hasArchive = false;
     std::uint64_t start = 0;  // ExeLength
     std::optional<LaterFormat> later;
+    // The archive the game opens instead of the one at start (or of one
+    // appended where the file ends).
+    std::optional<GameArchive> game;
 };
 Result<FoundArchive> FindArchive(const std::string& path);
 // "This file does not contain an mpq archive.", followed by a line about the

@@ -30,6 +30,8 @@ int Info(Context& ctx, const std::string& file) {
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive},
                         {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
+                        {"gameArchiveAt",
+                         exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
                         {"fields", FieldsJson(exe.view, exe.kind)}});
         return kOk;
     }
@@ -50,6 +52,9 @@ int Info(Context& ctx, const std::string& file) {
         out << "Archive:  none; the executable is " << exe.ExeLength << " bytes\n";
     if (*later)
         out << "          " << kNoArchiveText << "\n          " << LaterFormatText(**later) << '\n';
+    if (exe.gameLoadsFirst)
+        out << "          The game loads " << GameArchiveText(*exe.gameLoadsFirst)
+            << (exe.HasArchive ? " first, not this one.\n" : ".\n");
     for (std::size_t box = 0; box < exe.view.boxes.size(); ++box) {
         const FieldBox& b = exe.view.boxes[box];
         if (!b.visible) continue;

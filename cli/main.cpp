@@ -19,6 +19,8 @@ public:
         if (!std::getline(std::cin, line)) return std::nullopt;
         return line;
     }
+    bool outputIsTerminal() override { return corvatel::cli::StdoutIsTerminal(); }
+    void binaryOutput() override { corvatel::cli::BinaryStdout(); }
 };
 
 }  // namespace

@@ -22,8 +22,12 @@ std::string ProgramFolder(const char* argv0);
 
 // True when stdin is a terminal, someone there to answer.
 bool StdinIsTerminal();
-// True when stdout is a terminal (a console on Windows), not a pipe or a file.
+// True when stdout is a terminal (a console on Windows).
 bool StdoutIsTerminal();
+// Puts stdout, flushed first, in binary mode: no byte is changed on its way
+// out (on Windows, text mode writes 0D 0A for each 0A). Elsewhere it changes
+// nothing.
+void BinaryStdout();
 
 // While one lives, std::cout and std::cerr show the program's UTF-8 text on a
 // console as the console's own characters (Windows); output to files and

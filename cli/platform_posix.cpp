@@ -19,6 +19,8 @@ bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 bool StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+void BinaryStdout() {}
+
 struct ConsoleText::Streams {};
 ConsoleText::ConsoleText() = default;
 ConsoleText::~ConsoleText() = default;

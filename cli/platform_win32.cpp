@@ -2,6 +2,10 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <iostream>
 
 #include "cli/platform.h"
@@ -48,6 +52,13 @@ bool StdinIsTerminal() {
 bool StdoutIsTerminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void BinaryStdout() {
+    // What the streams hold still goes out as text, then every byte as it is.
+    std::cout.flush();
+    std::fflush(stdout);
+    (void)::_setmode(::_fileno(stdout), _O_BINARY);
 }
 
 // --- Utf16Writer ------------------------------------------------------------

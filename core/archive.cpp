@@ -32,8 +32,22 @@ std::uint64_t AlignedLength(std::uint64_t length) {
     return over == 0 ? length : length + (kArchiveAlign - over);
 }
 
-Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad) {
+std::string GameLoadsOtherText(const GameArchive& game) {
+    return "the game would load " + GameArchiveText(game) +
+           ", which the file already holds, and not the imported one";
+}
+
+Status RequireGameLoadsImport(const CurrentExe& exe) {
+    if (exe.gameLoadsFirst)
+        return Refusal(exe.file,
+                       "the archive was not imported: " + GameLoadsOtherText(*exe.gameLoadsFirst));
+    return {};
+}
+
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad,
+                            OtherGameArchive other) {
     CORVATEL_TRY(RequireNoArchive(exe));
+    if (other == OtherGameArchive::Refuse) CORVATEL_TRY(RequireGameLoadsImport(exe));
     const std::string exePath = exe.file;
     const std::uint64_t n = exe.ExeLength;
 

@@ -37,16 +37,31 @@ std::uint64_t AlignedLength(std::uint64_t length);
 Status RequireNoArchive(const CurrentExe& exe);
 Status RequireArchive(const CurrentExe& exe);
 
+// "the game would load THE ARCHIVE (see GameArchiveText), which the file
+// already holds, and not the imported one": why an Import into exe is refused
+// when the game opens another archive first (exe.gameLoadsFirst).
+std::string GameLoadsOtherText(const GameArchive& game);
+// The refusal of an Import whose archive the game would not open: the file
+// already holds an archive the game opens first. The message is
+// GameLoadsOtherText.
+Status RequireGameLoadsImport(const CurrentExe& exe);
+
+// Whether Import goes on when the game would open another archive first.
+enum class OtherGameArchive { Refuse, Import };
+
 // Appends the archive found in source (from its first signature at a multiple
 // of 512 to its end) directly behind the executable's ExeLength bytes. The
 // executable's bytes and the archive are written to a new file that replaces
 // the executable whole (see io::Replacement: permission bits and owner kept),
 // so an Import that fails or is interrupted leaves the executable exactly as
 // it was. The padding pad asks for goes into that new file too; without pad
-// nothing is padded. Refused when the executable has an archive, and when the
-// file is no longer ExeLength bytes long (another program changed it).
+// nothing is padded. Refused when the executable has an archive, when the
+// file is no longer ExeLength bytes long (another program changed it), and,
+// unless other is Import, when the game would open another archive of the
+// file first (RequireGameLoadsImport).
 Result<ImportReport> Import(CurrentExe& exe, const std::string& source,
-                            const PadQuestion& pad = {});
+                            const PadQuestion& pad = {},
+                            OtherGameArchive other = OtherGameArchive::Refuse);
 
 // Writes the archive (the bytes from ExeLength to the end) to target through
 // a temporary file in target's folder and a rename: a failure leaves no

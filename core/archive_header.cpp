@@ -66,4 +66,19 @@ std::string LaterFormatText(const LaterFormat& later) {
            std::to_string(later.offset) + "; only archives whose header size is 32 are recognised.";
 }
 
+bool GameLooksAt(const char* p) {
+    if (std::memcmp(p, kUserDataSignature, sizeof kUserDataSignature) == 0) return true;
+    if (std::memcmp(p, kLaterSignature, sizeof kLaterSignature) != 0) return false;
+    return Le32(p + 4) > kArchiveHeaderSize;
+}
+
+std::string GameArchiveText(const GameArchive& game) {
+    std::string text = "the archive at offset " + std::to_string(game.offset) +
+                       " (format version " + std::to_string(game.format) + ", header size " +
+                       std::to_string(game.headerSize);
+    if (game.userData)
+        text += ", pointed to by the user-data block at offset " + std::to_string(*game.userData);
+    return text + ")";
+}
+
 }  // namespace corvatel

@@ -80,4 +80,30 @@ std::optional<LaterFormat> LaterFormatAt(const char* bytes, std::uint64_t offset
 // file holds a later-format header.
 std::string LaterFormatText(const LaterFormat& later);
 
+// The game's archive library looks for an archive at every multiple of 512
+// in the first 128 MiB of a file only, and opens the first one it meets.
+inline constexpr std::uint64_t kGameSearchEnd = std::uint64_t{128} << 20;
+
+// Whether the library stops to look closer at the kLaterFormatBytes bytes at
+// p, found at a multiple of 512: a header ("MPQ" 1A) whose header size is not
+// 32 but at least 32, or a user-data block ("MPQ" 1B), which points to a
+// header further on. The header of size 32, the archive itself, is not one.
+bool GameLooksAt(const char* p);
+
+// The archive the game's library opens in a file: a header ("MPQ" 1A, header
+// size at least 32), found at a multiple of 512 or through a user-data block
+// ("MPQ" 1B) there.
+struct GameArchive {
+    std::uint64_t offset = 0;               // where its header is
+    std::optional<std::uint64_t> userData;  // the user-data block that points to it
+    std::uint32_t headerSize = 0;
+    std::uint16_t format = 0;
+
+    bool operator==(const GameArchive&) const = default;
+};
+
+// "the archive at offset X (format version V, header size S[, pointed to by
+// the user-data block at offset U])".
+std::string GameArchiveText(const GameArchive& game);
+
 }  // namespace corvatel

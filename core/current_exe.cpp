@@ -1,6 +1,7 @@
 #include "core/current_exe.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,6 +79,7 @@ bool Candidate(const char* p, std::uint64_t offset, ArchiveScan& scan) {
     }
     if (auto userData = UserDataAt(p, offset)) scan.userData = userData;
     if (!scan.later) scan.later = LaterFormatAt(p, offset);
+    if (!scan.gameLooksAt && offset < kGameSearchEnd && GameLooksAt(p)) scan.gameLooksAt = offset;
     return false;
 }
 
@@ -100,7 +102,7 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
     // is read or set to zero below.
     const auto bufSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
     auto buf = std::make_unique_for_overwrite<char[]>(bufSize + kLooked);
-    ArchiveScan scan{length, false, std::nullopt, std::nullopt};
+    ArchiveScan scan{length, false, std::nullopt, std::nullopt, std::nullopt};
     for (std::uint64_t base = 0; base < length; base += kBlock) {
         // A hole reads as zeros and cannot hold a signature: skip it.
         auto data = file.nextData(base);
@@ -147,7 +149,7 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     // What each piece holds: its archive, or its first later-format header.
     // A thread writes only its own piece's.
     std::vector<ArchiveScan> held(n / kPiece + 1,
-                                  ArchiveScan{n, false, std::nullopt, std::nullopt});
+                                  ArchiveScan{n, false, std::nullopt, std::nullopt, std::nullopt});
     const auto look = [&](const Piece& piece) {
         // Scanned into a copy of its own: the pieces' results share cache lines.
         ArchiveScan own = held[piece.index];
@@ -170,15 +172,22 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     if (failed && !archive) return *failed;
     // Zeros where the file was cut short would be taken for its bytes.
     CORVATEL_TRY(map.check());
+    // Where the game's library looks closer first: in the lowest piece that
+    // noted a place, up to the one that found the archive.
+    const std::size_t looked = archive ? *archive + 1 : held.size();
+    std::optional<std::uint64_t> gameLooksAt;
+    for (std::size_t i = 0; i < looked && !gameLooksAt; ++i) gameLooksAt = held[i].gameLooksAt;
     if (archive) {
         // The user-data header in front: the last one of the archive's piece
         // before the signature, or else of the nearest piece before it.
         std::optional<UserDataHeader> inFront;
         for (std::size_t i = *archive + 1; i-- > 0 && !inFront;) inFront = held[i].userData;
-        return StartedByUserData(held[*archive], inFront);
+        ArchiveScan scan = StartedByUserData(held[*archive], inFront);
+        scan.gameLooksAt = gameLooksAt;
+        return scan;
     }
     // No archive: the first later-format header on the way, if any.
-    ArchiveScan scan{n, false, std::nullopt, std::nullopt};
+    ArchiveScan scan{n, false, std::nullopt, std::nullopt, gameLooksAt};
     for (const ArchiveScan& piece : held) {
         if (piece.later) {
             scan.later = piece.later;
@@ -196,6 +205,80 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
     // A mapping shorter than the file was a moment before: cut meanwhile.
     if (map->bytes().size() < *length) return io::Shortened(file.path());
     return GetExeLen(file, *map);
+}
+
+namespace {
+
+std::uint32_t Le32At(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+// The header at offset when the library would open one there: "MPQ" 1A and
+// a header size of at least 32.
+Result<std::optional<GameArchive>> GameHeaderAt(const io::File& file, std::uint64_t offset) {
+    std::array<char, kLaterFormatBytes> head{};
+    CORVATEL_TRY(file.readZeroFilled(offset, head));
+    if (std::memcmp(head.data(), ArchiveSignature.data(), 4) != 0)
+        return std::optional<GameArchive>();
+    const std::uint32_t headerSize = Le32At(head.data() + 4);
+    if (headerSize < kArchiveHeaderSize) return std::optional<GameArchive>();
+    const auto format = static_cast<std::uint16_t>(static_cast<unsigned char>(head[12]) |
+                                                   (static_cast<unsigned char>(head[13]) << 8));
+    return std::optional<GameArchive>(GameArchive{offset, std::nullopt, headerSize, format});
+}
+
+}  // namespace
+
+Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const ArchiveScan& scan) {
+    auto length = file.size();
+    if (!length) return length.error();
+    // The scan saw no header of any kind before gameLooksAt; without one,
+    // the scan's archive (or none) is the first place the library looks at.
+    std::uint64_t from = scan.gameLooksAt ? *scan.gameLooksAt : scan.exeLength;
+    const std::uint64_t end =
+        std::min({kGameSearchEnd, *length, scan.hasArchive ? scan.exeLength + 1 : *length});
+    for (std::uint64_t at = from; at < end; at += kStep) {
+        std::array<char, kLaterFormatBytes> head{};
+        CORVATEL_TRY(file.readZeroFilled(at, head));
+        if (head[0] == 'M' && head[1] == 'P' && head[2] == 'Q' && head[3] == '\x1B') {
+            // The user-data block: its size, where the header is from here,
+            // and its own header's size.
+            const std::uint32_t size = Le32At(head.data() + 4);
+            const std::uint32_t headerAt = Le32At(head.data() + 8);
+            const std::uint32_t ownSize = Le32At(head.data() + 12);
+            if (ownSize <= size && size <= headerAt &&
+                at + headerAt + kArchiveHeaderSize < *length) {
+                auto pointed = GameHeaderAt(file, at + headerAt);
+                if (!pointed) return pointed.error();
+                if (*pointed) {
+                    (*pointed)->userData = at;
+                    return pointed;
+                }
+            }
+            continue;
+        }
+        auto here = GameHeaderAt(file, at);
+        if (!here) return here.error();
+        if (*here) return here;
+    }
+    return std::optional<GameArchive>();
+}
+
+Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
+                                                         const ArchiveScan& scan) {
+    // Nothing before the archive to look at closer: the game opens it (or
+    // the one appended where the scan ended) if it opens any.
+    if (!scan.gameLooksAt) return std::optional<GameArchive>();
+    auto game = FindGameArchive(file, scan);
+    if (!game) return game;
+    // The scan's own archive, whose start may be the user-data header in
+    // front of it.
+    if (*game && scan.hasArchive &&
+        ((*game)->offset == scan.exeLength || (*game)->userData == scan.exeLength))
+        return std::optional<GameArchive>();
+    return game;
 }
 
 Result<std::string> Session::tableFile() const {
@@ -297,6 +380,9 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     if (!scan) return scan.error();
     next.ExeLength = scan->exeLength;
     next.laterFormat = scan->later;
+    auto game = FindGameArchiveBefore(*file, *scan);
+    if (!game) return game.error();
+    next.gameLoadsFirst = *game;
     next.view.runEnabled = true;
     next.view.archiveVisible = true;
     next.HasArchive = scan->hasArchive;

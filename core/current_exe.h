@@ -53,8 +53,12 @@ struct CurrentExe {
     std::uint64_t ExeLength = 0;     // where the appended archive starts, or the length
     bool HasArchive = false;
     std::optional<LaterFormat> laterFormat;  // the scan's later-format header, if any
-    std::optional<VersionKind> kind;         // the identified kind, none when unrecognised
-    bool builtin = false;                    // identified by a built-in version
+    // The archive the game would open instead of the one at ExeLength (or,
+    // without an archive, instead of one imported there); none when the game
+    // would open that one.
+    std::optional<GameArchive> gameLoadsFirst;
+    std::optional<VersionKind> kind;  // the identified kind, none when unrecognised
+    bool builtin = false;             // identified by a built-in version
     std::vector<std::string> FoundNames{std::string()};
     std::vector<FilePos> FoundOffsets{0};
     // When each found name was last renamed (edits), slot by slot; 0, or no
@@ -130,6 +134,9 @@ struct ArchiveScan {
     // it points to the signature it belongs to the archive, and exeLength is
     // its offset.
     std::optional<UserDataHeader> userData;
+    // The first offset before exeLength where the game's library looks
+    // closer (GameLooksAt), whether or not an archive was found.
+    std::optional<std::uint64_t> gameLooksAt;
 };
 // Looks for the signature at every offset that is a multiple of 512 (0
 // included); the first one found starts the archive, or the user-data header
@@ -140,6 +147,18 @@ Result<ArchiveScan> GetExeLen(const io::File& file);
 // The same scan over a mapping of file already made. Fails when the file
 // was shortened during the scan.
 Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map);
+
+// The archive the game's library opens in file, searching as the game does
+// from the scan's gameLooksAt on: at every multiple of 512 in the first 128
+// MiB, the first header of size 32 or more, or the header a user-data block
+// points to when its sizes hold together and the header lies inside the file.
+// The scan's own archive counts too. None when the library finds nothing
+// before the end of its search.
+Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const ArchiveScan& scan);
+// The same, kept only when it is not the scan's archive: the archive the game
+// would open instead of the one at exeLength, or of one appended there.
+Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
+                                                         const ArchiveScan& scan);
 
 // Loads the version table (session.tableFile()) into session.table: empty
 // when there is no file, empty with tableUnreadable set (and the error

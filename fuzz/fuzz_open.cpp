@@ -171,6 +171,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(got.ExeLength == start);
     FUZZ_CHECK(got.HasArchive == (archive < exe.size()));
 
+    // The archive the game opens: at each multiple of 512 in the first 128
+    // MiB up to the archive, a header of size 32 or more, or the one a
+    // user-data block points to when its sizes hold and the header lies
+    // inside the file. Named only when it is not the archive found.
+    const auto le32 = [&](std::uint64_t at) {
+        const std::string b = At(exe, static_cast<std::int64_t>(at) + 1, 4);
+        std::uint32_t v = 0;
+        for (std::size_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(b[i]);
+        return v;
+    };
+    const auto headerAt = [&](std::uint64_t at) {
+        return At(exe, static_cast<std::int64_t>(at) + 1, 4) == "MPQ\x1A" && le32(at + 4) >= 32;
+    };
+    std::optional<std::uint64_t> game;
+    const std::uint64_t searchEnd =
+        std::min<std::uint64_t>(corvatel::kGameSearchEnd,
+                                archive < exe.size() ? archive + 1 : exe.size());
+    for (std::uint64_t a = 0; a < searchEnd && !game; a += 512) {
+        if (At(exe, static_cast<std::int64_t>(a) + 1, 4) == "MPQ\x1B") {
+            const std::uint64_t to = a + le32(a + 8);
+            if (le32(a + 12) <= le32(a + 4) && le32(a + 4) <= le32(a + 8) && to + 32 < exe.size() &&
+                headerAt(to))
+                game = to;
+        } else if (headerAt(a)) {
+            game = a;
+        }
+    }
+    if (game && *game == archive) game.reset();
+    FUZZ_CHECK((got.gameLoadsFirst ? std::optional<std::uint64_t>(got.gameLoadsFirst->offset)
+                                   : std::nullopt) == game);
+
     // Identification: inputs this short cannot hold the built-in words (the
     // first lies past position 337,000), so the table decides.
     if (exe.size() >= 337'000) return 0;

@@ -1,9 +1,5 @@
 #include "mpq/archive_reader.h"
 
-#include <fcntl.h>
-#include <sys/sendfile.h>
-#include <unistd.h>
-
 #include <StormLib.h>
 
 #include <algorithm>
@@ -11,8 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <string_view>
 
+#include "core/copy.h"
 #include "core/file_io.h"
 #include "mpq/archive_head.h"
 
@@ -82,58 +81,68 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, std::uint64_t he
     return false;
 }
 
-// Copies length bytes at offset from of in to the start of out, inside the
-// kernel: copy_file_range, which shares the blocks where the file system can,
-// or sendfile between file systems.
-Status CopyBytes(int in, std::uint64_t from, int out, std::uint64_t length,
-                 const std::string& path) {
-    auto inPos = static_cast<off_t>(from);
-    while (length > 0) {
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
-        const ssize_t n = ::copy_file_range(in, &inPos, out, nullptr, piece, 0);
-        if (n > 0) {
-            length -= static_cast<std::uint64_t>(n);
-            continue;
-        }
-        if (n == 0) return Error::other(path, "the file is shorter than when it was opened");
-        if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return Error::fromErrno(errno, path);
-        // copy_file_range does not work between these files: sendfile reads
-        // at an offset and writes at the output's position.
-        const ssize_t s = ::sendfile(out, in, &inPos, piece);
-        if (s > 0) {
-            length -= static_cast<std::uint64_t>(s);
-            continue;
-        }
-        if (s == 0) return Error::other(path, "the file is shorter than when it was opened");
-        if (errno != EINTR) return Error::fromErrno(errno, path);
-    }
-    return {};
+// The folder the library's copy of an archive goes to.
+std::string TempFolder() {
+    std::error_code ec;
+    std::string folder = std::filesystem::temp_directory_path(ec).string();
+    if (ec || folder.empty()) folder = "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string RandomSuffix() {
+    static std::mt19937_64 gen{std::random_device{}()};
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> held(lock);
+    constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (int i = 0; i < 10; ++i) s.push_back(kChars[gen() % (sizeof kChars - 1)]);
+    return s;
+}
+
+// A failure to make or write the copy is the temporary folder's: it names
+// that folder, not the file the archive comes from.
+Error InTempFolder(const std::string& folder, const Error& error, std::uint64_t length) {
+    return Error{error.kind, folder,
+                 "the temporary folder cannot take the copy of the archive (" +
+                     std::to_string(length) +
+                     " bytes) that the archive library reads: " + error.reason,
+                 error.code, Side::Write};
 }
 
 // Opens a copy of the archive's bytes alone, in a temporary file that is
 // removed again at once: the library then has nothing else to choose from.
 Result<bool> OpenCopy(const std::string& path, std::uint64_t start, std::uint64_t length,
                       Archive& archive) {
-    std::error_code ec;
-    std::string name =
-        (std::filesystem::temp_directory_path(ec) / "corvatel-archive.XXXXXX").string();
-    if (ec) name = "/tmp/corvatel-archive.XXXXXX";
-    const int out = ::mkstemp(name.data());
-    if (out < 0) return Error::fromErrno(errno, name);
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    Status copied =
-        in < 0 ? Status(Error::fromErrno(errno, path)) : CopyBytes(in, start, out, length, path);
-    if (in >= 0) ::close(in);
-    ::close(out);
-    bool opened = false;
-    if (copied)
-        opened = SFileOpenArchive(name.c_str(), 0, MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH,
-                                  archive.out());
+    auto in = io::File::open(path, io::Mode::Read);
+    if (!in) return in.error();
+    const std::string folder = TempFolder();
+    std::string name;
+    io::File out;
+    for (int attempt = 0;; ++attempt) {
+        name = folder + "/corvatel-archive." + RandomSuffix();
+        auto made = io::File::open(name, io::Mode::Create);
+        if (made) {
+            out = std::move(*made);
+            break;
+        }
+        if (made.error().code == EEXIST && attempt < 100) continue;
+        return InTempFolder(folder, made.error(), length);
+    }
+    Status copied = CopyRange(*in, start, out, 0, length);
+    if (copied) copied = out.close();
+    (void)in->close();
+    if (!copied) {
+        (void)out.close();
+        (void)io::Remove(name);
+        if (copied.error().side == Side::Write) return InTempFolder(folder, copied.error(), length);
+        return copied.error();
+    }
+    const bool opened =
+        SFileOpenArchive(name.c_str(), 0, MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH,
+                         archive.out());
     const DWORD err = opened ? ERROR_SUCCESS : GetLastError();
-    ::unlink(name.c_str());  // the library holds its own descriptor
-    if (!copied) return copied.error();
+    (void)io::Remove(name);  // the library holds its own descriptor
     if (!opened) *archive.out() = nullptr;
     SetLastError(err);
     return opened;
@@ -175,7 +184,14 @@ Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive
     // anywhere else the library's own search may stop short of it.
     bool opened = start < kLibrarySearchEnd && OpenBySearch(path, start, report.headerAt, archive);
     if (!opened && start > 0) {
-        auto copy = OpenCopy(path, start, report.length, archive);
+        // The archive's own bytes, as its header declares them, as far as
+        // the file has them: not whatever follows it to the end of the file.
+        const std::uint64_t own =
+            report.header.declaredSize
+                ? std::min<std::uint64_t>(report.length, (report.headerAt - report.start) +
+                                                             *report.header.declaredSize)
+                : report.length;
+        auto copy = OpenCopy(path, start, own, archive);
         if (!copy) return copy.error();
         opened = *copy;
     }

@@ -53,7 +53,8 @@ _corvatel() {
     case $command in
         set) options="--mpq1 --mpq2 --mpq3 --install --chk --editor" ;;
         save-as) options="--with-archive --without-archive" ;;
-        import) options="--align" ;;
+        import) options="--align --force" ;;
+        extract) options="--force" ;;
         remove) options="--yes" ;;
         add-version) options="--kind --version" ;;
     esac

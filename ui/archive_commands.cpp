@@ -57,6 +57,14 @@ void ArchiveCommands::importCommand() {
     if (!questions_.queryOpenFile(parent_, CD)) return;
     const QString source = CD.FileName;
     if (!CheckUnchanged(exe, questions_, parent_)) return;
+    // The game would go on loading the archive the file already holds.
+    OtherGameArchive other = OtherGameArchive::Refuse;
+    if (exe.gameLoadsFirst) {
+        if (questions_.queryMessage(parent_, messages::ConfirmImportOverGameArchive(
+                                                 *exe.gameLoadsFirst)) != Answer::Yes)
+            return;
+        other = OtherGameArchive::Import;
+    }
 
     // Behind a length that is not a multiple of 512 the archive would not be
     // found again: the user may have the import pad the file first.
@@ -65,7 +73,7 @@ void ArchiveCommands::importCommand() {
                                                                         length, padded)) ==
                Answer::Yes;
     };
-    auto imported = Import(exe, PathToCore(source), pad);
+    auto imported = Import(exe, PathToCore(source), pad, other);
     Restamp(exe);
     if (!imported) {
         report(imported.error(), QStringLiteral("imported"));

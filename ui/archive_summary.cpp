@@ -6,9 +6,8 @@
 
 namespace corvatel::ui {
 
-QString ArchiveSummary(const CurrentExe& exe) {
-    if (!exe.HasArchive) return {};
-    auto report = mpq::ReadArchive(exe.file, exe.ExeLength);
+QString ArchiveSummary(const std::string& path, std::uint64_t start) {
+    auto report = mpq::ReadArchive(path, start);
     if (!report)
         return QStringLiteral("The archive could not be read: %1")
             .arg(messages::ReasonText(report.error()));
@@ -22,5 +21,7 @@ QString ArchiveSummary(const CurrentExe& exe) {
         .arg(report->length)
         .arg(report->header.format.value_or(0));
 }
+
+QString ArchiveSummaryPending() { return QStringLiteral("Reading the archive..."); }
 
 }  // namespace corvatel::ui

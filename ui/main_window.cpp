@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -14,10 +16,14 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QPromise>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QToolTip>
 #include <QUrl>
+#include <memory>
 
 #include "core/file_io.h"
 #include "core/save.h"
@@ -113,7 +119,45 @@ void EXEEdit::showArchiveEnabling() {
     commands_[3]->setEnabled(has);
 }
 
-void EXEEdit::describeArchive() { Label8->setToolTip(ArchiveSummary(session_.exe)); }
+void EXEEdit::describeArchive() {
+    ++summaryGeneration_;
+    summaryStarted_ = false;
+    Label8->setToolTip(QString());
+}
+
+void EXEEdit::summariseArchive() {
+    const CurrentExe& exe = session_.exe;
+    if (!exe.HasArchive || exe.file.empty() || summaryStarted_) return;
+    summaryStarted_ = true;
+    Label8->setToolTip(ArchiveSummaryPending());
+    // The worker has copies of all it reads; the result comes back through a
+    // watcher owned by the window, so a window closed meanwhile gets nothing.
+    auto promise = std::make_shared<QPromise<QString>>();
+    auto* watcher = new QFutureWatcher<QString>(this);
+    const std::uint64_t generation = summaryGeneration_;
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != summaryGeneration_ || watcher->future().resultCount() == 0) return;
+        const QString summary = watcher->future().result();
+        Label8->setToolTip(summary);
+        // The wait still shown: the summary takes its place.
+        if (QToolTip::isVisible() && QToolTip::text() == ArchiveSummaryPending())
+            QToolTip::showText(QCursor::pos(), summary, Label8);
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, path = exe.file, start = exe.ExeLength] {
+        promise->start();
+        promise->addResult(ArchiveSummary(path, start));
+        promise->finish();
+    });
+}
+
+bool EXEEdit::eventFilter(QObject* watched, QEvent* event) {
+    // The label then shows its tooltip as any widget does: the wait, or the
+    // summary once made.
+    if (watched == Label8 && event->type() == QEvent::ToolTip) summariseArchive();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void EXEEdit::buildControls() {
     auto* client = new QWidget(this);
@@ -168,6 +212,7 @@ void EXEEdit::buildControls() {
                    TwipsRect(3600, 120, 1335, 495), false);
     Label8->setWordWrap(true);
     Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label8->installEventFilter(this);
 
     // Text1 to Text5, then the buttons; hidden and disabled ones are passed over.
     QWidget* previous = texts_[0];

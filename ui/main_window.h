@@ -64,8 +64,13 @@ private:
     std::function<void()> guarded(std::function<void()> command);
     // Runs an archive command, then shows the enabling of its three buttons.
     void archiveCommand(void (ArchiveCommands::*command)());
-    // The archive's summary as the tooltip of Label8.
+    // Forgets the summary of the archive shown before: the next tooltip of
+    // Label8 makes the current file's.
     void describeArchive();
+    // Label8 was asked for its tooltip: with an archive, the summary's
+    // making starts on a worker thread, unless it has started already.
+    void summariseArchive();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Shows the message for a failed write: the shared ones for an access
     // error and a full disk, otherwise one naming the file and the cause.
     void reportWriteError(const Error& error);
@@ -75,6 +80,10 @@ private:
     FileDialog CD;
     ArchiveCommands archive_{session_, CD, questions_, this};
     bool focusPending_ = false;
+    // The archive summaries asked for: each describeArchive starts a new
+    // one, and a summary made for an older one is dropped.
+    std::uint64_t summaryGeneration_ = 0;
+    bool summaryStarted_ = false;
 
     QLabel* SVersion = nullptr;
     QLabel* Label8 = nullptr;

@@ -1,5 +1,9 @@
 #include "ui/messages.h"
 
+#include <cctype>
+
+#include "core/archive.h"
+
 namespace corvatel::ui::messages {
 
 Message AccessError() { return {FromBytes(AccessErrorText(kLineBreak))}; }
@@ -25,6 +29,14 @@ Message ImportedUnopened(const std::string& source, const std::string& failure) 
     return {QStringLiteral("\"%1\": %2")
                 .arg(PathFromCore(source), FromBytes(ImportedUnopenedText(failure))),
             Buttons::Ok, Icon::Exclamation};
+}
+
+Message ConfirmImportOverGameArchive(const GameArchive& game) {
+    // The core's text is a clause; the message begins with it as a sentence.
+    std::string text = GameLoadsOtherText(game);
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return {FromBytes(text + "." + std::string(kLineBreak) + "Import it all the same?"),
+            Buttons::YesNo, Icon::Exclamation, Answer::No};
 }
 
 Message SaveArchiveIntoNewExe() {

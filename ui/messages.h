@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/archive_header.h"
 #include "core/error.h"
 #include "core/texts.h"
 #include "core/versions.h"
@@ -29,6 +30,10 @@ Message ConfirmRemove(const std::string& cut = {});
 // After Imported: the archive library cannot open the archive imported from
 // source, for the reason failure.
 Message ImportedUnopened(const std::string& source, const std::string& failure);
+// Import into a file whose other archive the game would load first (see
+// GameLoadsOtherText): whether to import all the same. Yes/No, exclamation,
+// No default.
+Message ConfirmImportOverGameArchive(const GameArchive& game);
 Message SaveArchiveIntoNewExe();  // Yes/No, question
 // Import into an executable of length bytes, not a multiple of 512: the
 // archive would not be found; Yes pads it to padded bytes first. Yes/No,

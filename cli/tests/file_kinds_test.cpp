@@ -2,8 +2,11 @@
 // and files another command is writing: every command refuses at once or
 // works on the file the path leads to, and never waits.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -258,6 +261,69 @@ TEST_F(FileKinds, TwoImportsAtOnceNeverMix) {
                   (std::vector<std::string>{"a.mpq", "app", "b.mpq", "folder", "full.exe",
                                             "maps.mpq", "pipe", "plain.exe", "t.exe"}));
     }
+}
+
+struct OnTerminal {
+    int status = -1;
+    std::string shown;  // what reached the terminal
+    std::string err;
+};
+
+// Runs the installed tool with its standard output on a pseudo-terminal in
+// raw mode (every byte shown as it is) and its standard error on a pipe.
+OnTerminal RunOnTerminal(const std::vector<std::string>& args) {
+    OnTerminal r;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    int err[2];
+    if (::pipe(err) != 0) return r;
+    const std::string tool = test::ToolPath();
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(slave, STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, STDIN_FILENO);
+        ::execv(tool.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    ::close(err[1]);
+    char buf[4096];
+    // The terminal's end reads until the tool has closed its side (EIO).
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+        r.shown.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+        r.err.append(buf, static_cast<std::size_t>(n));
+    int waited = 0;
+    ::waitpid(child, &waited, 0);
+    r.status = WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+    ::close(master);
+    ::close(err[0]);
+    return r;
+}
+
+TEST_F(FileKinds, ExtractToATerminalNeedsForce) {
+    OnTerminal t = RunOnTerminal({"extract", path("full.exe"), "-"});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(t.shown, "");
+    EXPECT_THAT(t.err, HasSubstr("corvatel: extract: would write binary data to a terminal"));
+
+    t = RunOnTerminal({"extract", "--force", path("full.exe"), "-"});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_SAME_BYTES(t.shown, archive);
+
+    // Not a terminal: the bytes go out without a word.
+    auto o = run({"extract", path("full.exe"), "-"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_SAME_BYTES(o.out, archive);
 }
 
 }  // namespace

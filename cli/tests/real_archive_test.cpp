@@ -1,5 +1,8 @@
 // The archive commands on real archives, made and read by StormLib's smpq.
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +10,7 @@
 
 #include "cli/tests/cli_harness.h"
 #include "core/copy.h"
+#include "core/file_io.h"
 #include "mpq/tests/smpq.h"
 
 namespace corvatel::cli {
@@ -164,30 +168,149 @@ TEST_F(RealArchive, NamesWithControlsAreEscapedOnATerminal) {
     }
 }
 
-TEST_F(RealArchive, ArchiveBehindALaterFormatArchiveIsTheOneImported) {
-    write("other.txt", "the later archive's file\n");
+std::string PadTo512(std::string bytes) {
+    bytes.resize((bytes.size() + 511) / 512 * 512, '\x90');
+    return bytes;
+}
+
+std::string Le32(std::uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// A user-data block ("MPQ" 1B) that sends the game's library on to a header
+// headerAt bytes further on.
+std::string UserData(std::uint32_t headerAt) {
+    return "MPQ\x1B" + Le32(16) + Le32(headerAt) + Le32(16);
+}
+
+TEST_F(RealArchive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
+    write("other.txt", "the older archive's file\n");
     const std::string later = makeArchive("later.mpq", {"other.txt"}, "-M 4");
+    const std::string older = makeArchive("older.mpq", {"other.txt"});
     write("readme.txt", "the imported archive's file\n");
     const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    const std::string head = ExeBuilder(4096).bytes();
+    struct Case {
+        const char* name;
+        std::string exe;      // holds an archive the core does not count
+        std::string archive;  // the one the game opens
+        std::uint64_t gameAt;
+        const char* named;
+    } cases[] = {
+        {"LaterFormat", PadTo512(head + read("later.mpq")), later, 4096,
+         "the game would load the archive at offset 4096 (format version 3, header size 208), "
+         "which the file already holds, and not the imported one; --force imports it all the "
+         "same"},
+        {"UserDataToAnArchiveOffTheGrid",
+         PadTo512(head + UserData(100) + std::string(84, '\0') + read("older.mpq")), older, 4196,
+         "the game would load the archive at offset 4196 (format version 0, header size 32, "
+         "pointed to by the user-data block at offset 4096)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", c.exe);
+        EXPECT_EQ(list(exe), list(c.archive));
+        auto o = run({"import", exe, mpq});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find(exe + ": the archive was not imported: " + c.named), std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_SAME_BYTES(read("game.exe"), c.exe);
+        EXPECT_EQ(run({"--json", "info", exe}).json()["gameArchiveAt"], c.gameAt);
 
-    // The executable carries the later archive at a multiple of 512; the
-    // core passes over it and finds no archive.
-    std::string head = ExeBuilder(4096).bytes() + read("later.mpq");
-    head.resize((head.size() + 511) / 512 * 512, '\x90');
-    const std::string exe = write("game.exe", head);
-    auto o = run({"archive", exe});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("at offset 4096; only archives whose header size is 32"),
+        o = run({"import", "--force", exe, mpq});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_SAME_BYTES(read("game.exe"), c.exe + read("maps.mpq"));
+        o = run({"--json", "archive", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["start"], c.exe.size());
+        EXPECT_EQ(listed(o.json()), list(mpq));
+        // The game still opens the archive that was there.
+        EXPECT_EQ(list(exe), list(c.archive));
+    }
+}
+
+TEST_F(RealArchive, AFormat2ArchiveBeforeTheArchiveIsNamed) {
+    write("first.txt", "the format 2 archive's file\n");
+    const std::string v2 = makeArchive("v2.mpq", {"first.txt"}, "-M 2");
+    write("second.txt", "the format 1 archive's file\n");
+    const std::string v1 = makeArchive("v1.mpq", {"second.txt"});
+    const std::string head = ExeBuilder(4096).bytes();
+    const std::string padded = PadTo512(head + read("v2.mpq"));
+    const std::string exe = write("game.exe", padded + read("v1.mpq"));
+    ASSERT_EQ(list(exe), list(v2)) << "the library opens the format 2 archive";
+    const std::string game = "the archive at offset 4096 (format version 1, header size 44)";
+
+    auto o = run({"info", exe});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Archive:  from offset " + std::to_string(padded.size()) +
+                         "\n          The game loads " + game + " first, not this one.\n"),
+              std::string::npos)
+        << o.out;
+    o = run({"--json", "info", exe});
+    EXPECT_EQ(o.json()["exeLength"], padded.size());
+    EXPECT_EQ(o.json()["gameArchiveAt"], 4096);
+
+    o = run({"archive", exe});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Game:     loads " + game + " first, not this one\n"), std::string::npos)
+        << o.out;
+    o = run({"--json", "archive", exe});
+    EXPECT_EQ(o.json()["gameArchiveAt"], 4096);
+    EXPECT_EQ(listed(o.json()), list(v1));
+
+    o = run({"remove", "--yes", exe});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("corvatel: warning: " + exe + ": the game loads " + game +
+                         " first, not the archive at offset " + std::to_string(padded.size()) +
+                         " that remove cuts off; that one stays in the file\n"),
               std::string::npos)
         << o.err;
+    EXPECT_SAME_BYTES(read("game.exe"), padded);
 
-    ASSERT_EQ(run({"import", exe, mpq}).status, 0);
-    o = run({"--json", "archive", exe});
-    ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.json()["start"], head.size());
-    EXPECT_EQ(listed(o.json()), list(mpq));
-    // Left to itself, the library takes the later archive.
-    EXPECT_EQ(list(exe), list(later));
+    // A file whose only archive the game opens says nothing of it.
+    const std::string plain = write("plain.exe", head + read("v1.mpq"));
+    o = run({"--json", "info", plain});
+    EXPECT_TRUE(o.json()["gameArchiveAt"].is_null());
+    o = run({"archive", plain});
+    EXPECT_EQ(o.out.find("Game:"), std::string::npos) << o.out;
+}
+
+TEST_F(RealArchive, AFullTemporaryFolderIsNamedForAnArchiveBeyondTheLibrarysSearch) {
+    write("readme.txt", "the files of a map\n");
+    const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
+    // The library looks no further than 128 MiB: it reads a copy of the
+    // archive. The executable's bytes are a hole.
+    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    write("far.exe", "MZ");
+    std::filesystem::resize_file(path("far.exe"), start);
+    {
+        std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+        out << read("maps.mpq");
+    }
+    std::filesystem::create_directory(path("tmp"));
+    const char* was = std::getenv("TMPDIR");
+    const std::string before = was ? was : "";
+    ::setenv("TMPDIR", path("tmp").c_str(), 1);
+    io::FaultInjector::reset();
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    auto o = run({"archive", path("far.exe")});
+    io::FaultInjector::reset();
+    auto listed = run({"--json", "archive", path("far.exe")});
+    if (was)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "corvatel: " + path("tmp") +
+                         ": the temporary folder cannot take the copy of the archive (" +
+                         std::to_string(std::filesystem::file_size(mpq)) +
+                         " bytes) that the archive library reads: " + std::strerror(ENOSPC) + "\n");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(this->listed(listed.json()), list(mpq));
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
 }
 
 TEST_F(RealArchive, HeaderThatWouldCrashTheLibraryIsReportedAsUnreadable) {

@@ -319,5 +319,16 @@ TEST_F(WindowsProgramRun, NamesBeyondTheCodePageReachTheFileAndTheOutput) {
         << r.out;
 }
 
+TEST_F(WindowsProgramRun, ExtractToStandardOutputGivesTheArchivesBytes) {
+    // LF, CR LF and 1A, which text mode would change or stop at.
+    std::string archive = ExeBuilder(0).archiveAt(0, 600).bytes();
+    archive += B("\n\r\n\x1A\n\n\r\x1A");
+    const std::string exe = write("game.exe", Padded(BuiltinGameExe(0)) + archive);
+    const std::wstring program = wide::FromUtf8(CORVATEL_EXE).value();
+    Ran r = RunProgram(L"\"" + program + L"\" extract \"" + wide::FromUtf8(exe).value() + L"\" -");
+    ASSERT_EQ(r.status, 0u);
+    EXPECT_SAME_BYTES(r.out, archive);
+}
+
 }  // namespace
 }  // namespace corvatel::cli

@@ -220,6 +220,48 @@ TEST_F(Archive, ImportIntoAnExecutableWithAnArchiveIsRefused) {
     EXPECT_EQ(exe, before);
 }
 
+TEST_F(Archive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
+    // A header of format version 1 (header size 44), which the scan passes
+    // over and the game's library opens.
+    const std::string later = std::string("MPQ\x1A\x2C\0\0\0\0\x10\0\0\x01\0", 14);
+    const std::string userData = std::string("MPQ\x1B\x10\0\0\0\x64\0\0\0\x10\0\0\0", 16);
+    struct Case {
+        const char* name;
+        std::string exe;
+        const char* named;  // how the refusal names the archive the game takes
+    } cases[] = {
+        {"LaterFormatHeader", ExeBuilder(3000).put(1025, later).bytes(),
+         "the game would load the archive at offset 1024 (format version 1, header size 44), "
+         "which the file already holds, and not the imported one"},
+        {"UserDataToAHeaderOffTheGrid",
+         ExeBuilder(3000)
+             .put(1025, userData)
+             .put(1125, std::string("MPQ\x1A\x20\0\0\0\x40\0\0\0\0\0\x03\0", 16))
+             .bytes(),
+         "the game would load the archive at offset 1124 (format version 0, header size 32, "
+         "pointed to by the user-data block at offset 1024)"},
+    };
+    const std::string source = write("source.mpq", ArchiveBytes(600));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentExe exe = open(write("game.exe", c.exe));
+        ASSERT_FALSE(exe.HasArchive);
+        const CurrentExe before = exe;
+        auto report = Import(exe, source);
+        ASSERT_FALSE(report.ok());
+        EXPECT_NE(report.error().reason.find(c.named), std::string::npos) << report.error().reason;
+        EXPECT_EQ(report.error().path, path("game.exe"));
+        EXPECT_SAME_BYTES(read("game.exe"), c.exe);
+        EXPECT_EQ(exe, before);
+
+        // Told to go on, it imports all the same.
+        report = Import(exe, source, {}, OtherGameArchive::Import);
+        ASSERT_TRUE(report.ok()) << report.error().describe();
+        EXPECT_SAME_BYTES(read("game.exe"), c.exe + ArchiveBytes(600));
+        EXPECT_TRUE(exe.HasArchive);
+    }
+}
+
 #ifndef _WIN32  // permission bits and owners
 // The executable is replaced whole: it keeps its permission bits (and, for
 // root, its owner), and bytes another program appended after it was opened

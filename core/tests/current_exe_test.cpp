@@ -1,6 +1,8 @@
 #include "core/current_exe.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@ protected:
         if (mapped->later && read->later) {
             EXPECT_EQ(mapped->later->offset, read->later->offset);
         }
+        EXPECT_EQ(mapped->gameLooksAt, read->gameLooksAt);
         return *mapped;
     }
 };
@@ -159,6 +162,127 @@ TEST_F(ArchiveScanTest, NotesTheFirstLaterFormatHeaderOnTheWay) {
             EXPECT_EQ(s.later->offset, *c.laterAt);
             EXPECT_EQ(s.later->headerSize, 208u);
         }
+    }
+}
+
+// The 32-bit little-endian bytes of v.
+std::string Le32(std::uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// A user-data block ("MPQ" 1B): its size, where the header is from it, and
+// the size of its own header.
+std::string UserDataBlock(std::uint32_t headerAt, std::uint32_t size = 16, std::uint32_t own = 16) {
+    return B("MPQ\x1B") + Le32(size) + Le32(headerAt) + Le32(own);
+}
+
+// An archive header of headerSize bytes and format version format.
+std::string Header(std::uint32_t headerSize, std::uint16_t format) {
+    return B("MPQ\x1A") + Le32(headerSize) + Le32(4096) +
+           std::string(1, static_cast<char>(format)) + B("\0\x03\0");
+}
+
+TEST_F(ArchiveScanTest, FindsTheArchiveTheGameOpensFirst) {
+    const std::string v2 = Header(44, 1);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<GameArchive> game;  // what the game opens
+        bool another;                     // and it is not the scan's archive
+    } cases[] = {
+        {"ArchiveAlone", ExeBuilder(0).archiveAt(8192, 9).bytes(), GameArchive{8192, {}, 32, 0},
+         false},
+        {"NoHeaderAtAll", ExeBuilder(9000).bytes(), std::nullopt, false},
+        {"LaterFormatBeforeTheArchive", ExeBuilder(0).put(4097, v2).archiveAt(8192, 9).bytes(),
+         GameArchive{4096, {}, 44, 1}, true},
+        {"LaterFormatWithoutArchive", ExeBuilder(6000).put(4097, v2).bytes(),
+         GameArchive{4096, {}, 44, 1}, true},
+        {"UserDataToALaterHeader",
+         ExeBuilder(0).put(4097, UserDataBlock(512)).put(4609, v2).archiveAt(8192, 9).bytes(),
+         GameArchive{4608, 4096, 44, 1}, true},
+        {"UserDataToTheArchive",
+         ExeBuilder(0).put(4097, UserDataBlock(4096)).archiveAt(8192, 100).bytes(),
+         GameArchive{8192, 4096, 32, 0}, false},
+        // The core finds no archive off the grid of 512; the game finds it
+        // through the user-data block.
+        {"UserDataToAHeaderOffTheGrid",
+         ExeBuilder(6000).put(4097, UserDataBlock(100)).put(4197, Header(32, 0)).bytes(),
+         GameArchive{4196, 4096, 32, 0}, true},
+        {"UserDataWhoseSizesDoNotHold",
+         ExeBuilder(0).put(4097, UserDataBlock(512, 600)).put(4609, v2).archiveAt(8192, 9).bytes(),
+         GameArchive{4608, {}, 44, 1}, true},
+        {"UserDataPointingPastTheEnd",
+         ExeBuilder(0).put(4097, UserDataBlock(1 << 20)).archiveAt(8192, 9).bytes(),
+         GameArchive{8192, {}, 32, 0}, false},
+        {"UserDataPointingAtNoHeader",
+         ExeBuilder(0).put(4097, UserDataBlock(512)).put(5633, v2).archiveAt(8192, 9).bytes(),
+         GameArchive{5632, {}, 44, 1}, true},
+        {"HeaderSmallerThan32IsPassedOver",
+         ExeBuilder(0).put(4097, Header(16, 1)).archiveAt(8192, 9).bytes(),
+         GameArchive{8192, {}, 32, 0}, false},
+        {"InAnEarlierPieceThanTheArchive",
+         ExeBuilder(0).put((1 << 20) + 1, v2).archiveAt(9 << 20, 9).bytes(),
+         GameArchive{1 << 20, {}, 44, 1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArchiveScan s = scan(c.bytes);
+        auto file = io::File::open(path("a.exe"), io::Mode::Read);
+        ASSERT_TRUE(file);
+        // The builder's archives have no format version of their own: the
+        // bytes there are its body's.
+        const auto same = [&](const std::optional<GameArchive>& found) {
+            if (!found || !c.game) return found.has_value() == c.game.has_value();
+            return found->offset == c.game->offset && found->userData == c.game->userData &&
+                   found->headerSize == c.game->headerSize &&
+                   (found->headerSize == kArchiveHeaderSize || found->format == c.game->format);
+        };
+        auto game = FindGameArchive(*file, s);
+        ASSERT_TRUE(game) << game.error().describe();
+        EXPECT_TRUE(same(*game)) << (*game ? GameArchiveText(**game) : "none");
+        auto before = FindGameArchiveBefore(*file, s);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->has_value(), c.another);
+        if (c.another) {
+            EXPECT_TRUE(same(*before));
+        }
+    }
+}
+
+TEST_F(ArchiveScanTest, TheGameLooksOnlyThroughTheFirst128MiB) {
+    const std::uint64_t line = kGameSearchEnd;
+    struct Case {
+        const char* name;
+        std::uint64_t laterAt, archiveAt;
+        std::optional<std::uint64_t> game;
+    } cases[] = {
+        {"LaterHeaderJustInside", line - 512, line + 512, line - 512},
+        {"LaterHeaderOnTheLine", line, line + 512, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The bytes before the headers are a hole: the file takes little room.
+        {
+            std::ofstream out(path("far.exe"), std::ios::binary | std::ios::trunc);
+            out << "MZ";
+        }
+        std::filesystem::resize_file(path("far.exe"), c.laterAt);
+        {
+            std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+            std::string tail = Header(44, 1);
+            tail.resize(c.archiveAt - c.laterAt, '\x90');
+            out << tail << ExeBuilder(0).archiveAt(0, 9).bytes();
+        }
+        auto file = io::File::open(path("far.exe"), io::Mode::Read);
+        ASSERT_TRUE(file);
+        auto s = GetExeLen(*file);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->exeLength, c.archiveAt);
+        auto game = FindGameArchive(*file, *s);
+        ASSERT_TRUE(game);
+        EXPECT_EQ(*game ? std::optional<std::uint64_t>((*game)->offset) : std::nullopt, c.game);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "mpq/archive_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include <StormLib.h>
 #include <gtest/gtest.h>
 
 #include "core/current_exe.h"
@@ -164,6 +167,69 @@ TEST_F(ArchiveReader, ReadsTheCoresArchiveWhereTheLibraryWouldTakeAnother) {
     }
 }
 
+// Where the library, left to search the file by itself, finds the archive
+// header it opens; none when it opens nothing.
+std::optional<std::uint64_t> LibraryOpensAt(const std::string& file) {
+    HANDLE mpq = nullptr;
+    if (!SFileOpenArchive(file.c_str(), 0, MPQ_OPEN_READ_ONLY, &mpq)) return std::nullopt;
+    ULONGLONG at = 0;
+    const bool told = SFileGetFileInfo(mpq, SFileMpqHeaderOffset, &at, sizeof at, nullptr);
+    SFileCloseArchive(mpq);
+    if (!told) return std::nullopt;
+    return at;
+}
+
+std::string Le32(std::uint32_t v) {
+    std::string b;
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
+    write("other.txt", "another archive's file\n");
+    ASSERT_FALSE(smpq->make("v2.mpq", {"other.txt"}, "-M 2").empty());
+    const std::string v2 = PadTo512(read("v2.mpq"));
+    const std::string v1 = read("maps.mpq");
+    const std::string head = ExeBuilder(4096).put(1, "MZ").bytes();
+    // A user-data block whose sizes do not hold together: the library passes over it.
+    const std::string badUserData = "MPQ\x1B" + Le32(600) + Le32(512) + Le32(16);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::uint64_t> game;  // the header the game opens
+        bool another;                       // not the core's archive
+    } cases[] = {
+        {"Format1Alone", head + v1, 4096, false},
+        {"Format2BeforeFormat1", head + v2 + v1, 4096, true},
+        {"Format2Alone", head + v2, 4096, true},
+        {"UserDataToFormat2", head + PadTo512(UserDataHeader(512)) + v2 + v1, 4608, true},
+        {"UserDataPastFormat2ToFormat1",
+         head + PadTo512(UserDataHeader(static_cast<std::uint32_t>(512 + v2.size()))) + v2 + v1,
+         4096 + 512 + v2.size(), false},
+        {"UserDataToFormat1OffTheGrid", head + UserDataHeader(100) + std::string(84, '\x90') + v1,
+         4196, true},
+        {"UserDataThatDoesNotHold", head + PadTo512(badUserData) + v2 + v1, 4608, true},
+        {"HeaderSmallerThan32", head + PadTo512("MPQ\x1A" + Le32(16) + Le32(100)) + v1, 4608,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write("game.exe", c.bytes);
+        auto file = io::File::open(exe, io::Mode::Read);
+        ASSERT_TRUE(file);
+        auto scan = GetExeLen(*file);
+        ASSERT_TRUE(scan);
+        auto game = FindGameArchive(*file, *scan);
+        ASSERT_TRUE(game);
+        ASSERT_EQ(LibraryOpensAt(exe), c.game);
+        ASSERT_TRUE(game->has_value());
+        EXPECT_EQ((*game)->offset, *c.game);
+        auto before = FindGameArchiveBefore(*file, *scan);
+        ASSERT_TRUE(before);
+        EXPECT_EQ(before->has_value(), c.another);
+    }
+}
+
 TEST_F(ArchiveReader, ReadsAnArchiveBeyondTheLibrarysSearch) {
     // The executable's own bytes are a hole, so the file takes little room.
     const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
@@ -181,6 +247,67 @@ TEST_F(ArchiveReader, ReadsAnArchiveBeyondTheLibrarysSearch) {
     ArchiveReport r = readAt(path("game.exe"), start);
     ASSERT_TRUE(r.files) << r.failure;
     EXPECT_EQ(Names(r), smpq->list(archive));
+}
+
+// TMPDIR, the temporary folder, set to folder while one lives.
+class TempFolderAt {
+public:
+    explicit TempFolderAt(const std::string& folder) {
+        if (const char* was = std::getenv("TMPDIR")) before_ = was;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFolderAt() {
+        if (before_)
+            ::setenv("TMPDIR", before_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TempFolderAt(const TempFolderAt&) = delete;
+    TempFolderAt& operator=(const TempFolderAt&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
+
+TEST_F(ArchiveReader, TheLibrarysCopyHoldsTheArchiveAloneInTheTemporaryFolder) {
+    // Beyond the library's search, with 64 MiB after the archive: the
+    // executable's bytes and the tail are holes.
+    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    const std::string bytes = read("maps.mpq");
+    {
+        std::ofstream out(path("far.exe"), std::ios::binary);
+        out << "MZ";
+    }
+    std::filesystem::resize_file(path("far.exe"), start);
+    {
+        std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+        out << bytes;
+    }
+    std::filesystem::resize_file(path("far.exe"), start + bytes.size() + (64u << 20));
+    std::filesystem::create_directory(path("tmp"));
+    const TempFolderAt temp(path("tmp"));
+
+    io::FaultInjector::reset();
+    ArchiveReport r = readAt(path("far.exe"), start);
+    ASSERT_TRUE(r.files) << r.failure;
+    EXPECT_EQ(Names(r), smpq->list(archive));
+    // One piece: the archive's bytes, not the 64 MiB behind them.
+    EXPECT_EQ(io::FaultInjector::calls(io::Op::Write), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+
+    // A temporary folder too small for the copy is named, not the file read.
+    io::FaultInjector::reset();
+    io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
+    auto failed = ReadArchive(path("far.exe"), start);
+    io::FaultInjector::reset();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().path, path("tmp"));
+    EXPECT_EQ(failed.error().kind, ErrorKind::DiskFull);
+    EXPECT_EQ(failed.error().reason,
+              "the temporary folder cannot take the copy of the archive (" +
+                  std::to_string(bytes.size()) +
+                  " bytes) that the archive library reads: " + std::strerror(ENOSPC));
+    EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
 }
 
 TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {

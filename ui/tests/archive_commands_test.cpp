@@ -19,6 +19,7 @@
 
 using namespace corvatel;
 using namespace corvatel::ui;
+using corvatel::test::B;
 using corvatel::test::ExeBuilder;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
@@ -33,8 +34,8 @@ enum class Fault { None, DiskFull, Access, ReadError };
 }  // namespace
 
 Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(std::optional<Answer>)
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(std::optional<Answer>)
 
 class ArchiveCommandsTest : public QObject {
     Q_OBJECT
@@ -125,6 +126,52 @@ private slots:
         QCOMPARE(session.exe.ExeLength, std::uint64_t{2048});
         QCOMPARE(session.exe.HasArchive, true);
         QVERIFY(CD == before);
+    }
+
+    void importAsksWhereTheGameWouldLoadAnotherArchive_data() {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("no") << Answer::No;
+        QTest::newRow("yes") << Answer::Yes;
+    }
+    void importAsksWhereTheGameWouldLoadAnotherArchive() {
+        QFETCH(Answer, answer);
+        // A header of format version 1 at 1024, which the game's library
+        // opens before anything appended.
+        const std::string bytes =
+            ExeBuilder(2048).put(1025, B("MPQ\x1A\x2C\0\0\0\0\x10\0\0\x01\0")).bytes();
+        const QString exe = open(bytes);
+        const CurrentExe before = session.exe;
+        const QString source = path("maps.mpq");
+        WriteFile(source, archive);
+        questions.chooseFile(source);
+        questions.answer(answer);
+        commands().importCommand();
+
+        QVERIFY(!questions.messages.empty());
+        const Message asked = questions.messages[0];
+        QCOMPARE(asked.text,
+                 QStringLiteral("The game would load the archive at offset 1024 (format version 1, "
+                                "header size 44), which the file already holds, and not the "
+                                "imported one.\r\nImport it all the same?"));
+        QCOMPARE(asked.buttons, Buttons::YesNo);
+        QCOMPARE(asked.icon, Icon::Exclamation);
+        QCOMPARE(asked.defaultButton, Answer::No);
+        if (answer == Answer::No) {
+            QCOMPARE(questions.messages.size(), std::size_t{1});
+            VERIFY_SAME_BYTES(ReadFile(exe), bytes);
+            QVERIFY(session.exe == before);
+        } else {
+            // The synthetic archive has no tables: the archive library's
+            // warning follows the success.
+            const auto told = questions.texts();
+            QCOMPARE(told.size(), std::size_t{3});
+            QCOMPARE(told[1], "\"" + source + "\" was imported into \"" + exe + "\" successfully.");
+            QVERIFY2(told[2].startsWith("\"" + source + "\": the archive cannot be read: "),
+                     qPrintable(told[2]));
+            VERIFY_SAME_BYTES(ReadFile(exe), bytes + archive);
+            QCOMPARE(session.exe.HasArchive, true);
+        }
+        QCOMPARE(questions.unscripted, 0);
     }
 
     void importThatDoesNotImport_data() {

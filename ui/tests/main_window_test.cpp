@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 
 #include "core/file_io.h"
 #include "mpq/tests/smpq.h"
@@ -43,6 +45,7 @@ using corvatel::ui::test::WriteFile;
 namespace {
 
 constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
+constexpr std::uint64_t kFar = (std::uint64_t{128} << 20) + 4096;  // beyond the library's search
 
 // A game executable with an archive appended.
 std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
@@ -276,6 +279,20 @@ private slots:
         QCOMPARE(order.at(7), text(1));
     }
 
+    // Label8's tooltip as the user sees it when pointing at the label: the
+    // wait at once, then the summary, made while the window goes on.
+    QString archiveTooltip() {
+        QLabel* l = label("Label8");
+        // The first time it is asked for, the summary is not there yet.
+        const bool first = session->exe.HasArchive && l->toolTip().isEmpty();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), l->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(l, &help);
+        if (first && l->toolTip() != ArchiveSummaryPending()) return "not made off the window";
+        if (!QTest::qWaitFor([l] { return l->toolTip() != ArchiveSummaryPending(); }, 20000))
+            return "never made";
+        return l->toolTip();
+    }
+
     void archiveLabelSummarisesTheArchive() {
         if (!corvatel::test::HaveSmpq())
             QSKIP("smpq is not installed (scripts/setup.sh installs it)");
@@ -292,24 +309,48 @@ private slots:
         const QString summary = QString("2 files, %1 bytes, format 0").arg(archive.size());
 
         open(path("game.exe"));
-        QCOMPARE(label("Label8")->toolTip(), summary);
+        // The open reads the header only: the archive is read when asked for.
+        QCOMPARE(label("Label8")->toolTip(), QString());
+        QCOMPARE(archiveTooltip(), summary);
+        QCOMPARE(archiveTooltip(), summary);
         open(path("junk.exe"));
-        const QString unreadable = label("Label8")->toolTip();
+        const QString unreadable = archiveTooltip();
         QVERIFY2(unreadable.startsWith("The archive could not be read: "), qPrintable(unreadable));
         open(path("plain.exe"));
-        QCOMPARE(label("Label8")->toolTip(), QString());
+        QCOMPARE(archiveTooltip(), QString());
 
         // Removing the archive takes its summary away.
         open(path("game.exe"));
+        QCOMPARE(archiveTooltip(), summary);
         questions->answer(Answer::Yes);
         button(4)->click();
         QCOMPARE(read("game.exe"), game);
-        QCOMPARE(label("Label8")->toolTip(), QString());
+        QCOMPARE(archiveTooltip(), QString());
 
         // A file opened at start has its summary too.
         write("game.exe", game + archive);
         start(path("game.exe"));
-        QCOMPARE(label("Label8")->toolTip(), summary);
+        QCOMPARE(label("Label8")->toolTip(), QString());
+        QCOMPARE(archiveTooltip(), summary);
+
+        // An archive beyond the library's search is copied for it: not at
+        // the open, and not on the window's thread.
+        {
+            std::ofstream out(PathToCore(path("far.exe")), std::ios::binary);
+            out << game;
+        }
+        std::filesystem::resize_file(PathToCore(path("far.exe")), kFar);
+        {
+            std::ofstream out(PathToCore(path("far.exe")), std::ios::binary | std::ios::app);
+            out << archive;
+        }
+        io::FaultInjector::reset();
+        open(path("far.exe"));
+        QCOMPARE(session->exe.ExeLength, kFar);
+        QCOMPARE(io::FaultInjector::calls(io::Op::Write), std::uint64_t{0});
+        QCOMPARE(label("Label8")->toolTip(), QString());
+        QCOMPARE(archiveTooltip(), summary);
+        QCOMPARE(io::FaultInjector::calls(io::Op::Write), std::uint64_t{1});
     }
 
     void anArchiveHeaderTheLibraryCannotTakeLeavesTheWindowUnharmed() {
@@ -331,7 +372,7 @@ private slots:
         QVERIFY(button(4)->isEnabled());
         Session opened;
         QVERIFY(OpenFile(opened, PathToCore(path("game.exe"))));
-        const QString summary = ArchiveSummary(opened.exe);
+        const QString summary = ArchiveSummary(opened.exe.file, opened.exe.ExeLength);
         QVERIFY2(summary.contains("cannot be read: its sector-size shift is 23"),
                  qPrintable(summary));
     }
