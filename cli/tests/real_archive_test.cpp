@@ -570,6 +570,9 @@ TEST_F(RealArchive, AUserDataHeaderInFrontBelongsToTheArchive) {
         EXPECT_EQ(doc["declaredSize"], archive.size());
         EXPECT_EQ(doc["complete"], true);
         EXPECT_EQ(listed(doc), list(mpq));
+        // The game opens this archive, through its user data: no other one.
+        EXPECT_TRUE(doc["gameArchiveAt"].is_null()) << doc;
+        EXPECT_TRUE(run({"--json", "info", exe}).json()["gameArchiveAt"].is_null());
         o = run({"archive", exe});
         EXPECT_NE(o.out.find("User data: a header of its own at offset " + std::to_string(head) +
                              ", 200 bytes of user data, the archive header at offset " +
