@@ -58,9 +58,11 @@ void WarnSkipped(Context& ctx, const StartedSession& started) {
     // The file the entries were read from, which the start has just read.
     const Result<std::string> file = started.session.tableFile();
     const std::string& path = file ? *file : started.session.tablePath;
+    // stderr is the terminal even when stdout is not: the label's controls
+    // of both ranges are escaped there always.
     for (const SkippedEntry& e : started.skipped)
         ctx.err << "corvatel: warning: " << PathText(path) << ": entry " << e.index << ' '
-                << Readable(e.label) << " is skipped: " << Latin1ToUtf8(e.reason) << '\n';
+                << Readable(e.label, true) << " is skipped: " << Latin1ToUtf8(e.reason) << '\n';
 }
 
 Session StartSession(Context& ctx, TableUse use) {

@@ -177,6 +177,29 @@ TEST_F(Output, OnATerminalTheControlBytesOfFilesAndTablesAreShownEscaped) {
     EXPECT_EQ(run({"--json", "info", exe}).json()["version"], label);
 }
 
+// The warning that names a skipped entry goes to stderr, which is the
+// terminal whether stdout is one or not: no control byte of its label, of
+// either range, reaches it.
+TEST_F(Output, TheWarningOfASkippedEntryShowsTheControlsOfItsLabelEscaped) {
+    write("app/ExeData.tbl",
+          TableBytes(corvatel::test::Entry("Starcraft v\x9B"
+                                           "2J\x1B[2J\x9D"
+                                           "0;owned\x9C",
+                                           {"10", "12", "120", B("\0"), "140", "160"})));
+    const std::string exe =
+        write("g.exe", corvatel::test::ExeBuilder(3000).put(10, "Starcraft").bytes());
+    for (bool onTerminal : {true, false}) {
+        SCOPED_TRACE(onTerminal ? "stdout a terminal" : "stdout a pipe");
+        outIsTerminal = onTerminal;
+        const Outcome o = run({"info", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find("entry 0 \"Starcraft v\\x9B2J\\x1B[2J\\x9D0;owned\\x9C\" is skipped"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_FALSE(HasControls(o.err)) << o.err;
+    }
+}
+
 // Left out on Windows: it needs /dev/full and a POSIX shell.
 #ifndef _WIN32
 TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
