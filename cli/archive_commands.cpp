@@ -11,7 +11,7 @@
 #include "cli/text.h"
 #include "core/archive.h"
 #include "core/archive_header.h"
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 

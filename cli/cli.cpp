@@ -13,7 +13,7 @@
 #include "cli/command.h"
 #include "cli/text.h"
 #include "core/archive.h"
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "core/table_location.h"
 #include "core/texts.h"
 

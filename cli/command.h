@@ -17,8 +17,8 @@
 #include "cli/cli.h"
 #include "core/archive_header.h"
 #include "core/current_exe.h"
-#include "core/error.h"
-#include "core/file_io.h"
+#include "core/io/error.h"
+#include "core/io/file_io.h"
 
 namespace corvatel::cli {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "core/string_table.h"
 #include "core/texts.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/current_exe.h"
-#include "core/error.h"
+#include "core/io/error.h"
 #include "core/versions.h"
 
 namespace corvatel {

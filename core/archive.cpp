@@ -1,8 +1,8 @@
 #include "core/archive.h"
 
 #include "core/archive_header.h"
-#include "core/copy.h"
-#include "core/file_io.h"
+#include "core/io/copy.h"
+#include "core/io/file_io.h"
 
 namespace corvatel {
 namespace {

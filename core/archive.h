@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/current_exe.h"
-#include "core/error.h"
+#include "core/io/error.h"
 #include "core/texts.h"
 
 namespace corvatel {

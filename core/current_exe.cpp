@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/paths.h"
-#include "core/pieces.h"
+#include "core/io/paths.h"
+#include "core/io/pieces.h"
 #include "core/texts.h"
 
 namespace corvatel {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/archive_header.h"
-#include "core/error.h"
-#include "core/file_io.h"
+#include "core/io/error.h"
+#include "core/io/file_io.h"
 #include "core/string_table.h"
 #include "core/table_location.h"
 #include "core/versions.h"

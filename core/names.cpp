@@ -12,8 +12,8 @@
 #include <immintrin.h>
 #endif
 
-#include "core/file_io.h"
-#include "core/pieces.h"
+#include "core/io/file_io.h"
+#include "core/io/pieces.h"
 
 namespace corvatel {
 namespace {

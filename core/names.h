@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/current_exe.h"
-#include "core/error.h"
-#include "core/file_io.h"
+#include "core/io/error.h"
+#include "core/io/file_io.h"
 #include "core/string_table.h"
 #include "core/versions.h"
 

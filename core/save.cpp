@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/copy.h"
+#include "core/io/copy.h"
 
 namespace corvatel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/current_exe.h"
-#include "core/error.h"
+#include "core/io/error.h"
 
 namespace corvatel {
 

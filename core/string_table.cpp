@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 
 namespace corvatel {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/file_io.h"
-#include "core/paths.h"
+#include "core/io/file_io.h"
+#include "core/io/paths.h"
 
 #ifndef CORVATEL_DATA_FROM_BIN
 // The installed data folder seen from the installed programs' folder.

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
-#include "core/file_io.h"
+#include "core/io/error.h"
+#include "core/io/file_io.h"
 #include "core/string_table.h"
 
 namespace corvatel {

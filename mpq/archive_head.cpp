@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/current_exe.h"
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 
 namespace corvatel::mpq {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/archive_header.h"
-#include "core/error.h"
+#include "core/io/error.h"
 
 namespace corvatel::mpq {
 

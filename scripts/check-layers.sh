@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layering by the #include lines of the sources:
 #   core/  the standard library only: nothing from ui/, cli/, mpq/ or app/,
-#          no Qt, CLI11 or JSON header; POSIX headers only in core/file_io*.cpp
+#          no Qt, CLI11 or JSON header; POSIX headers only in core/io/
 #          (its tests may use them to set up files);
 #   mpq/   the archive library over core/: nothing from ui/, cli/ or app/, no Qt;
 #   cli/   nothing from ui/ or app/, no Qt header;
@@ -35,8 +35,8 @@ while IFS= read -r file; do
         if [[ $header =~ $qt ]]; then
           report "$file" "$header" "core/ uses the standard library only"
         fi
-        if [[ $header =~ $posix && $rest != tests/* && $rest != file_io*.cpp ]]; then
-          report "$file" "$header" "POSIX calls belong in core/file_io.cpp"
+        if [[ $header =~ $posix && $rest != tests/* && $rest != io/* ]]; then
+          report "$file" "$header" "system calls belong in core/io/"
         fi
         ;;
       mpq)

@@ -25,7 +25,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "core/save.h"
 #include "ui/add_version_dialog.h"
 #include "ui/archive_summary.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/archive_header.h"
-#include "core/error.h"
+#include "core/io/error.h"
 #include "core/texts.h"
 #include "core/versions.h"
 #include "ui/questions.h"

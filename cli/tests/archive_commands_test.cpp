@@ -5,7 +5,7 @@
 
 #include "cli/tests/cli_harness.h"
 #include "core/archive.h"
-#include "core/copy.h"
+#include "core/io/copy.h"
 
 namespace corvatel::cli {
 namespace {

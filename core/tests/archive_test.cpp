@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/copy.h"
+#include "core/io/copy.h"
 #include "core/names.h"
 #include "core/tests/fixtures.h"
 

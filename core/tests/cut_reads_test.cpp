@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/current_exe.h"
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "core/names.h"
 #include "core/tests/fixtures.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

@@ -16,7 +16,7 @@ cases=(
   'core/a.cpp|<nlohmann/json.hpp>|fail'
   'core/a.cpp|<unistd.h>|fail'
   'core/save.cpp|<sys/stat.h>|fail'
-  'core/file_io.cpp|<sys/stat.h>|ok'
+  'core/io/file_io_posix.cpp|<sys/stat.h>|ok'
   'core/tests/a_test.cpp|<unistd.h>|ok'
   'core/tests/a_test.cpp|<QString>|fail'
   'core/a.cpp|"core/error.h"|ok'

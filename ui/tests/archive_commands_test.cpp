@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "core/archive.h"
-#include "core/copy.h"
-#include "core/file_io.h"
+#include "core/io/copy.h"
+#include "core/io/file_io.h"
 #include "mpq/tests/smpq.h"
 #include "ui/archive_commands.h"
 #include "ui/messages.h"

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/file_io.h"
-#include "core/file_io_internal.h"
+#include "core/io/file_io.h"
+#include "core/io/file_io_internal.h"
+#include "core/io/wide.h"
 #include "core/tests/fixtures.h"
 #include "core/tests/held_open.h"
-#include "core/wide.h"
 
 namespace corvatel::io {
 namespace {

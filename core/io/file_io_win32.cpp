@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_io.h"
-#include "core/file_io_internal.h"
-#include "core/paths.h"
-#include "core/wide.h"
+#include "core/io/file_io.h"
+#include "core/io/file_io_internal.h"
+#include "core/io/paths.h"
+#include "core/io/wide.h"
 
 #ifndef ERROR_DISK_QUOTA_EXCEEDED
 #define ERROR_DISK_QUOTA_EXCEEDED 1295L  // missing from mingw's winerror.h

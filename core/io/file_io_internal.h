@@ -1,9 +1,9 @@
-// What the file layer's platform parts share; used by core/file_io*.cpp only.
+// What the file layer's platform parts share; used by core/io/file_io*.cpp only.
 #pragma once
 
 #include <string>
 
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 
 namespace corvatel::io::detail {
 

@@ -1,4 +1,4 @@
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_io_internal.h"
+#include "core/io/file_io_internal.h"
 
 namespace corvatel::io {
 namespace {

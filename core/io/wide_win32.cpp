@@ -1,4 +1,4 @@
-#include "core/wide.h"
+#include "core/io/wide.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "core/pieces.h"
+#include "core/io/pieces.h"
 
 #include <algorithm>
 #include <atomic>

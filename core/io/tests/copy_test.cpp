@@ -1,4 +1,4 @@
-#include "core/copy.h"
+#include "core/io/copy.h"
 
 #include <cerrno>
 #include <fstream>

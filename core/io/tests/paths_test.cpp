@@ -1,4 +1,4 @@
-#include "core/paths.h"
+#include "core/io/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "core/io/error.h"
 
 namespace corvatel::io {
 

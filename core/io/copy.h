@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/error.h"
-#include "core/file_io.h"
+#include "core/io/error.h"
+#include "core/io/file_io.h"
 
 namespace corvatel {
 

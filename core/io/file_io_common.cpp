@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "core/file_io.h"
-#include "core/file_io_internal.h"
+#include "core/io/file_io.h"
+#include "core/io/file_io_internal.h"
 
 namespace corvatel::io {
 namespace {
