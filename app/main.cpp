@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "core/current_exe.h"
-#include "core/table_location.h"
+#include "core/format/table_location.h"
 #include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"

@@ -13,8 +13,8 @@
 #include "cli/command.h"
 #include "cli/text.h"
 #include "core/archive.h"
+#include "core/format/table_location.h"
 #include "core/io/file_io.h"
-#include "core/table_location.h"
 #include "core/texts.h"
 
 #ifndef CORVATEL_VERSION

@@ -12,7 +12,7 @@
 
 #include "cli/cli.h"
 #include "core/current_exe.h"
-#include "core/versions.h"
+#include "core/format/versions.h"
 
 namespace corvatel::cli {
 

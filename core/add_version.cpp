@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "core/format/string_table.h"
 #include "core/io/file_io.h"
-#include "core/string_table.h"
 #include "core/texts.h"
 
 namespace corvatel {

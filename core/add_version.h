@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/current_exe.h"
+#include "core/format/versions.h"
 #include "core/io/error.h"
-#include "core/versions.h"
 
 namespace corvatel {
 

@@ -1,6 +1,6 @@
 #include "core/archive.h"
 
-#include "core/archive_header.h"
+#include "core/format/archive_header.h"
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/current_exe.h"
+#include "core/format/string_table.h"
+#include "core/format/versions.h"
 #include "core/io/error.h"
 #include "core/io/file_io.h"
-#include "core/string_table.h"
-#include "core/versions.h"
 
 namespace corvatel {
 

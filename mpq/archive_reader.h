@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_header.h"
+#include "core/format/archive_header.h"
 #include "core/io/error.h"
 
 namespace corvatel::mpq {

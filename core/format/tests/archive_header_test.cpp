@@ -1,10 +1,10 @@
-#include "core/archive_header.h"
+#include "core/format/archive_header.h"
 
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
-#include "core/current_exe.h"
+#include "core/format/archive_scan.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

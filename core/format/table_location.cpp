@@ -1,4 +1,4 @@
-#include "core/table_location.h"
+#include "core/format/table_location.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "core/versions.h"
+#include "core/format/versions.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "core/string_table.h"
+#include "core/format/string_table.h"
 
 #include <algorithm>
 #include <array>

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/format/string_table.h"
 #include "core/io/error.h"
 #include "core/io/file_io.h"
-#include "core/string_table.h"
 
 namespace corvatel {
 

@@ -1,4 +1,4 @@
-#include "core/archive_header.h"
+#include "core/format/archive_header.h"
 
 #include <algorithm>
 #include <cstring>
