@@ -7,7 +7,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/names.h"
+#include "core/name_editor.h"
 #include "core/save.h"
 #include "core/texts.h"
 

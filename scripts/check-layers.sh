@@ -35,7 +35,7 @@ while IFS= read -r file; do
         if [[ $header =~ $qt ]]; then
           report "$file" "$header" "core/ uses the standard library only"
         fi
-        if [[ $header =~ $posix && $rest != tests/* && $rest != io/* ]]; then
+        if [[ $header =~ $posix && $rest != tests/* && $rest != */tests/* && $rest != io/* ]]; then
           report "$file" "$header" "system calls belong in core/io/"
         fi
         ;;

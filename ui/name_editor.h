@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/current_exe.h"
-#include "core/names.h"
+#include "core/name_editor.h"
 #include "ui/questions.h"
 
 class QKeyEvent;

@@ -8,7 +8,7 @@
 
 #include "core/current_exe.h"
 #include "core/io/file_io.h"
-#include "core/names.h"
+#include "core/name_editor.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

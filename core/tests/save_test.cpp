@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/names.h"
+#include "core/name_editor.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

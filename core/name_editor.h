@@ -1,11 +1,10 @@
-// The name editor's work: finding zero-terminated names anywhere in the
-// current file, renaming them in place within the room they have, and name
-// list files. The names found are kept in CurrentExe (FoundNames and
+// The name editor's work: the names the name search found in the current
+// file, renaming them in place within the room they have, and name list
+// files. The names found are kept in CurrentExe (FoundNames and
 // FoundOffsets); Save writes them into the file.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,65 +14,10 @@
 #include "core/format/string_table.h"
 #include "core/format/versions.h"
 #include "core/io/error.h"
-#include "core/io/file_io.h"
+#include "core/search/file_text.h"
+#include "core/search/name_search.h"
 
 namespace corvatel {
-
-// The whole current file as the name search sees it. Position 1 is the first
-// byte, as for FilePos. Either the program's own copy (the name editor's
-// window keeps one while it is open, so the file cannot change under it) or
-// the file's pages mapped read-only (the command line, which reads each byte
-// once). A file longer than the largest FilePos is refused before anything
-// is read: its positions could not be stored.
-class FileText {
-public:
-    FileText() = default;
-    explicit FileText(std::string_view bytes);
-
-    // The program's own copy of the file.
-    static Result<FileText> read(const std::string& path);
-    // The file mapped, or read into a copy where it cannot be mapped.
-    static Result<FileText> map(const std::string& path);
-
-    std::string_view bytes() const {
-        return map_.bytes().empty() ? std::string_view(copy_.get(), size_) : map_.bytes();
-    }
-    std::size_t size() const { return bytes().size(); }
-    // Fails when the mapped file was shortened while its bytes were used:
-    // what was found there may be zeros standing in for lost bytes.
-    Status check() const { return map_.check(); }
-
-private:
-    std::unique_ptr<char[]> copy_;
-    std::size_t size_ = 0;
-    io::Mapping map_;
-};
-
-// The first position at which s occurs, letters A to Z matching a to z and
-// every other byte matching only itself; 0 when there is none. An empty s
-// matches at position 1 of a file that is not empty.
-FilePos FindName(const FileText& text, std::string_view s);
-
-// How FindName filters its candidates: two of the search's bytes compared
-// 32 starts at a time (AVX2), 16 at a time (SSE2) or one at a time. Auto, the
-// normal choice, takes the widest the processor has; tests choose each path
-// in turn, the ones HasSearchPath accepts.
-enum class SearchPath { Auto, Avx2, Sse2, Plain };
-void UseSearchPath(SearchPath path);
-bool HasSearchPath(SearchPath path);
-
-// Text followed by the bytes of the file from position offset + length of
-// Text up to the next zero byte (exclusive) or the end. When Text itself
-// holds a zero byte, the name ends within Text: after that zero byte and the
-// zero bytes that follow it there.
-std::string Get0Char(const FileText& file, std::string_view Text, FilePos offset);
-
-// A name's text as the list and the rename box show it: up to its first zero byte.
-std::string ShownText(std::string_view name);
-
-// The found name for a search at pos: the file's own bytes there, as many as
-// the search text has, completed by Get0Char.
-std::string FoundNameAt(const FileText& file, FilePos pos, std::size_t searchLength);
 
 // Stores a found name: in slot 0 while it is free, otherwise in a new slot at
 // the end. Returns the slot's index.
