@@ -9,7 +9,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/archive.h"
+#include "core/edit/archive.h"
 #include "core/format/archive_header.h"
 #include "core/io/file_io.h"
 #include "mpq/archive_head.h"

@@ -12,10 +12,10 @@
 
 #include "cli/command.h"
 #include "cli/text.h"
-#include "core/archive.h"
+#include "core/edit/archive.h"
+#include "core/edit/texts.h"
 #include "core/format/table_location.h"
 #include "core/io/file_io.h"
-#include "core/texts.h"
 
 #ifndef CORVATEL_VERSION
 #define CORVATEL_VERSION "0"

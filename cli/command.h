@@ -15,7 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/format/archive_header.h"
 #include "core/io/error.h"
 #include "core/io/file_io.h"

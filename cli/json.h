@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/format/versions.h"
 
 namespace corvatel::cli {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
-#include "core/archive.h"
+#include "core/edit/archive.h"
 #include "core/io/copy.h"
 
 namespace corvatel::cli {

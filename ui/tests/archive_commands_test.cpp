@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/archive.h"
+#include "core/edit/archive.h"
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
 #include "mpq/tests/smpq.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/format/versions.h"
 #include "core/io/error.h"
 

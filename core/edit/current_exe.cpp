@@ -1,11 +1,11 @@
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
+#include "core/edit/texts.h"
 #include "core/io/paths.h"
-#include "core/texts.h"
 
 namespace corvatel {
 

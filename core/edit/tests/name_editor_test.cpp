@@ -1,4 +1,4 @@
-#include "core/name_editor.h"
+#include "core/edit/name_editor.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
-#include "core/save.h"
+#include "core/edit/save.h"
 
 #include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "core/name_editor.h"
+#include "core/edit/name_editor.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
+#include "core/edit/name_editor.h"
 #include "core/io/file_io.h"
-#include "core/name_editor.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

@@ -1,4 +1,4 @@
-#include "core/texts.h"
+#include "core/edit/texts.h"
 
 namespace corvatel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/archive.h"
+#include "core/edit/archive.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/edit/name_editor.h"
 #include "core/io/copy.h"
-#include "core/name_editor.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

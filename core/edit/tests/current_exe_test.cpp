@@ -1,4 +1,4 @@
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 
 #include <cerrno>
 #include <filesystem>

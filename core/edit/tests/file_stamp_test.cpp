@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/io/file_io.h"
 #include "core/tests/fixtures.h"
 

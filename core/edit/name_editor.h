@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/format/string_table.h"
 #include "core/format/versions.h"
 #include "core/io/error.h"

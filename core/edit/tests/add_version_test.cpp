@@ -1,4 +1,4 @@
-#include "core/add_version.h"
+#include "core/edit/add_version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/edit/texts.h"
 #include "core/tests/fixtures.h"
-#include "core/texts.h"
 
 namespace corvatel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/save.h"
+#include "core/edit/save.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/archive.h"
+#include "core/edit/archive.h"
 
 #include "core/format/archive_header.h"
 #include "core/io/copy.h"

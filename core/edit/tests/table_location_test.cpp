@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/add_version.h"
+#include "core/edit/add_version.h"
 #include "core/tests/fixtures.h"
 
 namespace corvatel {

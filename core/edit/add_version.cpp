@@ -1,10 +1,10 @@
-#include "core/add_version.h"
+#include "core/edit/add_version.h"
 
 #include <filesystem>
 
+#include "core/edit/texts.h"
 #include "core/format/string_table.h"
 #include "core/io/file_io.h"
-#include "core/texts.h"
 
 namespace corvatel {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/io/error.h"
 
 namespace corvatel {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
+#include "core/edit/texts.h"
 #include "core/io/error.h"
-#include "core/texts.h"
 
 namespace corvatel {
 
