@@ -121,8 +121,8 @@ FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
 }
 
 Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word) {
-    if (pos < 1) return false;
     std::array<char, 16> buf{};
+    if (pos < 1 || word.size() > buf.size()) return false;
     std::span<char> bytes(buf.data(), word.size());
     CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
     return std::string_view(bytes.data(), bytes.size()) == word;

@@ -119,7 +119,8 @@ struct BuiltinVersion {
 constexpr std::string_view kStarcraftWord = "Starcraft";
 constexpr std::string_view kStarEditWord = "StarEdit";
 
-// True when the bytes at pos are word; bytes past the end never match.
+// True when the bytes at pos are word; bytes past the end never match, nor
+// does a word of more than 16 bytes (longer than any identifying word).
 Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word);
 
 // The first built-in version whose identifying word is in place, probed in the

@@ -288,6 +288,36 @@ TEST(Positions, OffsetsCountFromZero) {
     EXPECT_EQ(ToFilePos(std::numeric_limits<std::uint64_t>::max()), std::nullopt);
 }
 
+// WordAt compares up to 16 bytes, as the identifying words have; a longer
+// word is never read, so it never matches, even where the file holds it.
+TEST_F(Versions, WordAtComparesWordsOfUpToSixteenBytes) {
+    const std::string longWord(40, 'S');
+    ExeBuilder exe(80);
+    exe.put(1, "StarcraftIsHere!").put(21, longWord);
+    auto file = io::File::open(write("f.exe", exe.bytes()), io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    struct Case {
+        const char* name;
+        FilePos pos;
+        std::string word;
+        bool match;
+    } cases[] = {
+        {"Starcraft", 1, std::string(kStarcraftWord), true},
+        {"SixteenBytes", 1, "StarcraftIsHere!", true},
+        {"SixteenBytesElsewhere", 2, "StarcraftIsHere!", false},
+        {"SixteenOfTheLongWord", 21, std::string(16, 'S'), true},
+        {"SeventeenBytes", 21, std::string(17, 'S'), false},
+        {"FortyBytes", 21, longWord, false},
+        {"PastTheEnd", 79, "SSS", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto match = WordAt(*file, c.pos, c.word);
+        ASSERT_TRUE(match.ok());
+        EXPECT_EQ(*match, c.match);
+    }
+}
+
 TEST_F(Versions, FieldTexts) {
     ExeBuilder exe(40);
     exe.put(1, B("\\Stardat.mpq\0\0\0\0")).put(17, "ABCDEFGHIJKLMNOPQR").put(35, "STAAAA");
