@@ -1,8 +1,8 @@
 // corvatel-edit: the main window on the file named on the command line.
 #include <QApplication>
 
-#include "core/current_exe.h"
-#include "core/table_location.h"
+#include "core/edit/current_exe.h"
+#include "core/format/table_location.h"
 #include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "core/names.h"
+#include "core/search/name_search.h"
 
 namespace {
 

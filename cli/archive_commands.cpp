@@ -9,9 +9,9 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/archive.h"
-#include "core/archive_header.h"
-#include "core/file_io.h"
+#include "core/edit/archive.h"
+#include "core/format/archive_header.h"
+#include "core/io/file_io.h"
 #include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 

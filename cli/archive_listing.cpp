@@ -8,8 +8,8 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/archive.h"
-#include "core/archive_header.h"
+#include "core/edit/archive.h"
+#include "core/format/archive_header.h"
 #include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 

@@ -12,10 +12,10 @@
 
 #include "cli/command.h"
 #include "cli/text.h"
-#include "core/archive.h"
-#include "core/file_io.h"
-#include "core/table_location.h"
-#include "core/texts.h"
+#include "core/edit/archive.h"
+#include "core/edit/texts.h"
+#include "core/format/table_location.h"
+#include "core/io/file_io.h"
 
 #ifndef CORVATEL_VERSION
 #define CORVATEL_VERSION "0"

@@ -15,10 +15,10 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli.h"
-#include "core/archive_header.h"
-#include "core/current_exe.h"
-#include "core/error.h"
-#include "core/file_io.h"
+#include "core/edit/current_exe.h"
+#include "core/format/archive_header.h"
+#include "core/io/error.h"
+#include "core/io/file_io.h"
 
 namespace corvatel::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/archive.h"
+#include "core/edit/archive.h"
 #include "mpq/archive_head.h"
 
 namespace corvatel::cli {

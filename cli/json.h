@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
-#include "core/current_exe.h"
-#include "core/versions.h"
+#include "core/edit/current_exe.h"
+#include "core/format/versions.h"
 
 namespace corvatel::cli {
 

@@ -7,9 +7,9 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/names.h"
-#include "core/save.h"
-#include "core/texts.h"
+#include "core/edit/name_editor.h"
+#include "core/edit/save.h"
+#include "core/edit/texts.h"
 
 namespace corvatel::cli {
 namespace {

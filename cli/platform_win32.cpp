@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "cli/platform.h"
-#include "core/wide.h"
+#include "core/io/wide.h"
 
 namespace corvatel::cli {
 

@@ -9,8 +9,8 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/save.h"
-#include "core/texts.h"
+#include "core/edit/save.h"
+#include "core/edit/texts.h"
 
 namespace corvatel::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
-#include "core/add_version.h"
+#include "core/edit/add_version.h"
 
 namespace corvatel::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/names.h"
+#include "core/search/name_search.h"
 #include "fuzz/check.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "fuzz/check.h"
 
 namespace {

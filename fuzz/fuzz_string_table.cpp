@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/string_table.h"
+#include "core/format/string_table.h"
 #include "fuzz/check.h"
 
 namespace {

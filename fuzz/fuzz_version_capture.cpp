@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/add_version.h"
+#include "core/edit/add_version.h"
 #include "fuzz/check.h"
 
 namespace {

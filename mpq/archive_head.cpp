@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "core/current_exe.h"
-#include "core/file_io.h"
+#include "core/format/archive_scan.h"
+#include "core/io/file_io.h"
 
 namespace corvatel::mpq {
 

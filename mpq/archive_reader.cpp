@@ -11,8 +11,8 @@
 #include <random>
 #include <string_view>
 
-#include "core/copy.h"
-#include "core/file_io.h"
+#include "core/io/copy.h"
+#include "core/io/file_io.h"
 #include "mpq/archive_head.h"
 
 namespace corvatel::mpq {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_header.h"
-#include "core/error.h"
+#include "core/format/archive_header.h"
+#include "core/io/error.h"
 
 namespace corvatel::mpq {
 

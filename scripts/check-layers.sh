@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Checks the layering by the #include lines of the sources:
 #   core/  the standard library only: nothing from ui/, cli/, mpq/ or app/,
-#          no Qt, CLI11 or JSON header; POSIX headers only in core/file_io*.cpp
-#          (its tests may use them to set up files);
+#          no Qt, CLI11 or JSON header. Four layers, each using only itself
+#          and the ones below it:
+#            core/io/      files, mappings, paths, wide text, copies, pieces;
+#                          the only place for system headers (POSIX, Windows)
+#            core/format/  string tables, the archive header and scan, versions
+#            core/search/  the name search
+#            core/edit/    the session and its commands
+#          A layer's tests/ follow its layer, may use system headers to set up
+#          files, and add core/tests/ (the shared test support, which may use
+#          every layer); no other source lies in core/ outside the four;
 #   mpq/   the archive library over core/: nothing from ui/, cli/ or app/, no Qt;
 #   cli/   nothing from ui/ or app/, no Qt header;
 #   ui/    nothing from cli/ or app/.
@@ -19,26 +27,88 @@ report() {
   status=1
 }
 
-posix='^(unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|sys/.*)$'
+# The core's layers, lowest first.
+layers=(io format search edit)
+# rank LAYER: its place in layers, or nothing for a folder that is not one.
+rank() {
+  local i
+  for i in "${!layers[@]}"; do
+    if [ "${layers[$i]}" = "$1" ]; then
+      echo "$i"
+      return
+    fi
+  done
+}
+
+# header_layer HEADER: the layer of a header "core/LAYER/...", or "tests" for
+# the shared test support; nothing for any other path.
+header_layer() {
+  local path=${1#core/}
+  local first=${path%%/*}
+  [ "$first" != "$path" ] || return 0
+  if [ "$first" = tests ] || [ -n "$(rank "$first")" ]; then echo "$first"; fi
+}
+
+# The headers of the operating system, POSIX and Windows (matched in lower case).
+system='^(unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|signal\.h|sys/.*|windows\.h|winioctl\.h|io\.h|winbase\.h|fileapi\.h|handleapi\.h|shellapi\.h)$'
 qt='^Q[A-Za-z]*(/.*)?$|^qt|^Qt'
+
+# check_core FILE HEADER: the rules of core/ for one include.
+check_core() {
+  local file=$1 header=$2 rest=${1#core/}
+  local layer=${rest%%/*} inner=${rest#*/}
+  local test=false own target
+  case $inner in tests/*) test=true ;; esac
+  case $header in
+    ui/* | cli/* | mpq/* | app/*) report "$file" "$header" "core/ uses only core/" ;;
+    CLI/* | nlohmann/*) report "$file" "$header" "core/ uses the standard library only" ;;
+  esac
+  if [[ $header =~ $qt ]]; then
+    report "$file" "$header" "core/ uses the standard library only"
+  fi
+
+  # The shared test support: every layer, and what sets up files.
+  if [ "$layer" = tests ]; then
+    case $header in
+      core/*)
+        target=$(header_layer "$header")
+        [ -n "$target" ] ||
+          report "$file" "$header" "core/ headers lie in core/io, core/format, core/search or core/edit"
+        ;;
+    esac
+    return
+  fi
+
+  own=$(rank "$layer")
+  if [ -z "$own" ]; then
+    report "$file" "$header" "a source of core/ belongs in core/io, core/format, core/search or core/edit"
+    return
+  fi
+
+  case $header in
+    core/tests/*)
+      $test || report "$file" "$header" "the test support is for tests only"
+      ;;
+    core/*)
+      target=$(header_layer "$header")
+      if [ -z "$target" ]; then
+        report "$file" "$header" "core/ headers lie in core/io, core/format, core/search or core/edit"
+      elif [ "$(rank "$target")" -gt "$own" ]; then
+        report "$file" "$header" "core/$layer/ uses only the layers below it (io <- format <- search <- edit)"
+      fi
+      ;;
+  esac
+
+  if [[ ${header,,} =~ $system ]] && ! $test && [ "$layer" != io ]; then
+    report "$file" "$header" "system headers belong in core/io/"
+  fi
+}
 
 while IFS= read -r file; do
   layer=${file%%/*}
-  rest=${file#*/}
   while IFS= read -r header; do
     case $layer in
-      core)
-        case $header in
-          ui/* | cli/* | mpq/* | app/*) report "$file" "$header" "core/ uses only core/" ;;
-          CLI/* | nlohmann/*) report "$file" "$header" "core/ uses the standard library only" ;;
-        esac
-        if [[ $header =~ $qt ]]; then
-          report "$file" "$header" "core/ uses the standard library only"
-        fi
-        if [[ $header =~ $posix && $rest != tests/* && $rest != file_io*.cpp ]]; then
-          report "$file" "$header" "POSIX calls belong in core/file_io.cpp"
-        fi
-        ;;
+      core) check_core "$file" "$header" ;;
       mpq)
         case $header in
           ui/* | cli/* | app/*) report "$file" "$header" "mpq/ builds on core/ only" ;;

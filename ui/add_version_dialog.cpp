@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "core/add_version.h"
+#include "core/edit/add_version.h"
 #include "ui/guard.h"
 #include "ui/look.h"
 #include "ui/messages.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "ui/questions.h"
 
 class QComboBox;

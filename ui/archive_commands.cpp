@@ -1,6 +1,6 @@
 #include "ui/archive_commands.h"
 
-#include "core/archive.h"
+#include "core/edit/archive.h"
 #include "mpq/archive_reader.h"
 #include "ui/messages.h"
 #include "ui/text.h"

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "ui/questions.h"
 
 class QWidget;

@@ -25,8 +25,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "core/file_io.h"
-#include "core/save.h"
+#include "core/edit/save.h"
+#include "core/io/file_io.h"
 #include "ui/add_version_dialog.h"
 #include "ui/archive_summary.h"
 #include "ui/guard.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "ui/archive_commands.h"
 #include "ui/questions.h"
 

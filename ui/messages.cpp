@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/archive.h"
+#include "core/edit/archive.h"
 
 namespace corvatel::ui::messages {
 

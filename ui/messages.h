@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/archive_header.h"
-#include "core/error.h"
-#include "core/texts.h"
-#include "core/versions.h"
+#include "core/edit/texts.h"
+#include "core/format/archive_header.h"
+#include "core/format/versions.h"
+#include "core/io/error.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <optional>
 
-#include "core/current_exe.h"
-#include "core/names.h"
+#include "core/edit/current_exe.h"
+#include "core/edit/name_editor.h"
 #include "ui/questions.h"
 
 class QKeyEvent;

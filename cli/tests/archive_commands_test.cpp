@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
-#include "core/archive.h"
-#include "core/copy.h"
+#include "core/edit/archive.h"
+#include "core/io/copy.h"
 
 namespace corvatel::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 
 namespace corvatel::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
-#include "core/texts.h"
+#include "core/edit/texts.h"
 
 namespace corvatel::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
-#include "core/copy.h"
-#include "core/file_io.h"
+#include "core/io/copy.h"
+#include "core/io/file_io.h"
 #include "mpq/tests/smpq.h"
 
 namespace corvatel::cli {

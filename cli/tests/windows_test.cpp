@@ -8,9 +8,9 @@
 
 #include "cli/platform.h"
 #include "cli/tests/cli_harness.h"
-#include "core/file_io.h"
+#include "core/io/file_io.h"
+#include "core/io/wide.h"
 #include "core/tests/held_open.h"
-#include "core/wide.h"
 
 namespace corvatel::cli {
 namespace {

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <random>
 
-#include "core/file_io.h"
-#include "core/file_io_internal.h"
+#include "core/io/file_io.h"
+#include "core/io/file_io_internal.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/tests/support/builders.h"
 #include "core/tests/support/bytes.h"
 

@@ -1,6 +1,6 @@
 #include "core/tests/held_open.h"
 
-#include "core/wide.h"
+#include "core/io/wide.h"
 
 namespace corvatel::test {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "core/file_io.h"
-#include "core/wide.h"
+#include "core/io/file_io.h"
+#include "core/io/wide.h"
 
 int main() {
     int argc = 0;

@@ -10,7 +10,7 @@
 #include <StormLib.h>
 #include <gtest/gtest.h>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "core/tests/fixtures.h"
 #include "mpq/tests/smpq.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/archive.h"
-#include "core/copy.h"
-#include "core/file_io.h"
+#include "core/edit/archive.h"
+#include "core/io/copy.h"
+#include "core/io/file_io.h"
 #include "mpq/tests/smpq.h"
 #include "ui/archive_commands.h"
 #include "ui/messages.h"

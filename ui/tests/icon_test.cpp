@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "core/current_exe.h"
+#include "core/edit/current_exe.h"
 #include "ui/icon.h"
 #include "ui/main_window.h"
 #include "ui/tests/scripted_questions.h"

@@ -20,7 +20,7 @@
 #include <fstream>
 #include <functional>
 
-#include "core/file_io.h"
+#include "core/io/file_io.h"
 #include "mpq/tests/smpq.h"
 #include "ui/archive_summary.h"
 #include "ui/main_window.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/string_table.h"
-#include "core/versions.h"
+#include "core/format/string_table.h"
+#include "core/format/versions.h"
 
 namespace corvatel::test {
 

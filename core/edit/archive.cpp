@@ -1,0 +1,140 @@
+#include "core/edit/archive.h"
+
+#include "core/format/archive_header.h"
+#include "core/io/copy.h"
+#include "core/io/file_io.h"
+
+namespace corvatel {
+namespace {
+
+Error Refusal(const std::string& path, std::string_view reason) {
+    return Error::other(path, std::string(reason));
+}
+
+Error Changed(const std::string& path) {
+    return Error::other(path, "the file has been changed since it was opened; open it again");
+}
+
+}  // namespace
+
+Status RequireNoArchive(const CurrentExe& exe) {
+    if (exe.HasArchive) return Refusal(exe.file, kHasArchiveText);
+    return {};
+}
+
+Status RequireArchive(const CurrentExe& exe) {
+    if (!exe.HasArchive) return Refusal(exe.file, kNoArchiveText);
+    return {};
+}
+
+std::uint64_t AlignedLength(std::uint64_t length) {
+    const std::uint64_t over = length % kArchiveAlign;
+    return over == 0 ? length : length + (kArchiveAlign - over);
+}
+
+std::string GameLoadsOtherText(const GameArchive& game) {
+    return "the game would load " + GameArchiveText(game) +
+           ", which the file already holds, and not the imported one";
+}
+
+Status RequireGameLoadsImport(const CurrentExe& exe) {
+    if (exe.gameLoadsFirst)
+        return Refusal(exe.file,
+                       "the archive was not imported: " + GameLoadsOtherText(*exe.gameLoadsFirst));
+    return {};
+}
+
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad,
+                            OtherGameArchive other) {
+    CORVATEL_TRY(RequireNoArchive(exe));
+    if (other == OtherGameArchive::Refuse) CORVATEL_TRY(RequireGameLoadsImport(exe));
+    const std::string exePath = exe.file;
+    const std::uint64_t n = exe.ExeLength;
+
+    auto src = io::File::open(source, io::Mode::Read);
+    if (!src) return src.error();
+    auto scan = GetExeLen(*src);
+    if (!scan) return scan.error();
+    if (!scan->hasArchive) return ImportReport{};
+    auto sourceLength = src->size();
+    if (!sourceLength) return sourceLength.error();
+    const std::uint64_t start = scan->exeLength;
+    const std::uint64_t size = *sourceLength - start;
+    // Where the archive will start: behind the executable, or behind the
+    // zero bytes that put it where the scan looks.
+    std::uint64_t at = n;
+    if (const std::uint64_t aligned = AlignedLength(n); aligned != n && pad && pad(n, aligned))
+        at = aligned;
+
+    // The executable's bytes and the archive go to a new file that takes the
+    // executable's place whole: until then the executable is as it was, and
+    // an interrupted Import leaves nothing behind it.
+    auto out = io::Replacement::begin(exePath);
+    if (!out) return out.error();
+    // The executable is read only to be rewritten: its failures are failures
+    // to write it.
+    auto current = io::File::open(exePath, io::Mode::Read);
+    if (!current) return current.error().writing();
+    auto currentLength = current->size();
+    if (!currentLength) return currentLength.error().writing();
+    // Without an archive the whole file is the executable: any other length
+    // means another program changed it, and its bytes would be lost.
+    if (*currentLength != n) return Changed(exePath);
+    if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
+        return copied.error().writing();
+    if (at > n) CORVATEL_TRY(out->file().writeAt(n, std::string(at - n, '\0')));
+    CORVATEL_TRY(CopyRange(*src, start, out->file(), at, size));
+    // Windows replaces no file that is open.
+    CORVATEL_TRY(current->close());
+    Status committed = out->commit();
+    if (out->committed()) {
+        exe.ExeLength = at;
+        exe.HasArchive = true;
+        // A name found past the old end would now lie in the new archive.
+        exe.dropFoundNamesPast(n);
+    }
+    if (!committed) return committed.error();
+    return ImportReport{true, start, size, at - n};
+}
+
+Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {
+    CORVATEL_TRY(RequireArchive(exe));
+    // Writing over the executable would replace it by its own archive.
+    if (io::SameFile(target, exe.file)) return Refusal(target, kExtractOntoItselfText);
+
+    auto src = io::File::open(exe.file, io::Mode::Read);
+    if (!src) return src.error();
+    auto length = src->size();
+    if (!length) return length.error();
+    if (*length < exe.ExeLength)
+        return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
+    const std::uint64_t size = *length - exe.ExeLength;
+
+    auto out = io::Replacement::begin(target);
+    if (!out) return out.error();
+    CORVATEL_TRY(CopyRange(*src, exe.ExeLength, out->file(), 0, size));
+    CORVATEL_TRY(out->commit());
+    (void)src->close();  // only read: the extracted file is complete
+    return size;
+}
+
+Status Remove(CurrentExe& exe) {
+    CORVATEL_TRY(RequireArchive(exe));
+    auto lock = io::WriteLock::acquire(exe.file);
+    if (!lock) return lock.error();
+    auto file = io::File::open(exe.file, io::Mode::ReadWrite);
+    if (!file) return file.error();
+    auto length = file->size();
+    if (!length) return length.error();
+    // Cutting to a length past the end would pad the file with zeros instead.
+    if (*length < exe.ExeLength)
+        return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
+    CORVATEL_TRY(file->resize(exe.ExeLength));
+    exe.HasArchive = false;
+    // The names found in the archive went with it.
+    exe.dropFoundNamesPast(exe.ExeLength);
+    CORVATEL_TRY(file->sync());
+    return file->close();
+}
+
+}  // namespace corvatel

@@ -1,0 +1,327 @@
+#include "core/format/versions.h"
+
+#include <limits>
+#include <vector>
+
+namespace corvatel {
+
+std::string_view KindName(VersionKind kind) {
+    switch (kind) {
+        case VersionKind::Starcraft: return "Starcraft";
+        case VersionKind::StarEdit: return "StarEdit";
+        case VersionKind::StarcraftBW: return "Starcraft (BW)";
+        case VersionKind::StarEditBW: return "StarEdit (BW)";
+    }
+    return {};
+}
+
+std::optional<VersionKind> KindFromName(std::string_view name) {
+    for (VersionKind kind : kVersionKinds)
+        if (KindName(kind) == name) return kind;
+    return std::nullopt;
+}
+
+bool IsEditorKind(VersionKind kind) {
+    return kind == VersionKind::StarEdit || kind == VersionKind::StarEditBW;
+}
+
+bool IsExpansionKind(VersionKind kind) {
+    return kind == VersionKind::StarcraftBW || kind == VersionKind::StarEditBW;
+}
+
+std::string_view FieldCaption(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "First MPQ Searched";
+        case Field::SecondMpq: return "Second MPQ Searched";
+        case Field::ThirdMpq: return "Third MPQ Searched";
+        case Field::InstallerName: return "Install.exe";
+        case Field::ScenarioName: return "CHK file";
+        case Field::EditorName: return "StarEdit";
+    }
+    return {};
+}
+
+std::string_view FieldName(Field field) {
+    switch (field) {
+        case Field::FirstMpq: return "first MPQ";
+        case Field::SecondMpq: return "second MPQ";
+        case Field::ThirdMpq: return "third MPQ";
+        case Field::InstallerName: return "installer name";
+        case Field::ScenarioName: return "scenario file name";
+        case Field::EditorName: return "editor name";
+    }
+    return {};
+}
+
+bool KindHasField(VersionKind kind, Field field) {
+    switch (field) {
+        case Field::FirstMpq:
+        case Field::SecondMpq: return true;
+        case Field::ThirdMpq: return IsExpansionKind(kind);
+        case Field::InstallerName:
+        case Field::EditorName: return !IsEditorKind(kind);
+        case Field::ScenarioName: return IsEditorKind(kind);
+    }
+    return false;
+}
+
+FieldLayouts FieldsOfKind(VersionKind kind) {
+    FieldLayouts layouts;
+    for (Field field : kFields)
+        if (KindHasField(kind, field))
+            layouts[BoxOf(field)] = FieldLayout{true, field, 0, FieldWidth(field)};
+    return layouts;
+}
+
+BuiltinPositions InitBuiltinPositions() {
+    BuiltinPositions p;
+    p.StarEditIdPos = {339417, 337865};
+    p.StarEditMpq1Pos = {471537, 470497};
+    p.StarEditMpq2Pos = {471521, 470481};
+    p.StarEditMpq3Pos = {471565, 470525};
+    p.StarEditChkPos = {428089, 426553};
+    p.StarcraftIdPos = {958393, 959881};
+    p.StarcraftMpq1Pos = {984437, 985933};
+    p.StarcraftMpq2Pos = {984421, 985917};
+    p.StarcraftMpq3Pos = {984465, 985961};
+    p.StarcraftInstallPos = {984313, 985809};
+    p.StarcraftEditorPos = {980617, 982113};
+    return p;
+}
+
+std::string BuiltinVersion::caption() const {
+    return std::string(KindName(kind)) + (column == 0 ? " v1.04" : " v1.05");
+}
+
+namespace {
+
+// The row of BuiltinPositions that holds field in the executables of kind.
+const std::array<FilePos, 2>* BuiltinRow(const BuiltinPositions& p, VersionKind kind, Field field) {
+    const bool editor = IsEditorKind(kind);
+    switch (field) {
+        case Field::FirstMpq: return editor ? &p.StarEditMpq1Pos : &p.StarcraftMpq1Pos;
+        case Field::SecondMpq: return editor ? &p.StarEditMpq2Pos : &p.StarcraftMpq2Pos;
+        case Field::ThirdMpq: return editor ? &p.StarEditMpq3Pos : &p.StarcraftMpq3Pos;
+        case Field::InstallerName: return editor ? nullptr : &p.StarcraftInstallPos;
+        case Field::ScenarioName: return editor ? &p.StarEditChkPos : nullptr;
+        case Field::EditorName: return editor ? nullptr : &p.StarcraftEditorPos;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
+    FieldLayouts layouts = FieldsOfKind(kind);
+    for (FieldLayout& f : layouts)
+        if (f.present)
+            if (const auto* row = BuiltinRow(p, kind, f.field))
+                f.pos = (*row)[static_cast<std::size_t>(column)];
+    return layouts;
+}
+
+Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word) {
+    std::array<char, 16> buf{};
+    if (pos < 1 || word.size() > buf.size()) return false;
+    std::span<char> bytes(buf.data(), word.size());
+    CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
+    return std::string_view(bytes.data(), bytes.size()) == word;
+}
+
+Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
+                                                   const BuiltinPositions& p) {
+    for (int column = 0; column < 2; ++column) {
+        const auto c = static_cast<std::size_t>(column);
+        auto editor = WordAt(file, p.StarEditIdPos[c], kStarEditWord);
+        if (!editor) return editor.error();
+        if (*editor) return std::optional(BuiltinVersion{VersionKind::StarEditBW, column});
+        auto game = WordAt(file, p.StarcraftIdPos[c], kStarcraftWord);
+        if (!game) return game.error();
+        if (*game) return std::optional(BuiltinVersion{VersionKind::StarcraftBW, column});
+    }
+    return std::optional<BuiltinVersion>();
+}
+
+std::int32_t EntryCount(const StringTable& table) { return table.count() / kEntrySlots; }
+
+std::string_view EntryLabel(const StringTable& table, std::int32_t k) {
+    return table[static_cast<std::size_t>(k) * kEntrySlots];
+}
+
+std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
+    const std::string_view label = EntryLabel(table, k);
+    // Each plain name begins its "(BW)" name: the longer ones are tried first.
+    for (VersionKind kind : {VersionKind::StarcraftBW, VersionKind::StarEditBW,
+                             VersionKind::Starcraft, VersionKind::StarEdit})
+        if (label.starts_with(KindName(kind))) return kind;
+    return std::nullopt;
+}
+
+FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
+    const std::string_view text =
+        table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
+    if (text.empty() || text.size() > 10) return 0;
+    std::int64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return 0;
+        value = value * 10 + (ch - '0');
+    }
+    if (value > std::numeric_limits<FilePos>::max()) return 0;
+    return static_cast<FilePos>(value);
+}
+
+std::optional<FieldLayouts> EntryFields(const StringTable& table, std::int32_t k) {
+    return EntryAt(table, k).fields();
+}
+
+bool IsNoneSlot(std::string_view text) { return text.size() == 1 && text[0] == '\0'; }
+
+FilePos VersionEntry::pos(int slot) const {
+    if (slot < 1 || slot >= kEntrySlots) return 0;
+    return positions[static_cast<std::size_t>(slot - 1)].value_or(0);
+}
+
+std::optional<FieldLayouts> VersionEntry::fields() const {
+    if (!kind) return std::nullopt;
+    FieldLayouts layouts = FieldsOfKind(*kind);
+    for (FieldLayout& f : layouts)
+        if (f.present) f.pos = pos(EntrySlotOf(f.field));
+    return layouts;
+}
+
+VersionEntry EntryAt(const StringTable& table, std::int32_t k) {
+    VersionEntry entry;
+    entry.index = k;
+    entry.label = EntryLabel(table, k);
+    entry.kind = EntryKind(table, k);
+    for (int slot = 1; slot < kEntrySlots; ++slot) {
+        const std::string_view text =
+            table[static_cast<std::size_t>(k) * kEntrySlots + static_cast<std::size_t>(slot)];
+        if (!IsNoneSlot(text))
+            entry.positions[static_cast<std::size_t>(slot - 1)] = EntryPos(table, k, slot);
+    }
+    return entry;
+}
+
+namespace {
+
+// A run of bytes of an entry: a field or the identifying word.
+struct Span {
+    FilePos pos;
+    int width;
+};
+
+bool Overlap(Span a, Span b) {
+    return std::int64_t{a.pos} < std::int64_t{b.pos} + b.width &&
+           std::int64_t{b.pos} < std::int64_t{a.pos} + a.width;
+}
+
+std::string Described(Field field, Span span) {
+    return std::string(FieldName(field)) + " field (" + std::to_string(span.width) +
+           " bytes at position " + std::to_string(span.pos) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> EntryConflict(const VersionEntry& entry) {
+    const std::optional<FieldLayouts> fields = entry.fields();
+    if (!fields) return std::nullopt;  // names no kind: identifies nothing
+    const std::string_view word =
+        entry.label.starts_with(kStarEditWord) ? kStarEditWord : kStarcraftWord;
+    const Span wordSpan{entry.pos(1), static_cast<int>(word.size())};
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        const FieldLayout& f = (*fields)[i];
+        if (!f.present || f.pos <= 0) continue;  // never written
+        const Span span{f.pos, f.width};
+        if (wordSpan.pos > 0 && Overlap(span, wordSpan))
+            return "its " + Described(f.field, span) + " overlaps the word \"" + std::string(word) +
+                   "\" at position " + std::to_string(wordSpan.pos);
+        for (std::size_t j = i + 1; j < fields->size(); ++j) {
+            const FieldLayout& g = (*fields)[j];
+            if (!g.present || g.pos <= 0) continue;
+            if (Overlap(span, Span{g.pos, g.width}))
+                return "its " + Described(f.field, span) + " overlaps its " +
+                       Described(g.field, Span{g.pos, g.width});
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<SkippedEntry> SkippedEntries(const StringTable& table) {
+    std::vector<SkippedEntry> skipped;
+    const std::int32_t entries = EntryCount(table);
+    for (std::int32_t k = 0; k < entries; ++k) {
+        const VersionEntry entry = EntryAt(table, k);
+        if (auto conflict = EntryConflict(entry))
+            skipped.push_back(
+                {k, std::string(entry.label.substr(0, kShownLabel)), std::move(*conflict)});
+    }
+    return skipped;
+}
+
+Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
+                                 const BuiltinPositions& positions) {
+    auto builtin = ProbeBuiltin(file, positions);
+    if (!builtin) return builtin.error();
+    if (builtin->has_value()) return FoundVersion{true, -1, *builtin};
+    FoundVersion found;
+    const std::int32_t entries = EntryCount(table);
+    for (std::int32_t k = 0; k < entries && k <= std::numeric_limits<std::int16_t>::max(); ++k) {
+        const std::string_view label = EntryLabel(table, k);
+        std::string_view word;
+        if (label.starts_with(kStarEditWord))
+            word = kStarEditWord;
+        else if (label.starts_with(kStarcraftWord))
+            word = kStarcraftWord;
+        else
+            continue;
+        if (EntryConflict(EntryAt(table, k))) continue;
+        auto match = WordAt(file, EntryPos(table, k, 1), word);
+        if (!match) return match.error();
+        if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k), std::nullopt};
+    }
+    return found;
+}
+
+Result<FoundVersion> FindVersion(const std::string& path, const StringTable& table,
+                                 const BuiltinPositions& positions) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    auto found = FindVersion(*file, table, positions);
+    if (!found) return found.error();
+    CORVATEL_TRY(file->close());
+    return found;
+}
+
+bool FieldInFile(FilePos pos, int width, std::uint64_t length) {
+    if (pos < 1 || width < 1) return false;
+    return ToOffset(pos) + static_cast<std::uint64_t>(width) <= length;
+}
+
+FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length) {
+    for (FieldLayout& f : layouts)
+        if (!FieldInFile(f.pos, f.width, length)) f.pos = 0;
+    return layouts;
+}
+
+Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
+    if (pos < 1 || width < 1 || width > 64) return std::string();
+    std::array<char, 64> buf{};
+    std::span<char> bytes(buf.data(), static_cast<std::size_t>(width));
+    CORVATEL_TRY(file.readZeroFilled(ToOffset(pos), bytes));
+    std::string_view text(bytes.data(), bytes.size());
+    return std::string(text.substr(0, text.find('\0')));
+}
+
+Status WriteField(io::File& file, FilePos pos, int width, std::string_view text) {
+    if (pos < 1) return Error::other(file.path(), "no position is known for this field");
+    if (width < 1 || text.size() > static_cast<std::size_t>(width))
+        return Error::other(file.path(), "the text \"" + std::string(text) +
+                                             "\" is longer than the field's " +
+                                             std::to_string(width) + " bytes");
+    std::string bytes(text);
+    bytes.resize(static_cast<std::size_t>(width), '\0');
+    return file.writeAt(ToOffset(pos), bytes);
+}
+
+}  // namespace corvatel
