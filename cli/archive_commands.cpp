@@ -98,8 +98,9 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     if (int st = CheckSource(ctx, source); st != kOk) return st;
     WarnUnaligned(ctx, exe, align);
     // The padding goes into the import's new file: nothing is written before it is done.
-    auto report = Import(exe, source, [align](std::uint64_t, std::uint64_t) { return align; },
-                         force ? OtherGameArchive::Import : OtherGameArchive::Refuse);
+    auto report = Import(
+        exe, source, [align](std::uint64_t, std::uint64_t) { return align; },
+        force ? OtherGameArchive::Import : OtherGameArchive::Refuse);
     if (!report) return FailCopy(ctx, report.error());
     if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
     if (report->padding > 0)

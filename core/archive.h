@@ -59,8 +59,7 @@ enum class OtherGameArchive { Refuse, Import };
 // file is no longer ExeLength bytes long (another program changed it), and,
 // unless other is Import, when the game would open another archive of the
 // file first (RequireGameLoadsImport).
-Result<ImportReport> Import(CurrentExe& exe, const std::string& source,
-                            const PadQuestion& pad = {},
+Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad = {},
                             OtherGameArchive other = OtherGameArchive::Refuse);
 
 // Writes the archive (the bytes from ExeLength to the end) to target through

@@ -17,8 +17,8 @@
 #include <QUrl>
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "core/file_io.h"
 #include "mpq/tests/smpq.h"
