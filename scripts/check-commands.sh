@@ -3,7 +3,8 @@
 # command table: the bash completion (packaging/corvatel.bash) completes each
 # command and each of its options, the manual page (packaging/corvatel.1.in)
 # has an entry for each command naming its options and lists the common
-# options, and docs/json.md describes each command's document. The table is
+# options, docs/json.md describes each command's document, and the README's
+# list of commands shows each command with its options. The table is
 # the one the built tool registers, read from its --help. Any difference
 # fails, named.
 #   scripts/check-commands.sh CORVATEL [TREE]
@@ -17,6 +18,7 @@ tree=${2:-$(cd "$(dirname "$0")/.." && pwd)}
 completion=$tree/packaging/corvatel.bash
 manual=$tree/packaging/corvatel.1.in
 json=$tree/docs/json.md
+readme=$tree/README.md
 
 # The long options of a help text's section named "Options:", --help aside.
 OptionsOf() {
@@ -71,12 +73,24 @@ Differ "$manual: the commands" "$commands" "$(Entries COMMANDS | awk '{print $2}
 Differ "$manual: the common options" "$common" \
   "$(Entries OPTIONS | grep -o -- '--[a-z0-9-]*' | sort -u || true)"
 
-# Each command's own options: in the completion and on its manual entry.
+# The README: the lines "corvatel COMMAND ..." of the sh blocks of its
+# section on the command-line tool, without their comments.
+# shellcheck disable=SC2016  # the backquotes are Markdown's
+Usage() {
+  sed -n '/^## The command-line tool/,/^## /p' "$readme" | sed -n '/^```sh/,/^```$/p' |
+    sed -n 's/#.*//; s/^corvatel //p'
+}
+Differ "$readme: the command list" "$commands" "$(Usage | awk '{print $1}' | sort -u)"
+
+# Each command's own options: in the completion, on its manual entry and on
+# its line of the README.
 for c in $commands; do
   Differ "$completion: the options of $c" "${own[$c]}" \
     "$(sed -n "s/^ *$c) options=\"\([^\"]*\)\".*/\1/p" "$completion" | Sorted)"
   Differ "$manual: the entry of $c" "${own[$c]}" \
     "$(Entries COMMANDS | awk -v c="$c" '$2 == c' | grep -o -- '--[a-z0-9-]*' | sort -u || true)"
+  Differ "$readme: the line of $c" "${own[$c]}" \
+    "$(Usage | awk -v c="$c" '$1 == c' | grep -o -- '--[a-z0-9-]*' | sort -u || true)"
 done
 
 # docs/json.md: the commands its headings name in backquotes.
@@ -85,4 +99,5 @@ Differ "$json: the documents" "$commands" \
   "$(grep '^## ' "$json" | grep -o '`[a-z0-9-]*[ `]' | tr -d '` ' | sort -u || true)"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "check-commands: the completion, the manual page and docs/json.md list the tool's commands"
+echo "check-commands: the completion, the manual page, docs/json.md and the README list the" \
+  "tool's commands"

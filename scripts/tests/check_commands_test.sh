@@ -39,9 +39,13 @@ cases=(
   'packaging/corvatel.1.in|s/^\.B \\-\\-json$/.B \\-\\-jsn/|corvatel.1.in: the common options lacks --json'
   'docs/json.md|s/^## `archive FILE`/## The archive/|json.md: the documents lacks archive'
   'docs/json.md|s/`list-load`/`list-show`/|json.md: the documents has list-show'
+  'README.md|/^corvatel strings TBLFILE/d|README.md: the command list lacks strings'
+  'README.md|s/^corvatel extract FILE OUT \[--force\]/corvatel extract FILE OUT/|README.md: the line of extract lacks --force'
+  'README.md|s/^corvatel table /corvatel tables /|README.md: the command list has tables'
   '-||corvatel.bash: the commands lacks prune'
   '-||corvatel.1.in: the commands lacks prune'
   '-||json.md: the documents lacks prune'
+  '-||README.md: the command list lacks prune'
   '-||corvatel.bash: the commands with options of their own lacks prune'
 )
 
@@ -51,7 +55,9 @@ for c in "${cases[@]}"; do
   tree=$work/tree
   rm -rf "$tree"
   mkdir -p "$tree/packaging" "$tree/docs"
-  for f in packaging/corvatel.bash packaging/corvatel.1.in docs/json.md; do cp "$root/$f" "$tree/$f"; done
+  for f in packaging/corvatel.bash packaging/corvatel.1.in docs/json.md README.md; do
+    cp "$root/$f" "$tree/$f"
+  done
   tool=$corvatel
   if [ "$file" = - ]; then
     tool=$work/corvatel-more
