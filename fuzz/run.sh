@@ -30,7 +30,14 @@ crafted_limits=(-rss_limit_mb=1024 -timeout=1)
 { printf '\000\000\020\000'; cat "$crafted"; printf 'MZ'; } >"$work/crafted.open"
 "$bin/fuzz_open" "${crafted_limits[@]}" "$work/crafted.open"
 
-for target in string_table open find_name version_capture; do
+# Every fuzz/fuzz_<name>.cpp is a target, with its seed corpus in fuzz/corpus/<name>.
+for source in fuzz/fuzz_*.cpp; do
+    target=$(basename "$source" .cpp)
+    target=${target#fuzz_}
+    if [ ! -d "fuzz/corpus/$target" ]; then
+        echo "fuzz: $source has no seed corpus fuzz/corpus/$target" >&2
+        exit 1
+    fi
     echo "fuzz_$target: $seconds s"
     mkdir -p "$work/$target"
     "$bin/fuzz_$target" "${limits[@]}" -max_len=4096 -max_total_time="$seconds" \

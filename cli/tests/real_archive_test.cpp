@@ -26,8 +26,8 @@ class RealArchive : public test::CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        if (!corvatel::test::HaveSmpq())
-            GTEST_SKIP() << "smpq is not installed (scripts/setup.sh installs it)";
+        ASSERT_TRUE(corvatel::test::HaveSmpq())
+            << "smpq is not installed (scripts/setup.sh installs it)";
         smpq_ = std::make_unique<corvatel::test::Smpq>(dir_);
     }
 

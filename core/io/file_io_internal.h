@@ -21,7 +21,7 @@ std::string RandomSuffix();
 // An error from a Win32 error code (a DWORD), classified as Error::fromErrno
 // classifies errno values.
 // The code is kept as the error's number.
-Error systemError(unsigned long code, std::string path, Side side = Side::None);
+Error SystemError(unsigned long code, std::string path, Side side = Side::None);
 #endif
 
 }  // namespace corvatel::io::detail

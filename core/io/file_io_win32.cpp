@@ -31,12 +31,12 @@ namespace corvatel::io {
 namespace {
 
 using detail::Injected;
-using detail::systemError;
+using detail::SystemError;
 
 // The system's text for code, in the byte text of the program's messages
 // (Latin-1). English when Windows has it; a character beyond Latin-1 shows
 // as '?'.
-std::string reasonOf(DWORD code) {
+std::string ReasonOf(DWORD code) {
     constexpr DWORD kFlags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     wchar_t* text = nullptr;
@@ -59,7 +59,7 @@ std::string reasonOf(DWORD code) {
 
 }  // namespace
 
-Error detail::systemError(DWORD code, std::string path, Side side) {
+Error detail::SystemError(DWORD code, std::string path, Side side) {
     ErrorKind kind = ErrorKind::Other;
     switch (code) {
         case ERROR_ACCESS_DENIED:
@@ -74,18 +74,18 @@ Error detail::systemError(DWORD code, std::string path, Side side) {
         case ERROR_DISK_QUOTA_EXCEEDED: kind = ErrorKind::DiskFull; break;
         default: break;
     }
-    return Error{kind, std::move(path), reasonOf(code), static_cast<int>(code), side};
+    return Error{kind, std::move(path), ReasonOf(code), static_cast<int>(code), side};
 }
 
 namespace {
 
-Error lastError(const std::string& path, Side side) {
-    return systemError(::GetLastError(), path, side);
+Error LastError(const std::string& path, Side side) {
+    return SystemError(::GetLastError(), path, side);
 }
 
 // The path for a Win32 call. Past the length the plain form allows it becomes
 // the full "\\?\" form, which has no such limit.
-std::optional<std::wstring> nativePath(const std::string& path) {
+std::optional<std::wstring> NativePath(const std::string& path) {
     auto w = wide::FromUtf8(path);
     if (!w) return std::nullopt;
     constexpr std::size_t kPlainLimit = MAX_PATH - 12;  // what CreateDirectory takes
@@ -101,12 +101,12 @@ std::optional<std::wstring> nativePath(const std::string& path) {
     return L"\\\\?\\" + full;
 }
 
-Error badName(const std::string& path, Side side) {
-    return systemError(ERROR_NO_UNICODE_TRANSLATION, path, side);
+Error BadName(const std::string& path, Side side) {
+    return SystemError(ERROR_NO_UNICODE_TRANSLATION, path, side);
 }
 
 // The refusal of something that is not a file on a disk, by what it is.
-Error notRegular(const std::string& path, DWORD type, Side side) {
+Error NotRegular(const std::string& path, DWORD type, Side side) {
     const char* what = type == FILE_TYPE_PIPE   ? "a named pipe"
                        : type == FILE_TYPE_CHAR ? "a device"
                                                 : "not a file";
@@ -116,9 +116,12 @@ Error notRegular(const std::string& path, DWORD type, Side side) {
                         side);
 }
 
-HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+HANDLE HandleOf(int fd) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C library hands the handle over as a number
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
 
-OVERLAPPED at(std::uint64_t offset) {
+OVERLAPPED OverlappedAt(std::uint64_t offset) {
     OVERLAPPED ov{};
     ov.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
     ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -131,8 +134,8 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 constexpr std::uint64_t kMaxOffset =
     static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max());
 
-DWORD attributesOf(const std::string& path) {
-    auto p = nativePath(path);
+DWORD AttributesOf(const std::string& path) {
+    auto p = NativePath(path);
     return p ? ::GetFileAttributesW(p->c_str()) : INVALID_FILE_ATTRIBUTES;
 }
 
@@ -148,8 +151,8 @@ void File::release() noexcept {
 Result<File> File::open(const std::string& path, Mode mode) {
     const Side side = mode == Mode::Read ? Side::Read : Side::Write;
     if (int err = Injected(Op::Open)) return Error::fromErrno(err, path, side);
-    auto native = nativePath(path);
-    if (!native) return badName(path, side);
+    auto native = NativePath(path);
+    if (!native) return BadName(path, side);
     // Readers let everyone else in. A writer lets others read only: one
     // writer at a time, and a running program's file cannot be written.
     DWORD access = GENERIC_READ;
@@ -185,14 +188,14 @@ Result<File> File::open(const std::string& path, Mode mode) {
         if (code == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES &&
             (attrs & FILE_ATTRIBUTE_DIRECTORY))
             return Error::fromErrno(EISDIR, path, side);
-        return systemError(code, path, side);
+        return SystemError(code, path, side);
     }
     // Nothing but a file on a disk is read or written: not a device (NUL,
     // CON, COM1), not a pipe.
     const DWORD type = ::GetFileType(h);
     if (type != FILE_TYPE_DISK) {
         ::CloseHandle(h);
-        return notRegular(path, type, side);
+        return NotRegular(path, type, side);
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h),
                                      _O_BINARY | (mode == Mode::Read ? _O_RDONLY : _O_RDWR));
@@ -207,24 +210,24 @@ Result<File> File::open(const std::string& path, Mode mode) {
 
 Result<std::uint64_t> File::size() const {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(handleOf(fd_), &size)) return lastError(path_, side_);
+    if (!::GetFileSizeEx(HandleOf(fd_), &size)) return LastError(path_, side_);
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 namespace {
 
 // Reads up to buf.size() bytes of h at offset: fewer only at the end.
-Result<std::size_t> readRaw(int fd, const std::string& path, Side side, std::uint64_t offset,
+Result<std::size_t> ReadRaw(int fd, const std::string& path, Side side, std::uint64_t offset,
                             std::span<char> buf) {
     if (offset > kMaxOffset - buf.size()) return std::size_t{0};
     std::size_t got = 0;
     while (got < buf.size()) {
         const auto want = static_cast<DWORD>(std::min(buf.size() - got, kMaxTransfer));
-        OVERLAPPED ov = at(offset + got);
+        OVERLAPPED ov = OverlappedAt(offset + got);
         DWORD n = 0;
-        if (!::ReadFile(handleOf(fd), buf.data() + got, want, &n, &ov)) {
+        if (!::ReadFile(HandleOf(fd), buf.data() + got, want, &n, &ov)) {
             if (::GetLastError() == ERROR_HANDLE_EOF) break;
-            return lastError(path, side);
+            return LastError(path, side);
         }
         if (n == 0) break;
         got += n;
@@ -232,16 +235,16 @@ Result<std::size_t> readRaw(int fd, const std::string& path, Side side, std::uin
     return got;
 }
 
-Status writeRaw(int fd, const std::string& path, std::uint64_t offset, std::span<const char> data) {
+Status WriteRaw(int fd, const std::string& path, std::uint64_t offset, std::span<const char> data) {
     if (offset > kMaxOffset - data.size()) return Error::fromErrno(EFBIG, path, Side::Write);
     std::size_t done = 0;
     while (done < data.size()) {
         const auto want = static_cast<DWORD>(std::min(data.size() - done, kMaxTransfer));
-        OVERLAPPED ov = at(offset + done);
+        OVERLAPPED ov = OverlappedAt(offset + done);
         DWORD n = 0;
-        if (!::WriteFile(handleOf(fd), data.data() + done, want, &n, &ov))
-            return lastError(path, Side::Write);
-        if (n == 0) return systemError(ERROR_DISK_FULL, path, Side::Write);
+        if (!::WriteFile(HandleOf(fd), data.data() + done, want, &n, &ov))
+            return LastError(path, Side::Write);
+        if (n == 0) return SystemError(ERROR_DISK_FULL, path, Side::Write);
         done += n;
     }
     return {};
@@ -253,7 +256,7 @@ Result<std::size_t> File::readAt(std::uint64_t offset, std::span<char> buf) cons
     std::uint64_t limit = 0;
     if (int err = Injected(Op::Read, limit)) return Error::fromErrno(err, path_, side_);
     if (limit < buf.size()) buf = buf.first(static_cast<std::size_t>(limit));
-    return readRaw(fd_, path_, side_, offset, buf);
+    return ReadRaw(fd_, path_, side_, offset, buf);
 }
 
 Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
@@ -265,7 +268,7 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
     query.Length.QuadPart = static_cast<LONGLONG>(*length - offset);
     FILE_ALLOCATED_RANGE_BUFFER first{};
     DWORD bytes = 0;
-    if (!::DeviceIoControl(handleOf(fd_), FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query,
+    if (!::DeviceIoControl(HandleOf(fd_), FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query,
                            &first, sizeof first, &bytes, nullptr) &&
         ::GetLastError() != ERROR_MORE_DATA)
         return offset;                         // the file system cannot tell: assume data
@@ -276,7 +279,7 @@ Result<std::uint64_t> File::nextData(std::uint64_t offset) const {
 
 Status File::writeAt(std::uint64_t offset, std::span<const char> data) {
     if (int err = Injected(Op::Write)) return Error::fromErrno(err, path_, Side::Write);
-    return writeRaw(fd_, path_, offset, data);
+    return WriteRaw(fd_, path_, offset, data);
 }
 
 Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t from,
@@ -286,11 +289,11 @@ Result<std::uint64_t> File::copyThroughBuffer(const File& source, std::uint64_t 
     std::uint64_t done = 0;
     while (done < length) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - done));
-        auto got = readRaw(source.fd_, source.path_, source.side_, from + done,
+        auto got = ReadRaw(source.fd_, source.path_, source.side_, from + done,
                            std::span<char>(buf.data(), piece));
         if (!got) return got.error();
         if (*got == 0) break;  // the source ended
-        CORVATEL_TRY(writeRaw(fd_, path_, to + done, std::span<const char>(buf.data(), *got)));
+        CORVATEL_TRY(WriteRaw(fd_, path_, to + done, std::span<const char>(buf.data(), *got)));
         done += *got;
     }
     return done;
@@ -312,14 +315,14 @@ Status File::resize(std::uint64_t length) {
     if (length > kMaxOffset) return Error::fromErrno(EFBIG, path_, Side::Write);
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-    if (!::SetFileInformationByHandle(handleOf(fd_), FileEndOfFileInfo, &end, sizeof end))
-        return lastError(path_, Side::Write);
+    if (!::SetFileInformationByHandle(HandleOf(fd_), FileEndOfFileInfo, &end, sizeof end))
+        return LastError(path_, Side::Write);
     return {};
 }
 
 Status File::sync() {
     if (int err = Injected(Op::Sync)) return Error::fromErrno(err, path_, Side::Write);
-    if (!::FlushFileBuffers(handleOf(fd_))) return lastError(path_, Side::Write);
+    if (!::FlushFileBuffers(HandleOf(fd_))) return LastError(path_, Side::Write);
     return {};
 }
 
@@ -331,7 +334,7 @@ Status File::close() {
         ::_close(fd);
         return Error::fromErrno(err, path_, side_);
     }
-    if (::_close(fd) != 0) return systemError(static_cast<DWORD>(_doserrno), path_, side_);
+    if (::_close(fd) != 0) return SystemError(static_cast<DWORD>(_doserrno), path_, side_);
     return {};
 }
 
@@ -339,14 +342,14 @@ Status File::close() {
 
 Result<bool> Exists(const std::string& path) {
     if (int err = Injected(Op::Stat)) return Error::fromErrno(err, path, Side::Read);
-    auto native = nativePath(path);
-    if (!native) return badName(path, Side::Read);
+    auto native = NativePath(path);
+    if (!native) return BadName(path, Side::Read);
     if (::GetFileAttributesW(native->c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD code = ::GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
         code == ERROR_INVALID_NAME || code == ERROR_BAD_NETPATH || code == ERROR_DIRECTORY)
         return false;
-    return systemError(code, path, Side::Read);
+    return SystemError(code, path, Side::Read);
 }
 
 namespace {
@@ -359,7 +362,7 @@ struct Identity {
     FILE_ID_128 id{};
 };
 
-std::optional<Identity> identityOfHandle(HANDLE h) {
+std::optional<Identity> IdentityOfHandle(HANDLE h) {
     std::optional<Identity> result;
     FILE_ID_INFO idInfo{};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -376,14 +379,14 @@ std::optional<Identity> identityOfHandle(HANDLE h) {
     return result;
 }
 
-std::optional<Identity> identityOf(const std::string& path) {
-    auto native = nativePath(path);
+std::optional<Identity> IdentityOf(const std::string& path) {
+    auto native = NativePath(path);
     if (!native) return std::nullopt;
     HANDLE h = ::CreateFileW(native->c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    auto result = identityOfHandle(h);
+    auto result = IdentityOfHandle(h);
     ::CloseHandle(h);
     return result;
 }
@@ -391,29 +394,29 @@ std::optional<Identity> identityOf(const std::string& path) {
 }  // namespace
 
 bool SameFile(const std::string& a, const std::string& b) {
-    const auto ia = identityOf(a);
-    const auto ib = identityOf(b);
+    const auto ia = IdentityOf(a);
+    const auto ib = IdentityOf(b);
     return ia && ib && ia->volume == ib->volume &&
            std::memcmp(ia->id.Identifier, ib->id.Identifier, sizeof ia->id.Identifier) == 0;
 }
 
 Status Rename(const std::string& from, const std::string& to) {
     if (int err = Injected(Op::Rename)) return Error::fromErrno(err, to, Side::Write);
-    auto nativeFrom = nativePath(from);
-    auto nativeTo = nativePath(to);
-    if (!nativeFrom) return badName(from, Side::Write);
-    if (!nativeTo) return badName(to, Side::Write);
+    auto nativeFrom = NativePath(from);
+    auto nativeTo = NativePath(to);
+    if (!nativeFrom) return BadName(from, Side::Write);
+    if (!nativeTo) return BadName(to, Side::Write);
     if (!::MoveFileExW(nativeFrom->c_str(), nativeTo->c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return lastError(to, Side::Write);
+        return LastError(to, Side::Write);
     return {};
 }
 
 Status Remove(const std::string& path) {
     if (int err = Injected(Op::Remove)) return Error::fromErrno(err, path, Side::Write);
-    auto native = nativePath(path);
-    if (!native) return badName(path, Side::Write);
-    if (!::DeleteFileW(native->c_str())) return lastError(path, Side::Write);
+    auto native = NativePath(path);
+    if (!native) return BadName(path, Side::Write);
+    if (!::DeleteFileW(native->c_str())) return LastError(path, Side::Write);
     return {};
 }
 
@@ -434,14 +437,14 @@ struct HeldLock {
     int users = 0;
 };
 
-std::vector<HeldLock>& heldLocks() {
+std::vector<HeldLock>& HeldLocks() {
     static std::vector<HeldLock> held;
     return held;
 }
 
 // The mutex's name for the open file h: the same in every process of the
 // user's session. Object names are short, so the path is hashed (FNV-1a).
-std::optional<std::wstring> lockName(HANDLE h) {
+std::optional<std::wstring> LockName(HANDLE h) {
     std::wstring full(MAX_PATH, L'\0');
     for (DWORD volume : {DWORD{VOLUME_NAME_GUID}, DWORD{VOLUME_NAME_DOS}}) {
         DWORD n =
@@ -475,10 +478,10 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
         // Opened only to be locked: its failures are failures to write.
         auto file = File::open(path, Mode::Read);
         if (!file) return file.error().writing();
-        name = lockName(handleOf(file->fd_));
-        if (!name) return lastError(path, Side::Write);
+        name = LockName(HandleOf(file->fd_));
+        if (!name) return LastError(path, Side::Write);
     }
-    auto& held = heldLocks();
+    auto& held = HeldLocks();
     for (std::size_t i = 0; i < held.size(); ++i)
         if (held[i].mutex && held[i].name == *name) {
             ++held[i].users;
@@ -486,7 +489,7 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
         }
     if (int err = Injected(Op::Lock)) return Error::fromErrno(err, path, Side::Write);
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name->c_str());
-    if (!mutex) return lastError(path, Side::Write);
+    if (!mutex) return LastError(path, Side::Write);
     const DWORD waited = ::WaitForSingleObject(mutex, 0);
     if (waited == WAIT_TIMEOUT) {
         ::CloseHandle(mutex);
@@ -495,7 +498,7 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
     if (waited == WAIT_FAILED) {
         const DWORD code = ::GetLastError();
         ::CloseHandle(mutex);
-        return systemError(code, path, Side::Write);
+        return SystemError(code, path, Side::Write);
     }
     // Ours (WAIT_ABANDONED: its last holder ended without letting go).
     std::size_t slot = 0;
@@ -520,7 +523,7 @@ WriteLock::~WriteLock() { release(); }
 
 void WriteLock::release() {
     if (slot_ < 0) return;
-    HeldLock& h = heldLocks()[static_cast<std::size_t>(slot_)];
+    HeldLock& h = HeldLocks()[static_cast<std::size_t>(slot_)];
     slot_ = -1;
     if (--h.users > 0) return;
     ::ReleaseMutex(h.mutex);
@@ -537,11 +540,11 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // The file a symbolic link or junction at path leads to, as a full path.
-Result<std::string> finalTarget(const std::string& path, const std::wstring& native) {
+Result<std::string> FinalTarget(const std::string& path, const std::wstring& native) {
     HANDLE h = ::CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return lastError(path, Side::Write);
+    if (h == INVALID_HANDLE_VALUE) return LastError(path, Side::Write);
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), 0);
     if (n >= full.size()) {
@@ -550,29 +553,29 @@ Result<std::string> finalTarget(const std::string& path, const std::wstring& nat
     }
     const DWORD code = ::GetLastError();
     ::CloseHandle(h);
-    if (n == 0 || n >= full.size()) return systemError(code, path, Side::Write);
+    if (n == 0 || n >= full.size()) return SystemError(code, path, Side::Write);
     full.resize(n);
     return wide::ToUtf8(full);
 }
 
 // Marks the file of h to be deleted when its last handle closes, or clears
 // the mark: the system keeps the promise even when the process is killed.
-bool markDeleted(HANDLE h, bool deleted) {
+bool MarkDeleted(HANDLE h, bool deleted) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = deleted;
     return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // Forces the entries of the folder of path (a rename into it) to the disk.
-Status syncFolder(const std::string& path, const std::string& shown) {
+Status SyncFolder(const std::string& path, const std::string& shown) {
     Error e;
     if (int err = Injected(Op::Sync)) {
         e = Error::fromErrno(err, shown, Side::Write);
     } else {
         std::string folder(paths::FolderPart(path));
         if (folder.empty()) folder = ".";
-        auto native = nativePath(folder);
-        if (!native) return badName(shown, Side::Write);
+        auto native = NativePath(folder);
+        if (!native) return BadName(shown, Side::Write);
         HANDLE h = ::CreateFileW(native->c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -582,24 +585,24 @@ Status syncFolder(const std::string& path, const std::string& shown) {
         // A file system that flushes no folders, or no right to ask it:
         // MOVEFILE_WRITE_THROUGH has already waited for the rename.
         if (flushed || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION) return {};
-        e = systemError(code, shown, Side::Write);
+        e = SystemError(code, shown, Side::Write);
     }
     e.reason += " (the new file is in place, but its folder could not be forced to the disk)";
     return e;
 }
 
 // Moves from to to unless something is at to. Counted as Op::Rename.
-Status moveIfAbsent(const std::string& from, const std::string& to, const std::string& shown) {
+Status MoveIfAbsent(const std::string& from, const std::string& to, const std::string& shown) {
     if (int err = Injected(Op::Rename)) return Error::fromErrno(err, to, Side::Write);
-    auto nativeFrom = nativePath(from);
-    auto nativeTo = nativePath(to);
-    if (!nativeFrom) return badName(from, Side::Write);
-    if (!nativeTo) return badName(to, Side::Write);
+    auto nativeFrom = NativePath(from);
+    auto nativeTo = NativePath(to);
+    if (!nativeFrom) return BadName(from, Side::Write);
+    if (!nativeTo) return BadName(to, Side::Write);
     if (::MoveFileExW(nativeFrom->c_str(), nativeTo->c_str(), MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD code = ::GetLastError();
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
         return Error{ErrorKind::Access, shown, kNewcomerText, EEXIST, Side::Write};
-    return systemError(code, to, Side::Write);
+    return SystemError(code, to, Side::Write);
 }
 
 }  // namespace
@@ -612,13 +615,13 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
         return Error{e.kind, target, e.reason, e.code, Side::Write};
     };
     if (int err = Injected(Op::Stat)) return Error::fromErrno(err, target, Side::Write);
-    auto native = nativePath(target);
-    if (!native) return badName(target, Side::Write);
+    auto native = NativePath(target);
+    if (!native) return BadName(target, Side::Write);
     const DWORD attrs = ::GetFileAttributesW(native->c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES) {
         if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Error::fromErrno(EISDIR, target, Side::Write);
         if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
-            auto real = finalTarget(target, *native);
+            auto real = FinalTarget(target, *native);
             if (!real) return real.error();
             r.target_ = std::move(*real);
         } else {
@@ -632,9 +635,9 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     } else {
         const DWORD code = ::GetLastError();
         if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
-            return systemError(code, target, Side::Write);
+            return SystemError(code, target, Side::Write);
         r.target_ = target;
-        const DWORD source = modeOf.empty() ? INVALID_FILE_ATTRIBUTES : attributesOf(modeOf);
+        const DWORD source = modeOf.empty() ? INVALID_FILE_ATTRIBUTES : AttributesOf(modeOf);
         r.mode_ = source == INVALID_FILE_ATTRIBUTES ? 0 : source & kKeptAttributes;
     }
 
@@ -645,20 +648,21 @@ Result<Replacement> Replacement::begin(const std::string& target, const std::str
     const std::string folder(paths::FolderPart(r.target_));
     const std::string name(paths::NamePart(r.target_));
     for (int attempt = 0;; ++attempt) {
-        std::string temp = folder + "." + name + "." + detail::RandomSuffix();
+        std::string temp = folder;
+        temp.append(".").append(name).append(".").append(detail::RandomSuffix());
         auto file = File::open(temp, Mode::Create);
         if (!file) {
             // Taken: by the error's own number, or seen there now.
             const bool taken = file.error().code == EEXIST ||
                                file.error().code == static_cast<int>(ERROR_FILE_EXISTS) ||
-                               attributesOf(temp) != INVALID_FILE_ATTRIBUTES;
+                               AttributesOf(temp) != INVALID_FILE_ATTRIBUTES;
             if (taken && attempt < 100) continue;
             return named(file.error());
         }
         r.temp_ = std::move(temp);
         r.file_ = std::move(*file);
         r.file_.path_ = target;
-        r.deletePending_ = markDeleted(handleOf(r.file_.fd_), true);
+        r.deletePending_ = MarkDeleted(HandleOf(r.file_.fd_), true);
         break;
     }
     r.file_.earlyWriteback_ = true;
@@ -669,7 +673,7 @@ void Replacement::discard() {
     if (done_) return;
     (void)file_.close();
     if (temp_.empty() || deletePending_) return;  // gone with its handle
-    if (auto native = nativePath(temp_)) {
+    if (auto native = NativePath(temp_)) {
         // A read-only file cannot be deleted.
         ::SetFileAttributesW(native->c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(native->c_str());
@@ -683,42 +687,42 @@ Status Replacement::commit() {
     if (mode_ != 0) {
         FILE_BASIC_INFO basic{};  // times of zero stay as they are
         basic.FileAttributes = static_cast<DWORD>(mode_);
-        if (!::SetFileInformationByHandle(handleOf(file_.fd_), FileBasicInfo, &basic, sizeof basic))
-            return lastError(shown_, Side::Write);
+        if (!::SetFileInformationByHandle(HandleOf(file_.fd_), FileBasicInfo, &basic, sizeof basic))
+            return LastError(shown_, Side::Write);
     }
     // The file must outlive its handle now. The mark goes only here, so a
     // killed process can leave it behind only between these three calls.
     if (deletePending_) {
-        if (!markDeleted(handleOf(file_.fd_), false)) return lastError(shown_, Side::Write);
+        if (!MarkDeleted(HandleOf(file_.fd_), false)) return LastError(shown_, Side::Write);
         deletePending_ = false;
     }
     // A file is renamed only when all its open handles share deleting, and
     // ours shares reading only: it closes first.
     CORVATEL_TRY(file_.close());
     // Without the lock there was no file to replace: see onlyWhileAbsent().
-    Status moved = onlyWhileAbsent_ && !lock_.held() ? moveIfAbsent(temp_, target_, shown_)
+    Status moved = onlyWhileAbsent_ && !lock_.held() ? MoveIfAbsent(temp_, target_, shown_)
                                                      : Rename(temp_, target_);
     if (!moved)
         return Error{moved.error().kind, shown_, moved.error().reason, moved.error().code,
                      Side::Write};
     done_ = true;
-    return syncFolder(target_, shown_);
+    return SyncFolder(target_, shown_);
 }
 
 // --- File stamps ------------------------------------------------------------
 
 Result<FileStamp> Stamp(const std::string& path) {
-    auto native = nativePath(path);
-    if (!native) return badName(path, Side::Read);
+    auto native = NativePath(path);
+    if (!native) return BadName(path, Side::Read);
     HANDLE h = ::CreateFileW(native->c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return lastError(path, Side::Read);
+    if (h == INVALID_HANDLE_VALUE) return LastError(path, Side::Read);
     BY_HANDLE_FILE_INFORMATION info{};
     const bool got = ::GetFileInformationByHandle(h, &info);
     const DWORD err = ::GetLastError();
     ::CloseHandle(h);
-    if (!got) return systemError(err, path, Side::Read);
+    if (!got) return SystemError(err, path, Side::Read);
     // FILETIME counts 100 ns from 1601; 11,644,473,600 seconds lie before 1970.
     constexpr std::int64_t kTicksTo1970 = 116'444'736'000'000'000;
     const auto ticks =
@@ -733,11 +737,11 @@ Result<FileStamp> Stamp(const std::string& path) {
 // --- folders ----------------------------------------------------------------
 
 bool WritableFolder(const std::string& path) {
-    const DWORD attrs = attributesOf(path);
+    const DWORD attrs = AttributesOf(path);
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
     // The folder's access list decides: try it with a file that goes again at once.
     const std::string probe = paths::WithSeparator(path) + "." + detail::RandomSuffix();
-    auto native = nativePath(probe);
+    auto native = NativePath(probe);
     if (!native) return false;
     HANDLE h = ::CreateFileW(native->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -762,8 +766,8 @@ Status MakeFolders(const std::string& path) {
         const std::string part = path.substr(0, end);
         from = end;
         if (paths::IsSeparator(part.back())) continue;
-        auto native = nativePath(part);
-        if (!native) return badName(part, Side::Write);
+        auto native = NativePath(part);
+        if (!native) return BadName(part, Side::Write);
         if (::CreateDirectoryW(native->c_str(), nullptr)) continue;
         const DWORD code = ::GetLastError();
         const DWORD attrs = ::GetFileAttributesW(native->c_str());
@@ -772,7 +776,7 @@ Status MakeFolders(const std::string& path) {
         if (code == ERROR_ACCESS_DENIED && attrs != INVALID_FILE_ATTRIBUTES &&
             (attrs & FILE_ATTRIBUTE_DIRECTORY))
             continue;  // a drive's root or a share says so of itself
-        return systemError(code, part, Side::Write);
+        return SystemError(code, part, Side::Write);
     }
     return {};
 }
@@ -794,13 +798,13 @@ Result<Mapping> Mapping::map(const File& file) {
     m.path_ = file.path_;
     if (*length == 0) return m;
     HANDLE section =
-        ::CreateFileMappingW(handleOf(file.fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!section) return lastError(file.path_, file.side_);
+        ::CreateFileMappingW(HandleOf(file.fd_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!section) return LastError(file.path_, file.side_);
     const auto size = static_cast<std::size_t>(*length);
     void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, size);
     const DWORD code = ::GetLastError();
     ::CloseHandle(section);  // the view keeps what it needs
-    if (!view) return systemError(code, file.path_, file.side_);
+    if (!view) return SystemError(code, file.path_, file.side_);
     m.data_ = static_cast<const char*>(view);
     m.size_ = size;
     return m;

@@ -35,9 +35,9 @@ std::string Utf8(const std::filesystem::path& path) {
 }
 
 #ifdef _WIN32
-std::string MissingFileReason() { return io::detail::systemError(ERROR_FILE_NOT_FOUND, "").reason; }
+std::string MissingFileReason() { return io::detail::SystemError(ERROR_FILE_NOT_FOUND, "").reason; }
 std::string MissingFolderReason() {
-    return io::detail::systemError(ERROR_PATH_NOT_FOUND, "").reason;
+    return io::detail::SystemError(ERROR_PATH_NOT_FOUND, "").reason;
 }
 #else
 std::string MissingFileReason() { return std::strerror(ENOENT); }

@@ -51,7 +51,7 @@ public:
 
 private:
     char* data_ = nullptr;
-    std::size_t size_ = 0;
+    [[maybe_unused]] std::size_t size_ = 0;  // what munmap needs back; VirtualFree does not
 };
 
 // True when the tests may write where permission bits forbid it (root).

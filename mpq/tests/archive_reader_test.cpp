@@ -64,8 +64,8 @@ class ArchiveReader : public corvatel::test::TempDir {
 protected:
     void SetUp() override {
         TempDir::SetUp();
-        if (!corvatel::test::HaveSmpq())
-            GTEST_SKIP() << "smpq is not installed (scripts/setup.sh installs it)";
+        ASSERT_TRUE(corvatel::test::HaveSmpq())
+            << "smpq is not installed (scripts/setup.sh installs it)";
         smpq = std::make_unique<corvatel::test::Smpq>(dir_);
         write("readme.txt", "the files of a map\n");
         write("units.dat", RandomBytes(70'000, 1));

@@ -294,8 +294,8 @@ private slots:
     }
 
     void archiveLabelSummarisesTheArchive() {
-        if (!corvatel::test::HaveSmpq())
-            QSKIP("smpq is not installed (scripts/setup.sh installs it)");
+        QVERIFY2(corvatel::test::HaveSmpq(),
+                 "smpq is not installed (scripts/setup.sh installs it)");
         const corvatel::test::Smpq smpq(PathToCore(dir->path()));
         write("a.txt", "alpha\n");
         write("b.bin", corvatel::test::RandomBytes(5000, 1));
@@ -354,8 +354,8 @@ private slots:
     }
 
     void anArchiveHeaderTheLibraryCannotTakeLeavesTheWindowUnharmed() {
-        if (!corvatel::test::HaveSmpq())
-            QSKIP("smpq is not installed (scripts/setup.sh installs it)");
+        QVERIFY2(corvatel::test::HaveSmpq(),
+                 "smpq is not installed (scripts/setup.sh installs it)");
         const corvatel::test::Smpq smpq(PathToCore(dir->path()));
         write("a.txt", "alpha\n");
         QVERIFY(!smpq.make("maps.mpq", {"a.txt"}).empty());

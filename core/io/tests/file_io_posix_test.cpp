@@ -384,7 +384,8 @@ TEST_F(FileLayer, ALinkPlantedInASharedFolderIsNotFollowed) {
 }
 
 TEST_F(FileLayer, ReplacedFileKeepsOwnerGroupAndMode) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(::geteuid(), 0u)
+        << "only root may give a file to another user: run the tests as root";
     const std::string target = write("user.mpq", "old");
     ASSERT_EQ(::chown(target.c_str(), test::kUnprivileged, test::kUnprivileged), 0);
     ASSERT_EQ(::chmod(target.c_str(), 04750), 0);

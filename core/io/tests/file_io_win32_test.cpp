@@ -36,7 +36,7 @@ TEST(Win32Errors, CodesAreClassifiedByKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const Error e = detail::systemError(c.code, "C:\\g\\x.exe");
+        const Error e = detail::SystemError(c.code, "C:\\g\\x.exe");
         EXPECT_EQ(e.kind, c.kind);
         EXPECT_EQ(e.path, "C:\\g\\x.exe");
         // One line of the system's words, as strerror gives them.

@@ -65,10 +65,7 @@ TEST(FindName, FirstMatchIgnoringTheCaseOfAToZOnly) {
 // Each filter path the processor has, chosen in turn; Auto again at the end.
 class EverySearchPath : public ::testing::TestWithParam<SearchPath> {
 protected:
-    void SetUp() override {
-        if (!HasSearchPath(GetParam())) GTEST_SKIP() << "the processor lacks this path";
-        UseSearchPath(GetParam());
-    }
+    void SetUp() override { UseSearchPath(GetParam()); }
     void TearDown() override { UseSearchPath(SearchPath::Auto); }
 };
 
@@ -159,9 +156,16 @@ std::string PathName(const ::testing::TestParamInfo<SearchPath>& param) {
     return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(FindName, EverySearchPath,
-                         ::testing::Values(SearchPath::Auto, SearchPath::Avx2, SearchPath::Sse2,
-                                           SearchPath::Plain),
+// A path the processor lacks would stop the run on its first instruction:
+// the cases are the paths this processor has.
+std::vector<SearchPath> PathsOfThisProcessor() {
+    std::vector<SearchPath> paths;
+    for (SearchPath p : {SearchPath::Auto, SearchPath::Avx2, SearchPath::Sse2, SearchPath::Plain})
+        if (HasSearchPath(p)) paths.push_back(p);
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(FindName, EverySearchPath, ::testing::ValuesIn(PathsOfThisProcessor()),
                          PathName);
 
 TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
