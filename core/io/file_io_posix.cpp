@@ -1,6 +1,7 @@
 #include "core/io/file_io.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -632,6 +634,19 @@ Result<FileStamp> Stamp(const std::string& path) {
                      static_cast<std::uint64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNsPerSecond +
                          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// --- processors -----------------------------------------------------------------
+
+std::size_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    // More processors than a cpu_set_t holds (EINVAL): far more than a scan uses.
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
 }
 
 // --- Mapping ------------------------------------------------------------------
