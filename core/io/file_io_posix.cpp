@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/io/file_io_internal.h"
+#include "core/io/pieces.h"
 
 namespace corvatel::io {
 namespace {
@@ -731,6 +732,29 @@ int RegisterRange(const void* data, std::size_t size) {
     return -1;
 }
 
+// Takes the pages of a large mapping out of this process's page tables on
+// several threads before it is unmapped. Where the page cache holds the file
+// in small pieces (written a few KiB at a time), every 4 KiB page has an entry
+// of its own, and one munmap of them all is slow: it undoes them on one
+// thread, flushing the TLBs of every processor the scan ran on again and
+// again. Undone piece by piece on the scan's number of threads it costs a
+// fraction of that; for a file held in large folios it costs little either
+// way. Reads of the range after this would still see the file's bytes.
+constexpr std::size_t kParallelUnmap = std::size_t{64} << 20;
+
+void ForgetPages(const char* data, std::size_t size) noexcept {
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    try {
+        LookThrough(size, kPiece, [data](const Piece& p) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the mapping's own pages
+            ::madvise(const_cast<char*>(data) + p.begin, p.end - p.begin, MADV_DONTNEED);
+            return false;
+        });
+    } catch (...) {
+        // Nothing undone ahead: the unmap does it all.
+    }
+}
+
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
@@ -766,7 +790,10 @@ void Mapping::release() {
         r.used.store(false, std::memory_order_release);
         slot_ = -1;
     }
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    if (data_) {
+        if (size_ >= kParallelUnmap) ForgetPages(data_, size_);
+        ::munmap(const_cast<char*>(data_), size_);
+    }
     data_ = nullptr;
     size_ = 0;
 }
