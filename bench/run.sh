@@ -63,6 +63,9 @@ for size in 1 64 512; do
   "$names" make "$work/made" $((size * MiB)) "$long"
   dd if="$work/made" of="$work/exe$size" bs=4M status=none
 done
+# The same 512 MiB written 64 KiB at a time, as a download or another tool
+# leaves it: the page cache holds it in small folios.
+dd if="$work/exe512" of="$work/pieces512" bs=64K status=none
 rm "$work/made"
 # An archive of 16 MiB for the opens, one of 512 MiB for the copies; both
 # real, stored uncompressed.
@@ -215,6 +218,13 @@ for size in 512 2048; do
   row "corvatel info, archive near the end" "$label" : "\"\$corvatel\" info \"\$work/game$size\"" \
     cat "cat \"\$work/game$size\""
 done
+
+# The file whose page cache is in small pieces.
+row "corvatel info, no archive, written in 64 KiB pieces" "512 MiB" : "\"\$corvatel\" info \"\$work/pieces512\"" \
+  cat "cat \"\$work/pieces512\""
+row "corvatel find, text not found, written in 64 KiB pieces" "512 MiB" : \
+  "-o \"\$work/found\" \"\$corvatel\" find \"\$work/pieces512\" \"\$absent\"" \
+  "rg -i -F -a" "-o \"\$work/found\" rg -a -b -o -i -F -m1 -- \"\$absent\" \"\$work/pieces512\""
 
 # The name search over the whole file, for each kind of text.
 grep_c='-o "$work/found" env LC_ALL=C grep -a -b -o -i -F -m1 --'
