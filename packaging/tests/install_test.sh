@@ -165,7 +165,9 @@ EOT
 # The archive library is loaded by the commands that read an archive's
 # tables, and by none of the others.
 loaded_storm() {  # COMMAND...: whether the run loaded the archive library
-  LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -q 'file=libstorm\.'
+  local trace
+  trace=$(LD_DEBUG=files "$@" 2>&1 >/dev/null) || true
+  grep -q 'file=libstorm\.' <<<"$trace"
 }
 printf 'archived' >"$work/unit.txt"
 (cd "$work" && smpq -c -q -M 1 -C none appended.mpq unit.txt)
