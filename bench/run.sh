@@ -217,7 +217,7 @@ idle_kib=$(peak "$work/t0")
 row "corvatel info" "4 KiB" : "\"\$corvatel\" info \"\$work/small.exe\"" \
   cat "cat \"\$work/small.exe\"" \
   "static program's start" "\"\$work/static_start\""
-loop='sh -c '"'"'for f in "$0"/*.exe; do "$1" "$f"; done'"'"' "$work/many"'
+loop='sh -c '"'"'for f in "$0"/*.exe; do "$@" "$f"; done'"'"' "$work/many"'
 row "corvatel info, 1,000 files, a process each" "4 KiB each" : "$loop \"\$corvatel\" info" \
   "cat, the same loop" "$loop cat" \
   "static program, the same loop" "$loop \"\$work/static_start\""
