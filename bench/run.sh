@@ -147,7 +147,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 "$work/map_time" "$empty" >/dev/null || fail "no empty window under Xvfb"
 
-for f in "$work"/* "$work"/many/*; do [ -f "$f" ] && cat "$f" >/dev/null; done  # warm page cache
+for f in "$work"/* "$work"/many/*; do if [ -f "$f" ]; then cat "$f" >/dev/null; fi; done  # warm page cache
 
 # --- timing -----------------------------------------------------------------
 # stats FILE: the fastest and the median of the times in column 1.
