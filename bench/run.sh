@@ -209,6 +209,7 @@ row() {
 }
 
 echo "Timing, $ROUNDS rounds ..." >&2
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 row "corvatel --version" "-" : "\"\$corvatel\" --version"
 idle_kib=$(peak "$work/t0")
 
@@ -304,6 +305,13 @@ printf '| FindName alone, in memory (best) | 512 MiB | grep -i -F -a | %s / - | 
   "$(ratio "$search_ms" "$grep_min")" "$search_ms" >>"$TABLE"
 
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $ROUNDS rounds, warm page cache"
+# The machine's state: what else ran, and what the kernel does with the page cache.
+machine=$(nproc)" cores"
+grep -q '^flags.* hypervisor' /proc/cpuinfo && machine+=" (a virtual machine)"
+machine+=", load average $load_before before and $(cut -d' ' -f1 /proc/loadavg) after"
+machine+=", Linux $(uname -r)"
+thp=$(grep -o '\[[a-z]*\]' /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null | tr -d '[]' || true)
+[ -n "$thp" ] && machine+=", transparent huge pages $thp"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $machine, $ROUNDS rounds, warm page cache"
 echo
 cat "$TABLE"
