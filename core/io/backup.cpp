@@ -105,13 +105,19 @@ Result<std::optional<std::string>> BackupName(const std::string& path, const Bac
     return std::optional<std::string>(path + choice.suffix);
 }
 
-Result<std::optional<std::string>> MakeBackup(const std::string& path, const BackupChoice& choice) {
+Result<std::optional<std::string>> PlannedBackup(const std::string& path,
+                                                 const BackupChoice& choice) {
     if (!choice.makes()) return std::optional<std::string>();
     auto present = Exists(path);
     if (!present) return present.error();
     if (!*present) return std::optional<std::string>();
-    auto name = BackupName(path, choice);
+    return BackupName(path, choice);
+}
+
+Result<std::optional<std::string>> MakeBackup(const std::string& path, const BackupChoice& choice) {
+    auto name = PlannedBackup(path, choice);
     if (!name) return name.error();
+    if (!*name) return name;
     const std::string& backup = **name;
     // A backup name that leads to the file itself (a link) would copy the
     // file onto itself and keep nothing.

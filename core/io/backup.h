@@ -70,7 +70,12 @@ Result<BackupChoice> ChooseBackup(const BackupRequest& request);
 // backups in its folder. None when choice makes no backup.
 Result<std::optional<std::string>> BackupName(const std::string& path, const BackupChoice& choice);
 
-// Copies the file at path to its backup name: a new file in the same folder,
+// The backup MakeBackup(path, choice) would make: its name, or none when
+// choice makes no backup or nothing is at path. Nothing is written.
+Result<std::optional<std::string>> PlannedBackup(const std::string& path,
+                                                 const BackupChoice& choice);
+
+// Copies the file at path to its backup name (PlannedBackup): a new file in the same folder,
 // given path's permission bits and renamed into place once its bytes are on
 // the disk, so that a backup is whole or not there. A numbered backup never
 // replaces a file that another program made meanwhile. Returns the backup's
