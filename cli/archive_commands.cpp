@@ -231,7 +231,10 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes, const WriteOp
         if (!plan) return Fail(ctx, plan.error(), true);
         ctx.err << prefix << RemoveCutText(exe.ExeLength, cut->length, failure, "\n" + prefix)
                 << '\n';
-        return PrintDryRun(ctx, {file, *planned, std::nullopt, {},
+        return PrintDryRun(ctx, {file,
+                                 *planned,
+                                 std::nullopt,
+                                 {},
                                  DryRun::Cut{plan->length, plan->newLength}});
     }
     if (!yes) {
@@ -278,7 +281,7 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
         AddCommand(app, status, "import",
                    "Append the archive found in SOURCE to FILE, which has none", [&ctx, imp] {
                        return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force,
-                                           imp->write);
+                                            imp->write);
                    });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
@@ -303,8 +306,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
                       "Write the archive to the standard output even when it is a terminal");
 
     auto rem = std::make_shared<Args>();
-    auto* remove = AddCommand(app, status, "remove", "Cut the appended archive off FILE",
-                              [&ctx, rem] { return RemoveCommand(ctx, rem->file, rem->yes, rem->write); });
+    auto* remove =
+        AddCommand(app, status, "remove", "Cut the appended archive off FILE",
+                   [&ctx, rem] { return RemoveCommand(ctx, rem->file, rem->yes, rem->write); });
     remove->add_option("FILE", rem->file, "Executable with an appended archive")->required();
     remove->add_flag("--yes,-y", rem->yes, "Remove without asking");
     AddWriteOptions(remove, rem->write);

@@ -223,12 +223,11 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
     f->add_option("TEXT", find->texts, "Texts to find")->required();
 
     auto rename = std::make_shared<Args>();
-    auto* r =
-        AddCommand(app, status, "rename",
-                   "Rename the name found for each OLD to NEW, in place, and save FILE",
-                   [&ctx, rename] {
-                       return RenameCommand(ctx, rename->file, rename->texts, rename->write);
-                   });
+    auto* r = AddCommand(app, status, "rename",
+                         "Rename the name found for each OLD to NEW, in place, and save FILE",
+                         [&ctx, rename] {
+                             return RenameCommand(ctx, rename->file, rename->texts, rename->write);
+                         });
     r->add_option("FILE", rename->file, "Executable to change")->required();
     r->add_option("OLD NEW", rename->texts, "Pairs of a text to find and its new name")->required();
     AddWriteOptions(r, rename->write);

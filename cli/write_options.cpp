@@ -18,13 +18,13 @@ std::optional<std::string> Environment(const char* name) {
 }  // namespace
 
 void AddWriteOptions(CLI::App* command, WriteOptions& options) {
-    options.backup = command
-                         ->add_flag("-b,--backup", options.backupWord,
-                                    "Back up the file before it is changed or replaced; CONTROL "
-                                    "is " +
-                                        io::BackupWordsText() +
-                                        " (default: VERSION_CONTROL, else existing)")
-                         ->type_name("[=CONTROL]");
+    options.backup =
+        command
+            ->add_flag("-b,--backup", options.backupWord,
+                       "Back up the file before it is changed or replaced; CONTROL "
+                       "is " +
+                           io::BackupWordsText() + " (default: VERSION_CONTROL, else existing)")
+            ->type_name("[=CONTROL]");
     options.suffixOption =
         command
             ->add_option("--suffix", options.suffix,
@@ -66,7 +66,8 @@ int BackUp(Context& ctx, const std::string& path, const io::BackupChoice& choice
 }
 
 void PrintBackup(Context& ctx, const std::string& path, const std::optional<std::string>& made) {
-    if (made && !ctx.json) ctx.out << "Backed up " << PathText(path) << " as " << PathText(*made) << '\n';
+    if (made && !ctx.json)
+        ctx.out << "Backed up " << PathText(path) << " as " << PathText(*made) << '\n';
 }
 
 nlohmann::ordered_json BackupJson(const std::optional<std::string>& made) {
@@ -90,24 +91,25 @@ int PrintDryRun(Context& ctx, const DryRun& run) {
                                   {"length", w.bytes.size()},
                                   {"old", JsonText(w.before)},
                                   {"new", JsonText(w.bytes)}});
-        nlohmann::ordered_json doc{
-            {"file", file},
-            {"dryRun", true},
-            {"backup", BackupJson(run.backup)},
-            {"newLength",
-             run.replacedLength ? nlohmann::ordered_json(*run.replacedLength) : nullptr},
-            {"writes", writes},
-            {"cut", run.cut ? nlohmann::ordered_json{{"length", run.cut->length},
-                                                     {"newLength", run.cut->newLength}}
-                            : nlohmann::ordered_json(nullptr)}};
+        nlohmann::ordered_json doc{{"file", file},
+                                   {"dryRun", true},
+                                   {"backup", BackupJson(run.backup)},
+                                   {"newLength", run.replacedLength
+                                                     ? nlohmann::ordered_json(*run.replacedLength)
+                                                     : nullptr},
+                                   {"writes", writes},
+                                   {"cut",
+                                    run.cut
+                                        ? nlohmann::ordered_json{{"length", run.cut->length},
+                                                                 {"newLength", run.cut->newLength}}
+                                        : nlohmann::ordered_json(nullptr)}};
         PrintJson(ctx, doc);
         return kOk;
     }
     std::ostream& out = ctx.out;
     if (run.backup) out << "Would back up " << file << " as " << PathText(*run.backup) << '\n';
     if (run.replacedLength)
-        out << "Would replace " << file << " with a file of " << *run.replacedLength
-            << " bytes\n";
+        out << "Would replace " << file << " with a file of " << *run.replacedLength << " bytes\n";
     bool any = false;
     for (const PlannedWrite& w : run.writes) {
         if (!w.changes()) continue;

@@ -73,16 +73,19 @@ protected:
     std::vector<Command> commands() {
         const std::string padded = game + std::string(AlignedSize() - game.size(), '\0');
         return {
-            {"set", {{"game.exe", game}}, {"set", path("game.exe"), "--mpq1", "\\a.mpq"}, "game.exe"},
+            {"set",
+             {{"game.exe", game}},
+             {"set", path("game.exe"), "--mpq1", "\\a.mpq"},
+             "game.exe"},
             {"rename",
              {{"game.exe", game}},
              {"rename", path("game.exe"), "stardat.mpq", "mine.mpq"},
              "game.exe"},
-            {"import",
-             {{"game.exe", padded}},
-             {"import", path("game.exe"), source},
+            {"import", {{"game.exe", padded}}, {"import", path("game.exe"), source}, "game.exe"},
+            {"remove",
+             {{"game.exe", withArchive}},
+             {"remove", "--yes", path("game.exe")},
              "game.exe"},
-            {"remove", {{"game.exe", withArchive}}, {"remove", "--yes", path("game.exe")}, "game.exe"},
             {"save-as over a file",
              {{"game.exe", withArchive}, {"new.exe", "an older file"}},
              {"save-as", path("game.exe"), path("new.exe"), "--without-archive"},
@@ -127,8 +130,8 @@ TEST_F(WriteOptions, EveryWritingCommandBacksUpWhatItChanges) {
         // Save As onto the file itself with no text changed writes the same bytes.
         const bool same = std::string_view(c.name) == "save-as onto itself";
         EXPECT_EQ(read(c.changed) == before, same);
-        EXPECT_THAT(o.out, HasSubstr("Backed up " + path(c.changed) + " as " + path(c.changed) +
-                                     "~\n"));
+        EXPECT_THAT(o.out,
+                    HasSubstr("Backed up " + path(c.changed) + " as " + path(c.changed) + "~\n"));
 
         // Numbered backups count on from the highest; JSON names the backup made.
         lay(c);
@@ -160,7 +163,10 @@ TEST_F(WriteOptions, TheOptionsWinOverTheEnvironment) {
         {"VERSION_CONTROL", "numbered", nullptr, {"-b"}, {"game.exe.~1~"}},
         {"--backup= over VERSION_CONTROL", "numbered", nullptr, {"--backup=simple"}, {"game.exe~"}},
         {"SIMPLE_BACKUP_SUFFIX", nullptr, ".orig", {"--backup"}, {"game.exe.orig"}},
-        {"--suffix over SIMPLE_BACKUP_SUFFIX", nullptr, ".orig", {"--suffix=.bak"},
+        {"--suffix over SIMPLE_BACKUP_SUFFIX",
+         nullptr,
+         ".orig",
+         {"--suffix=.bak"},
          {"game.exe.bak"}},
         {"none", "numbered", nullptr, {"--backup=none"}, {}},
         {"the environment asks for nothing", "numbered", ".orig", {}, {}},
@@ -317,7 +323,8 @@ TEST_F(WriteOptions, ADryRunMakesTheChecksOfTheCommand) {
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
-        {"set: too long", {"set", "-n", path("game.exe"), "--mpq1", std::string(17, 'x')},
+        {"set: too long",
+         {"set", "-n", path("game.exe"), "--mpq1", std::string(17, 'x')},
          "17 bytes"},
         {"rename: not found", {"rename", "-n", path("game.exe"), "nowhere", "x"}, "nowhere"},
         {"import: no archive in the source",
@@ -335,8 +342,8 @@ TEST_F(WriteOptions, ADryRunMakesTheChecksOfTheCommand) {
         EXPECT_EQ(o.status, 1);
         EXPECT_THAT(o.err, HasSubstr(c.says));
         EXPECT_SAME_BYTES(read("game.exe"), game);
-        EXPECT_EQ(listing(),
-                  (std::vector<std::string>{"app", "game.exe", "maps.mpq", "plain.exe", "with.exe"}));
+        EXPECT_EQ(listing(), (std::vector<std::string>{"app", "game.exe", "maps.mpq", "plain.exe",
+                                                       "with.exe"}));
     }
 }
 

@@ -2,8 +2,8 @@
 // file in place, and Save As, which first makes the copy under the new name.
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,11 +82,11 @@ SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQ
 // What SaveAs to newPath would do, decided as SaveAs decides it; nothing is
 // written. A copy's writes are planned on the bytes the copy takes.
 struct SaveAsPlan {
-    bool refused = false;       // the question was not answered
-    bool copies = false;        // newPath is another file (SaveAsCopies)
-    std::string target;         // newPath
-    std::uint64_t length = 0;   // the length newPath will have
-    bool keepsArchive = false;  // the new file holds the archive
+    bool refused = false;              // the question was not answered
+    bool copies = false;               // newPath is another file (SaveAsCopies)
+    std::string target;                // newPath
+    std::uint64_t length = 0;          // the length newPath will have
+    bool keepsArchive = false;         // the new file holds the archive
     std::vector<PlannedWrite> writes;  // the save's writes into it
 };
 Result<SaveAsPlan> PlanSaveAs(const Session& session, const std::string& newPath,

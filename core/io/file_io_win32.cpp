@@ -741,8 +741,8 @@ Result<std::vector<std::string>> FolderNames(const std::string& folder) {
     auto native = NativePath(paths::WithSeparator(folder) + "*");
     if (!native) return BadName(folder, Side::Read);
     WIN32_FIND_DATAW found{};
-    HANDLE h = ::FindFirstFileExW(native->c_str(), FindExInfoBasic, &found,
-                                  FindExSearchNameMatch, nullptr, 0);
+    HANDLE h = ::FindFirstFileExW(native->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                  nullptr, 0);
     if (h == INVALID_HANDLE_VALUE) return LastError(folder, Side::Read);
     std::vector<std::string> names;
     do {

@@ -700,12 +700,6 @@ TEST_F(Archive, OffsetsPastFourGibibytesAreExact) {
     EXPECT_EQ(std::filesystem::file_size(exePath), n);
 }
 
-}  // namespace
-}  // namespace corvatel
-
-namespace corvatel {
-namespace {
-
 // The plans of Import and Remove write nothing and say what the commands
 // then do.
 TEST_F(Archive, ThePlansOfImportAndRemoveAreWhatTheyDo) {

@@ -638,12 +638,6 @@ TEST_F(SaveAsTest, ReadOnlySourcesAreCopiedAndReadOnlyTargetsRefused) {
 }
 #endif
 
-}  // namespace
-}  // namespace corvatel
-
-namespace corvatel {
-namespace {
-
 // Calls of the file layer that change a file.
 std::uint64_t ChangingCalls() {
     std::uint64_t n = 0;

@@ -32,22 +32,28 @@ TEST(BackupChoiceTest, OptionsWinOverTheEnvironment) {
          {false, std::nullopt, std::nullopt, "numbered", ".bak"},
          {Control::None, "~"}},
         {"-b alone", Asked(), {Control::Existing, "~"}},
-        {"-b with VERSION_CONTROL", Asked(std::nullopt, std::nullopt, "simple"),
+        {"-b with VERSION_CONTROL",
+         Asked(std::nullopt, std::nullopt, "simple"),
          {Control::Simple, "~"}},
-        {"an empty VERSION_CONTROL", Asked(std::nullopt, std::nullopt, ""),
+        {"an empty VERSION_CONTROL",
+         Asked(std::nullopt, std::nullopt, ""),
          {Control::Existing, "~"}},
-        {"--backup=t over VERSION_CONTROL", Asked("t", std::nullopt, "never"),
+        {"--backup=t over VERSION_CONTROL",
+         Asked("t", std::nullopt, "never"),
          {Control::Numbered, "~"}},
         {"--backup= as --backup", Asked("", std::nullopt, "nil"), {Control::Existing, "~"}},
         {"off", Asked("off"), {Control::None, "~"}},
         {"none over the environment", Asked("none", std::nullopt, "t"), {Control::None, "~"}},
         {"a beginning of one word", Asked("num"), {Control::Numbered, "~"}},
         {"a beginning of another word", Asked("ex"), {Control::Existing, "~"}},
-        {"SIMPLE_BACKUP_SUFFIX", Asked("simple", std::nullopt, std::nullopt, ".orig"),
+        {"SIMPLE_BACKUP_SUFFIX",
+         Asked("simple", std::nullopt, std::nullopt, ".orig"),
          {Control::Simple, ".orig"}},
-        {"--suffix over SIMPLE_BACKUP_SUFFIX", Asked("simple", ".bak", std::nullopt, ".orig"),
+        {"--suffix over SIMPLE_BACKUP_SUFFIX",
+         Asked("simple", ".bak", std::nullopt, ".orig"),
          {Control::Simple, ".bak"}},
-        {"--suffix alone asks for a backup", Asked(std::nullopt, ".bak"),
+        {"--suffix alone asks for a backup",
+         Asked(std::nullopt, ".bak"),
          {Control::Existing, ".bak"}},
         {"an empty suffix", Asked("simple", ""), {Control::Simple, "~"}},
         {"a suffix with a folder in it", Asked("simple", "/../x"), {Control::Simple, "~"}},
@@ -76,7 +82,8 @@ TEST(BackupChoiceTest, AWordThatNamesNoControlIsRefusedWithTheValidOnes) {
         auto choice = ChooseBackup(c.request);
         ASSERT_FALSE(choice.ok());
         EXPECT_NE(choice.error().reason.find(c.names), std::string::npos) << choice.error().reason;
-        EXPECT_NE(choice.error().reason.find("none, off, numbered, t, existing, nil, simple, never"),
+        EXPECT_NE(choice.error().reason.find(
+                      "none, off, numbered, t, existing, nil, simple, never"),
                   std::string::npos);
     }
 }
@@ -128,8 +135,8 @@ TEST_F(Backup, CopiesTheFileBesideItAndLeavesItAsItWas) {
     made = MakeBackup(file, {Control::Simple, "~"});
     ASSERT_TRUE(made.ok()) << made.error().describe();
     EXPECT_SAME_BYTES(read("game.exe~"), bytes);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"game.exe", "game.exe.~1~", "game.exe.~2~",
-                                                   "game.exe~"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"game.exe", "game.exe.~1~", "game.exe.~2~", "game.exe~"}));
 
     // Nothing at the path (a new file about to be made): no backup.
     made = MakeBackup(path("new.exe"), {Control::Simple, "~"});
