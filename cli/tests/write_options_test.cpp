@@ -21,14 +21,14 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* was = std::getenv(name)) was_ = was;
-        Set(value);
+        set(value);
     }
-    ~ScopedEnv() { Set(was_ ? was_->c_str() : nullptr); }
+    ~ScopedEnv() { set(was_ ? was_->c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    void Set(const char* value) {
+    void set(const char* value) {
 #ifdef _WIN32
         _putenv_s(name_.c_str(), value ? value : "");
 #else
@@ -51,15 +51,15 @@ std::uint64_t ChangingCalls() {
     return n;
 }
 
-class WriteOptions : public test::CliTest {
+class BackupsAndDryRuns : public test::CliTest {
 protected:
     void SetUp() override {
         test::CliTest::SetUp();
         game = BuiltinGameExe(1);
-        withArchive = ExeBuilder(0).put(1, game).archiveAt(AlignedSize(), 3000).bytes();
+        withArchive = ExeBuilder(0).put(1, game).archiveAt(alignedSize(), 3000).bytes();
         source = write("maps.mpq", archive);
     }
-    std::size_t AlignedSize() const { return (game.size() + 511) / 512 * 512; }
+    std::size_t alignedSize() const { return (game.size() + 511) / 512 * 512; }
 
     // One writing command: the files it starts from, its arguments (without
     // the options under test), the file it changes or replaces, and what that
@@ -71,7 +71,7 @@ protected:
         std::string changed;  // the file a backup is made of
     };
     std::vector<Command> commands() {
-        const std::string padded = game + std::string(AlignedSize() - game.size(), '\0');
+        const std::string padded = game + std::string(alignedSize() - game.size(), '\0');
         return {
             {"set",
              {{"game.exe", game}},
@@ -119,7 +119,7 @@ protected:
 
 // Each writing command backs up the file it changes or replaces, with the
 // bytes from before the change, and then makes its change.
-TEST_F(WriteOptions, EveryWritingCommandBacksUpWhatItChanges) {
+TEST_F(BackupsAndDryRuns, EveryWritingCommandBacksUpWhatItChanges) {
     for (const Command& c : commands()) {
         SCOPED_TRACE(c.name);
         lay(c);
@@ -151,7 +151,7 @@ TEST_F(WriteOptions, EveryWritingCommandBacksUpWhatItChanges) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"app", "game.exe", "maps.mpq"}));
 }
 
-TEST_F(WriteOptions, TheOptionsWinOverTheEnvironment) {
+TEST_F(BackupsAndDryRuns, TheOptionsWinOverTheEnvironment) {
     const Command set = commands().front();
     struct Case {
         const char* name;
@@ -190,7 +190,7 @@ TEST_F(WriteOptions, TheOptionsWinOverTheEnvironment) {
 
 // A word that names no backup control is a malformed command line, named
 // with the valid words, before anything is read or written.
-TEST_F(WriteOptions, ABadControlIsAUsageError) {
+TEST_F(BackupsAndDryRuns, ABadControlIsAUsageError) {
     for (const Command& c : commands()) {
         SCOPED_TRACE(c.name);
         lay(c);
@@ -211,7 +211,7 @@ TEST_F(WriteOptions, ABadControlIsAUsageError) {
 }
 
 // A backup that cannot be made stops the command before it changes anything.
-TEST_F(WriteOptions, AFailedBackupChangesNothing) {
+TEST_F(BackupsAndDryRuns, AFailedBackupChangesNothing) {
     for (const Command& c : commands()) {
         for (io::Op op : {io::Op::Write, io::Op::Rename}) {
             SCOPED_TRACE(std::string(c.name) + (op == io::Op::Write ? ": write" : ": rename"));
@@ -230,7 +230,7 @@ TEST_F(WriteOptions, AFailedBackupChangesNothing) {
 
 // A dry run makes every check and every read of the command, and no call
 // that would change a file: armed to fail, none of them comes.
-TEST_F(WriteOptions, ADryRunWritesNothing) {
+TEST_F(BackupsAndDryRuns, ADryRunWritesNothing) {
     for (const Command& c : commands()) {
         for (io::Op op : {io::Op::Write, io::Op::Rename, io::Op::Resize}) {
             SCOPED_TRACE(c.name);
@@ -252,7 +252,7 @@ TEST_F(WriteOptions, ADryRunWritesNothing) {
 }
 
 // What a dry run shows is what the command then does.
-TEST_F(WriteOptions, ADryRunShowsWhatTheCommandWrites) {
+TEST_F(BackupsAndDryRuns, ADryRunShowsWhatTheCommandWrites) {
     const std::vector<Command> all = commands();
     auto dry = [&](const Command& c, std::initializer_list<std::string> more) {
         lay(c);
@@ -299,15 +299,15 @@ TEST_F(WriteOptions, ADryRunShowsWhatTheCommandWrites) {
     }
     o = dry(all[2], {"-n"});
     EXPECT_THAT(o.out, HasSubstr("Would replace " + path("game.exe") + " with a file of " +
-                                 std::to_string(AlignedSize() + archive.size()) + " bytes\n"));
+                                 std::to_string(alignedSize() + archive.size()) + " bytes\n"));
 
     // remove: the cut.
     o = dry(all[3], {"-n"});
     EXPECT_THAT(o.out, HasSubstr("Would cut " + path("game.exe") + " from " +
                                  std::to_string(withArchive.size()) + " to " +
-                                 std::to_string(AlignedSize()) + " bytes\n"));
+                                 std::to_string(alignedSize()) + " bytes\n"));
     o = dry(all[3], {"-n", "--json"});
-    EXPECT_EQ(o.json()["cut"]["newLength"], AlignedSize());
+    EXPECT_EQ(o.json()["cut"]["newLength"], alignedSize());
 
     // Nothing to change: said so.
     o = dry(all[5], {"-n"});
@@ -315,7 +315,7 @@ TEST_F(WriteOptions, ADryRunShowsWhatTheCommandWrites) {
 }
 
 // A dry run refuses what the command refuses.
-TEST_F(WriteOptions, ADryRunMakesTheChecksOfTheCommand) {
+TEST_F(BackupsAndDryRuns, ADryRunMakesTheChecksOfTheCommand) {
     write("plain.exe", ExeBuilder(2048).bytes());
     write("game.exe", game);
     struct Case {
