@@ -32,8 +32,9 @@ void PlanBuiltin(const FieldView& view, const FieldLayouts& layouts, std::vector
     }
 }
 
-// The writes of a save into file when it holds its first length bytes only
-// (a copy without the archive); a word past them is not in that file.
+// The writes of a save into file, in the order they are made. With within,
+// into a file of file's first within bytes only (a copy without the
+// archive): a word or a field past them is not in that file.
 Result<std::vector<Write>> PlanFields(const io::File& file, const Session& session,
                                       std::optional<std::uint64_t> within) {
     const CurrentExe& exe = session.exe;
