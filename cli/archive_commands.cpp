@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
+#include "cli/write_options.h"
 #include "core/edit/archive.h"
 #include "core/format/archive_header.h"
 #include "core/io/file_io.h"
@@ -85,7 +86,9 @@ void WarnUnaligned(Context& ctx, const CurrentExe& exe, bool align) {
 }
 
 int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align,
-                  bool force) {
+                  bool force, const WriteOptions& write) {
+    const auto backup = ChosenBackup(ctx, "import", write);
+    if (!backup) return backup.status;
     auto opened = OpenExe(ctx, file, true);
     if (!opened) return opened.status;
     CurrentExe& exe = opened->session.exe;
@@ -97,10 +100,20 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     }
     if (int st = CheckSource(ctx, source); st != kOk) return st;
     WarnUnaligned(ctx, exe, align);
+    const PadQuestion pad = [align](std::uint64_t, std::uint64_t) { return align; };
+    const OtherGameArchive other = force ? OtherGameArchive::Import : OtherGameArchive::Refuse;
+    if (write.dryRun) {
+        auto planned = PlannedBackupOf(ctx, file, *backup.value);
+        if (!planned) return planned.status;
+        auto plan = PlanImport(exe, source, pad, other);
+        if (!plan) return FailCopy(ctx, plan.error());
+        if (!plan->imports) return Fail(ctx, source, std::string(kNoArchiveText));
+        return PrintDryRun(ctx, {file, *planned, plan->newLength(), {}, std::nullopt});
+    }
+    std::optional<std::string> made;
+    if (int st = BackUp(ctx, file, *backup.value, made); st != kOk) return st;
     // The padding goes into the import's new file: nothing is written before it is done.
-    auto report = Import(
-        exe, source, [align](std::uint64_t, std::uint64_t) { return align; },
-        force ? OtherGameArchive::Import : OtherGameArchive::Refuse);
+    auto report = Import(exe, source, pad, other);
     if (!report) return FailCopy(ctx, report.error());
     if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
     if (report->padding > 0)
@@ -115,9 +128,11 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
                         {"source", PathText(source)},
                         {"exeLength", exe.ExeLength},
                         {"sourceStart", report->sourceStart},
-                        {"archiveLength", report->length}});
+                        {"archiveLength", report->length},
+                        {"backup", BackupJson(made)}});
         return kOk;
     }
+    PrintBackup(ctx, file, made);
     ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
     return kOk;
 }
@@ -190,7 +205,9 @@ bool IsYes(std::string answer) {
     return answer == "y" || answer == "yes";
 }
 
-int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
+int RemoveCommand(Context& ctx, const std::string& file, bool yes, const WriteOptions& write) {
+    const auto backup = ChosenBackup(ctx, "remove", write);
+    if (!backup) return backup.status;
     auto opened = OpenExe(ctx, file, true);
     if (!opened) return opened.status;
     CurrentExe& exe = opened->session.exe;
@@ -207,6 +224,19 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
              "the game loads " + GameArchiveText(*exe.gameLoadsFirst) +
                  " first, not the archive at offset " + std::to_string(exe.ExeLength) +
                  " that remove cuts off; that one stays in the file");
+    if (write.dryRun) {
+        auto planned = PlannedBackupOf(ctx, file, *backup.value);
+        if (!planned) return planned.status;
+        auto plan = PlanRemove(exe);
+        if (!plan) return Fail(ctx, plan.error(), true);
+        ctx.err << prefix << RemoveCutText(exe.ExeLength, cut->length, failure, "\n" + prefix)
+                << '\n';
+        return PrintDryRun(ctx, {file,
+                                 *planned,
+                                 std::nullopt,
+                                 {},
+                                 DryRun::Cut{plan->length, plan->newLength}});
+    }
     if (!yes) {
         if (!ctx.terminal.interactive())
             return Fail(ctx, file,
@@ -221,13 +251,18 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
                 << '\n';
     }
     const std::uint64_t removed = exe.ExeLength;
+    std::optional<std::string> made;
+    if (int st = BackUp(ctx, file, *backup.value, made); st != kOk) return st;
     if (auto st = Remove(exe); !st) return Fail(ctx, st.error(), true);
     if (ctx.json)
         PrintJson(ctx, {{"file", PathText(file)},
                         {"exeLength", removed},
                         {"archiveLength", cut->length},
                         {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
-                                                      : nlohmann::ordered_json(nullptr)}});
+                                                      : nlohmann::ordered_json(nullptr)},
+                        {"backup", BackupJson(made)}});
+    else
+        PrintBackup(ctx, file, made);
     return kOk;
 }
 
@@ -239,12 +274,14 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
         bool yes = false;
         bool align = false;
         bool force = false;
+        WriteOptions write;
     };
     auto imp = std::make_shared<Args>();
     auto* import =
         AddCommand(app, status, "import",
                    "Append the archive found in SOURCE to FILE, which has none", [&ctx, imp] {
-                       return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force);
+                       return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force,
+                                            imp->write);
                    });
     import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
@@ -254,6 +291,7 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
                      "is found when FILE is opened again");
     import->add_flag("--force", imp->force,
                      "Import even where the game would load another archive FILE already holds");
+    AddWriteOptions(import, imp->write);
 
     auto ext = std::make_shared<Args>();
     auto* extract =
@@ -268,10 +306,12 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
                       "Write the archive to the standard output even when it is a terminal");
 
     auto rem = std::make_shared<Args>();
-    auto* remove = AddCommand(app, status, "remove", "Cut the appended archive off FILE",
-                              [&ctx, rem] { return RemoveCommand(ctx, rem->file, rem->yes); });
+    auto* remove =
+        AddCommand(app, status, "remove", "Cut the appended archive off FILE",
+                   [&ctx, rem] { return RemoveCommand(ctx, rem->file, rem->yes, rem->write); });
     remove->add_option("FILE", rem->file, "Executable with an appended archive")->required();
     remove->add_flag("--yes,-y", rem->yes, "Remove without asking");
+    AddWriteOptions(remove, rem->write);
 }
 
 }  // namespace corvatel::cli

@@ -123,7 +123,8 @@ namespace {
 const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
     {"info", {"corvatel info StarCraft.exe", "corvatel --json info StarCraft.exe"}},
     {"set",
-     {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk"}},
+     {"corvatel set StarCraft.exe --mpq1 patch_x.mpq", "corvatel set StarEdit.exe --chk x.chk",
+      "corvatel set --dry-run --backup=numbered StarCraft.exe --mpq1 patch_x.mpq"}},
     {"save-as", {"corvatel save-as StarCraft.exe Copy.exe --without-archive"}},
     {"import",
      {"corvatel import StarCraft.exe campaign.mpq", "corvatel import --align Game.exe maps.mpq"}},

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
+#include "cli/write_options.h"
 #include "core/edit/name_editor.h"
 #include "core/edit/save.h"
 #include "core/edit/texts.h"
@@ -28,9 +29,10 @@ void NotFound(Context& ctx, const std::string& search) {
     ctx.err << "corvatel: " << kFilenameNotFoundText << ' ' << Readable(search) << '\n';
 }
 
-void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found") {
+void PrintFound(Context& ctx, const std::vector<Found>& found, const char* verb = "found",
+                const Json& head = Json::object()) {
     if (ctx.json) {
-        JsonListPrinter names(ctx, Json::object(), "names");
+        JsonListPrinter names(ctx, head, "names");
         for (const Found& f : found)
             names.add({{"search", JsonText(f.search)},
                        {"pos", f.pos},
@@ -113,13 +115,16 @@ int FindCommand(Context& ctx, const std::string& file, const std::vector<std::st
     return ok ? kOk : kFailed;
 }
 
-int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::string>& pairs) {
+int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::string>& pairs,
+                  const WriteOptions& write) {
     if (pairs.size() % 2 != 0) {
         ctx.err << "corvatel: rename: the names come in pairs, OLD NEW; " << Readable(pairs.back())
                 << " has no new name\n";
         return kUsage;
     }
     if (RefusedEmpty(ctx, "rename", "OLD", pairs, 2)) return kUsage;
+    const auto backup = ChosenBackup(ctx, "rename", write);
+    if (!backup) return backup.status;
     Session session = StartSession(ctx);
     const auto lock = LockForWriting(ctx, file);
     if (!lock) return lock.status;
@@ -155,8 +160,18 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
     // Closing the editor pads the names; a version table that cannot be read
     // again is of no concern here, the table read at the start stays.
     (void)editor->close();
+    if (write.dryRun) {
+        auto planned = PlannedBackupOf(ctx, file, *backup.value);
+        if (!planned) return planned.status;
+        auto plan = PlanSave(session);
+        if (!plan) return Fail(ctx, plan.error(), true);
+        return PrintDryRun(ctx, {file, *planned, std::nullopt, std::move(*plan), std::nullopt});
+    }
+    std::optional<std::string> made;
+    if (int st = BackUp(ctx, file, *backup.value, made); st != kOk) return st;
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
-    PrintFound(ctx, renamed, "renamed");
+    if (!ctx.json) PrintBackup(ctx, file, made);
+    PrintFound(ctx, renamed, "renamed", {{"backup", BackupJson(made)}});
     return kOk;
 }
 
@@ -197,6 +212,7 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
         std::string file;
         std::string list;
         std::vector<std::string> texts;
+        WriteOptions write;
     };
 
     auto find = std::make_shared<Args>();
@@ -207,12 +223,14 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
     f->add_option("TEXT", find->texts, "Texts to find")->required();
 
     auto rename = std::make_shared<Args>();
-    auto* r =
-        AddCommand(app, status, "rename",
-                   "Rename the name found for each OLD to NEW, in place, and save FILE",
-                   [&ctx, rename] { return RenameCommand(ctx, rename->file, rename->texts); });
+    auto* r = AddCommand(app, status, "rename",
+                         "Rename the name found for each OLD to NEW, in place, and save FILE",
+                         [&ctx, rename] {
+                             return RenameCommand(ctx, rename->file, rename->texts, rename->write);
+                         });
     r->add_option("FILE", rename->file, "Executable to change")->required();
     r->add_option("OLD NEW", rename->texts, "Pairs of a text to find and its new name")->required();
+    AddWriteOptions(r, rename->write);
 
     auto save = std::make_shared<Args>();
     auto* s = AddCommand(app, status, "list-save",

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
+#include "cli/write_options.h"
 #include "core/edit/save.h"
 #include "core/edit/texts.h"
 
@@ -27,9 +28,12 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
 struct SetArgs {
     std::string file;
     std::array<std::optional<std::string>, kFields.size()> texts;  // by field
+    WriteOptions write;
 };
 
 int Set(Context& ctx, const SetArgs& args) {
+    const auto backup = ChosenBackup(ctx, "set", args.write);
+    if (!backup) return backup.status;
     Session session = StartSession(ctx);
     const auto lock = LockForWriting(ctx, args.file);
     if (!lock) return lock.status;
@@ -71,22 +75,37 @@ int Set(Context& ctx, const SetArgs& args) {
                    "--chk, --editor)\n";
         return kUsage;
     }
+    if (args.write.dryRun) {
+        auto planned = PlannedBackupOf(ctx, exe.file, *backup.value);
+        if (!planned) return planned.status;
+        auto plan = PlanSave(session);
+        if (!plan) return Fail(ctx, plan.error(), true);
+        return PrintDryRun(ctx, {exe.file, *planned, std::nullopt, std::move(*plan), std::nullopt});
+    }
+    std::optional<std::string> made;
+    if (int st = BackUp(ctx, exe.file, *backup.value, made); st != kOk) return st;
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
-    if (ctx.json)
+    if (ctx.json) {
         PrintJson(ctx, {{"file", PathText(exe.file)},
                         {"version", JsonText(exe.view.versionCaption)},
-                        {"fields", FieldsJson(exe.view, exe.kind)}});
-    else
+                        {"fields", FieldsJson(exe.view, exe.kind)},
+                        {"backup", BackupJson(made)}});
+    } else {
+        PrintBackup(ctx, exe.file, made);
         ctx.out << "Saved " << PathText(exe.file) << '\n';
+    }
     return kOk;
 }
 
 struct SaveAsArgs {
     std::string file, newFile;
     bool withArchive = false, withoutArchive = false;
+    WriteOptions write;
 };
 
 int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
+    const auto backup = ChosenBackup(ctx, "save-as", args.write);
+    if (!backup) return backup.status;
     Session session = StartSession(ctx);
     if (auto st = OpenFile(session, args.file); !st) return Fail(ctx, st.error());
     if (SaveAsAsks(session.exe, args.newFile) && !args.withArchive && !args.withoutArchive)
@@ -96,17 +115,32 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
     // Onto the file itself Save As is a save: the archive stays, whatever
     // was asked for a copy.
     const bool copies = SaveAsCopies(session.exe, args.newFile);
-    SaveAsResult r = SaveAs(session, args.newFile, [&args] {
+    const ArchiveQuestion keep = [&args] {
         return args.withArchive ? ArchiveAnswer::Keep : ArchiveAnswer::Drop;
-    });
+    };
+    if (args.write.dryRun) {
+        auto planned = PlannedBackupOf(ctx, args.newFile, *backup.value);
+        if (!planned) return planned.status;
+        auto plan = PlanSaveAs(session, args.newFile, keep);
+        if (!plan) return Fail(ctx, plan.error(), true);
+        DryRun run{args.newFile, *planned, std::nullopt, std::move(plan->writes), std::nullopt};
+        if (plan->copies) run.replacedLength = plan->length;
+        return PrintDryRun(ctx, run);
+    }
+    // The file that NEWFILE's new bytes replace, when there is one.
+    std::optional<std::string> made;
+    if (int st = BackUp(ctx, args.newFile, *backup.value, made); st != kOk) return st;
+    SaveAsResult r = SaveAs(session, args.newFile, keep);
     if (!r.copy) return Fail(ctx, r.copy.error(), true);
     if (!r.save) return Fail(ctx, r.save.error(), true);
     const CurrentExe& exe = session.exe;
+    if (!ctx.json) PrintBackup(ctx, args.newFile, made);
     if (ctx.json)
         PrintJson(ctx, {{"file", PathText(exe.file)},
                         {"source", PathText(args.file)},
                         {"exeLength", exe.ExeLength},
-                        {"hasArchive", exe.HasArchive}});
+                        {"hasArchive", exe.HasArchive},
+                        {"backup", BackupJson(made)}});
     else if (!copies)
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << ", which is the same file" << (exe.HasArchive ? "; its archive stays\n" : "\n");
@@ -130,6 +164,7 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
             [set, i](const std::string& t) { set->texts[i] = t; },
             "New text of the " + std::string(FieldName(kFields[i])) + " field");
     }
+    AddWriteOptions(setCmd, set->write);
 
     auto saveAs = std::make_shared<SaveAsArgs>();
     auto* saveAsCmd = AddCommand(app, status, "save-as",
@@ -142,6 +177,7 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* without = saveAsCmd->add_flag("--without-archive", saveAs->withoutArchive,
                                         "The new file ends where the archive began");
     with->excludes(without);
+    AddWriteOptions(saveAsCmd, saveAs->write);
 }
 
 }  // namespace corvatel::cli

@@ -23,10 +23,15 @@ _corvatel() {
             COMPREPLY=($(compgen -W $'Starcraft\nStarEdit\n"Starcraft (BW)"\n"StarEdit (BW)"' -- "$cur"))
             return
             ;;
-        --mpq1 | --mpq2 | --mpq3 | --install | --chk | --editor)
+        --mpq1 | --mpq2 | --mpq3 | --install | --chk | --editor | --suffix)
             return  # a new text, not a file
             ;;
     esac
+    if [[ $cur == --backup=* ]]; then
+        COMPREPLY=($(compgen -P --backup= -W "none off numbered t existing nil simple never" \
+            -- "${cur#--backup=}"))
+        return
+    fi
 
     # The command is the first word that is neither an option nor --table's value.
     local command="" i
@@ -51,11 +56,12 @@ _corvatel() {
 
     local options=""
     case $command in
-        set) options="--mpq1 --mpq2 --mpq3 --install --chk --editor" ;;
-        save-as) options="--with-archive --without-archive" ;;
-        import) options="--align --force" ;;
+        set) options="--mpq1 --mpq2 --mpq3 --install --chk --editor --backup --suffix --dry-run" ;;
+        save-as) options="--with-archive --without-archive --backup --suffix --dry-run" ;;
+        import) options="--align --force --backup --suffix --dry-run" ;;
         extract) options="--force" ;;
-        remove) options="--yes" ;;
+        remove) options="--yes --backup --suffix --dry-run" ;;
+        rename) options="--backup --suffix --dry-run" ;;
         add-version) options="--kind --version" ;;
     esac
     if [[ $cur == -* ]]; then

@@ -125,8 +125,9 @@ TEST_F(NameCommands, RenameWritesTheNewNamesWithTheirPaddingAndSaves) {
 
     write("a.exe", names);
     auto o = run({"--json", "rename", path("a.exe"), "stardat.mpq", "Mydat.mpq"});
-    EXPECT_EQ(o.json(),
-              json({{"schema", 1}, {"names", {Name("stardat.mpq", 102, "Mydat.mpq", 11)}}}));
+    EXPECT_EQ(o.json(), json({{"schema", 1},
+                              {"backup", nullptr},
+                              {"names", {Name("stardat.mpq", 102, "Mydat.mpq", 11)}}}));
 }
 
 TEST_F(NameCommands, RenameRefusesAndWritesNothing) {

@@ -44,27 +44,65 @@ Status RequireGameLoadsImport(const CurrentExe& exe) {
     return {};
 }
 
+namespace {
+
+// PlanImport once the refusals have passed, with the source open as src.
+Result<ImportPlan> PlanImportFrom(const CurrentExe& exe, const io::File& src,
+                                  const PadQuestion& pad) {
+    const std::uint64_t n = exe.ExeLength;
+    auto scan = GetExeLen(src);
+    if (!scan) return scan.error();
+    ImportPlan plan;
+    plan.target = exe.file;
+    if (!scan->hasArchive) return plan;
+    auto sourceLength = src.size();
+    if (!sourceLength) return sourceLength.error();
+    plan.imports = true;
+    plan.sourceStart = scan->exeLength;
+    plan.length = *sourceLength - plan.sourceStart;
+    // Where the archive will start: behind the executable, or behind the
+    // zero bytes that put it where the scan looks.
+    plan.at = n;
+    if (const std::uint64_t aligned = AlignedLength(n); aligned != n && pad && pad(n, aligned))
+        plan.at = aligned;
+    return plan;
+}
+
+}  // namespace
+
+Result<ImportPlan> PlanImport(const CurrentExe& exe, const std::string& source,
+                              const PadQuestion& pad, OtherGameArchive other) {
+    CORVATEL_TRY(RequireNoArchive(exe));
+    if (other == OtherGameArchive::Refuse) CORVATEL_TRY(RequireGameLoadsImport(exe));
+    auto src = io::File::open(source, io::Mode::Read);
+    if (!src) return src.error();
+    auto plan = PlanImportFrom(exe, *src, pad);
+    if (!plan) return plan.error();
+    CORVATEL_TRY(src->close());
+    // The executable is replaced whole, and its length must still be the one
+    // the open found.
+    CORVATEL_TRY(io::MayReplace(exe.file));
+    auto current = io::File::open(exe.file, io::Mode::Read);
+    if (!current) return current.error().writing();
+    auto currentLength = current->size();
+    if (!currentLength) return currentLength.error().writing();
+    if (plan->imports && *currentLength != exe.ExeLength) return Changed(exe.file);
+    CORVATEL_TRY(current->close());
+    return plan;
+}
+
 Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad,
                             OtherGameArchive other) {
     CORVATEL_TRY(RequireNoArchive(exe));
     if (other == OtherGameArchive::Refuse) CORVATEL_TRY(RequireGameLoadsImport(exe));
-    const std::string exePath = exe.file;
-    const std::uint64_t n = exe.ExeLength;
-
     auto src = io::File::open(source, io::Mode::Read);
     if (!src) return src.error();
-    auto scan = GetExeLen(*src);
-    if (!scan) return scan.error();
-    if (!scan->hasArchive) return ImportReport{};
-    auto sourceLength = src->size();
-    if (!sourceLength) return sourceLength.error();
-    const std::uint64_t start = scan->exeLength;
-    const std::uint64_t size = *sourceLength - start;
-    // Where the archive will start: behind the executable, or behind the
-    // zero bytes that put it where the scan looks.
-    std::uint64_t at = n;
-    if (const std::uint64_t aligned = AlignedLength(n); aligned != n && pad && pad(n, aligned))
-        at = aligned;
+    auto plan = PlanImportFrom(exe, *src, pad);
+    if (!plan) return plan.error();
+    if (!plan->imports) return ImportReport{};
+    const std::string exePath = exe.file;
+    const std::uint64_t n = exe.ExeLength;
+    const std::uint64_t at = plan->at;
 
     // The executable's bytes and the archive go to a new file that takes the
     // executable's place whole: until then the executable is as it was, and
@@ -83,7 +121,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const Pa
     if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
         return copied.error().writing();
     if (at > n) CORVATEL_TRY(out->file().writeAt(n, std::string(at - n, '\0')));
-    CORVATEL_TRY(CopyRange(*src, start, out->file(), at, size));
+    CORVATEL_TRY(CopyRange(*src, plan->sourceStart, out->file(), at, plan->length));
     // Windows replaces no file that is open.
     CORVATEL_TRY(current->close());
     Status committed = out->commit();
@@ -94,7 +132,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const Pa
         exe.dropFoundNamesPast(n);
     }
     if (!committed) return committed.error();
-    return ImportReport{true, start, size, at - n};
+    return ImportReport{true, plan->sourceStart, plan->length, at - n};
 }
 
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {
@@ -118,17 +156,39 @@ Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) 
     return size;
 }
 
+namespace {
+
+// The length of the file open as file, which Remove cuts back to
+// ExeLength: refused when it is shorter (cutting would pad it instead).
+Result<std::uint64_t> LengthToCut(const io::File& file, const CurrentExe& exe) {
+    auto length = file.size();
+    if (!length) return length.error();
+    if (*length < exe.ExeLength)
+        return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
+    return *length;
+}
+
+}  // namespace
+
+Result<CutPlan> PlanRemove(const CurrentExe& exe) {
+    CORVATEL_TRY(RequireArchive(exe));
+    // Opened as Remove opens it: a file that may not be written is refused here too.
+    auto file = io::File::open(exe.file, io::Mode::ReadWrite);
+    if (!file) return file.error();
+    auto length = LengthToCut(*file, exe);
+    if (!length) return length.error();
+    CORVATEL_TRY(file->close());
+    return CutPlan{exe.file, *length, exe.ExeLength};
+}
+
 Status Remove(CurrentExe& exe) {
     CORVATEL_TRY(RequireArchive(exe));
     auto lock = io::WriteLock::acquire(exe.file);
     if (!lock) return lock.error();
     auto file = io::File::open(exe.file, io::Mode::ReadWrite);
     if (!file) return file.error();
-    auto length = file->size();
+    auto length = LengthToCut(*file, exe);
     if (!length) return length.error();
-    // Cutting to a length past the end would pad the file with zeros instead.
-    if (*length < exe.ExeLength)
-        return Error::other(exe.file, "the file is shorter than when it was opened; open it again");
     CORVATEL_TRY(file->resize(exe.ExeLength));
     exe.HasArchive = false;
     // The names found in the archive went with it.

@@ -49,6 +49,23 @@ Status RequireGameLoadsImport(const CurrentExe& exe);
 // Whether Import goes on when the game would open another archive first.
 enum class OtherGameArchive { Refuse, Import };
 
+// What an Import would write: the archive found in source, appended at
+// `at` (ExeLength, or the multiple of 512 after it when padded).
+struct ImportPlan {
+    bool imports = false;  // false: the source holds no archive
+    std::string target;    // the executable, replaced whole
+    std::uint64_t sourceStart = 0;
+    std::uint64_t length = 0;  // the archive's bytes
+    std::uint64_t at = 0;
+
+    std::uint64_t newLength() const { return at + length; }
+};
+// Every check Import makes before it writes, and what it then writes;
+// nothing is written. pad is asked as Import asks it.
+Result<ImportPlan> PlanImport(const CurrentExe& exe, const std::string& source,
+                              const PadQuestion& pad = {},
+                              OtherGameArchive other = OtherGameArchive::Refuse);
+
 // Appends the archive found in source (from its first signature at a multiple
 // of 512 to its end) directly behind the executable's ExeLength bytes. The
 // executable's bytes and the archive are written to a new file that replaces
@@ -73,5 +90,15 @@ Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target);
 // the change to the disk. Refused when there is no archive. Import and Remove
 // drop the found names that then lie in no executable's bytes.
 Status Remove(CurrentExe& exe);
+
+// What Remove would do: cut target from length bytes to newLength.
+struct CutPlan {
+    std::string target;
+    std::uint64_t length = 0;
+    std::uint64_t newLength = 0;
+};
+// Every check Remove makes before it cuts; nothing is written. The file is
+// opened for writing as Remove opens it.
+Result<CutPlan> PlanRemove(const CurrentExe& exe);
 
 }  // namespace corvatel

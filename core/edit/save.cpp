@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/io/copy.h"
+#include "core/io/file_io.h"
 
 namespace corvatel {
 namespace {
@@ -31,7 +32,11 @@ void PlanBuiltin(const FieldView& view, const FieldLayouts& layouts, std::vector
     }
 }
 
-Result<std::vector<Write>> PlanFields(const io::File& file, const Session& session) {
+// The writes of a save into file, in the order they are made. With within,
+// into a file of file's first within bytes only (a copy without the
+// archive): a word or a field past them is not in that file.
+Result<std::vector<Write>> PlanFields(const io::File& file, const Session& session,
+                                      std::optional<std::uint64_t> within) {
     const CurrentExe& exe = session.exe;
     const BuiltinPositions& p = session.builtin;
     std::vector<Write> plan;
@@ -46,9 +51,11 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     for (const auto& c : checks) {
         const auto col = static_cast<std::size_t>(c.column);
         const bool editor = c.kind == VersionKind::StarEditBW;
-        auto holds = editor ? WordAt(file, p.StarEditIdPos[col], kStarEditWord)
-                            : WordAt(file, p.StarcraftIdPos[col], kStarcraftWord);
+        const FilePos at = editor ? p.StarEditIdPos[col] : p.StarcraftIdPos[col];
+        const std::string_view word = editor ? kStarEditWord : kStarcraftWord;
+        auto holds = WordAt(file, at, word);
         if (!holds) return holds.error();
+        if (within && !FieldInFile(at, static_cast<int>(word.size()), *within)) continue;
         if (*holds) PlanBuiltin(exe.view, BuiltinVersion{c.kind, c.column}.fields(p), plan);
     }
     if (exe.VersionIndex >= 0 && exe.VersionIndex < EntryCount(session.table))
@@ -57,6 +64,7 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     // A field past the end of the file is never written: it would grow the file.
     auto length = file.size();
     if (!length) return length.error();
+    if (within) *length = std::min(*length, *within);
     std::erase_if(plan, [&](const Write& w) { return !FieldInFile(w.pos, w.width, *length); });
     for (const Write& w : plan)
         if (w.text.size() > static_cast<std::size_t>(w.width))
@@ -85,10 +93,11 @@ struct Put {
     std::string bytes;
 };
 
-// Every write of a save into file, which holds the current file's bytes, in
-// the order PlanFields gives.
-Result<std::vector<Put>> PlanWrites(const io::File& file, const Session& session) {
-    auto plan = PlanFields(file, session);
+// Every write of a save into file, which holds the current file's bytes (its
+// first within bytes only, when given), in the order PlanFields gives.
+Result<std::vector<Put>> PlanWrites(const io::File& file, const Session& session,
+                                    std::optional<std::uint64_t> within = std::nullopt) {
+    auto plan = PlanFields(file, session, within);
     if (!plan) return plan.error();
     std::vector<Put> puts;
     puts.reserve(plan->size());
@@ -108,26 +117,42 @@ Status WriteInto(io::File& file, const Session& session) {
     return {};
 }
 
-// The writes of a save into the file itself, all or none: the bytes each
-// write covers are read first, and when a write fails, those of the writes
-// made so far (the failed one included, which may have written part of its
-// bytes) are put back, the last first.
-Status WriteInPlace(io::File& file, const Session& session) {
-    auto puts = PlanWrites(file, session);
+// The writes of a save with the bytes each finds where it writes: those the
+// file holds there, with the plan's earlier writes made.
+Result<std::vector<PlannedWrite>> PlanChanges(const io::File& file, const Session& session,
+                                              std::optional<std::uint64_t> within) {
+    auto puts = PlanWrites(file, session, within);
     if (!puts) return puts.error();
-    std::vector<std::string> kept;
-    kept.reserve(puts->size());
-    for (const Put& p : *puts) {
-        std::string& old = kept.emplace_back(p.bytes.size(), '\0');
-        CORVATEL_TRY(file.readExact(p.offset, old));
+    std::vector<PlannedWrite> plan;
+    plan.reserve(puts->size());
+    for (Put& p : *puts) {
+        std::string before(p.bytes.size(), '\0');
+        CORVATEL_TRY(file.readExact(p.offset, before));
+        const std::uint64_t end = p.offset + before.size();
+        for (const PlannedWrite& earlier : plan) {
+            const std::uint64_t from = std::max(p.offset, earlier.offset);
+            const std::uint64_t to = std::min(end, earlier.offset + earlier.bytes.size());
+            for (std::uint64_t at = from; at < to; ++at)
+                before[at - p.offset] = earlier.bytes[at - earlier.offset];
+        }
+        plan.push_back({p.offset, std::move(before), std::move(p.bytes)});
     }
-    for (std::size_t i = 0; i < puts->size(); ++i) {
-        Status written = file.writeAt((*puts)[i].offset, (*puts)[i].bytes);
+    return plan;
+}
+
+// The writes of a save into the file itself, all or none: when a write
+// fails, the bytes that those made so far found (the failed one included,
+// which may have written part of its bytes) are put back, the last first.
+Status WriteInPlace(io::File& file, const Session& session) {
+    auto plan = PlanChanges(file, session, std::nullopt);
+    if (!plan) return plan.error();
+    for (std::size_t i = 0; i < plan->size(); ++i) {
+        Status written = file.writeAt((*plan)[i].offset, (*plan)[i].bytes);
         if (written) continue;
         Error error = written.error();
         std::optional<Error> lost;
         for (std::size_t j = i + 1; j-- > 0;)
-            if (Status back = file.writeAt((*puts)[j].offset, kept[j]); !back && !lost)
+            if (Status back = file.writeAt((*plan)[j].offset, (*plan)[j].before); !back && !lost)
                 lost = back.error();
         if (lost)
             error.reason +=
@@ -135,6 +160,52 @@ Status WriteInPlace(io::File& file, const Session& session) {
         return error;
     }
     return {};
+}
+
+// The bytes of the current file (open as in) that a copy of Save As takes:
+// all of them when whole, else those before the archive.
+Result<std::uint64_t> CopyLength(const io::File& in, const CurrentExe& exe, bool whole) {
+    if (!whole) return exe.ExeLength;
+    auto size = in.size();
+    if (!size) return size.error();
+    // The open found the file ExeLength bytes long, or longer with its
+    // archive: less now is a file cut since.
+    if (*size < exe.ExeLength + (exe.HasArchive ? 1 : 0)) return io::Shortened(exe.file);
+    return *size;
+}
+
+// What Save As to newPath does: copy or not, and the session the new file
+// has (without the archive's names when the copy drops it).
+struct SaveAsSteps {
+    bool refused = false;
+    bool copies = false;
+    bool dropArchive = false;
+    Session next;
+};
+
+Result<SaveAsSteps> DecideSaveAs(const Session& session, const std::string& newPath,
+                                 const ArchiveQuestion& ask) {
+    const CurrentExe& exe = session.exe;
+    if (exe.file.empty()) return Error::other("", "no file is open");
+    if (newPath.empty()) return Error::other("", "no file name given");
+    SaveAsSteps steps;
+    steps.copies = SaveAsCopies(exe, newPath);
+    if (steps.copies && exe.HasArchive) {
+        const ArchiveAnswer answer = ask ? ask() : ArchiveAnswer::Refuse;
+        if (answer == ArchiveAnswer::Refuse) {
+            steps.refused = true;
+            return steps;
+        }
+        steps.dropArchive = answer == ArchiveAnswer::Drop;
+    }
+    steps.next = session;
+    steps.next.exe.file = newPath;
+    if (steps.dropArchive) {
+        steps.next.exe.HasArchive = false;
+        // The names found in the archive are not in the new file.
+        steps.next.exe.dropFoundNamesPast(steps.next.exe.ExeLength);
+    }
+    return steps;
 }
 
 // Save As onto another file: the first length bytes of the current file (all
@@ -146,19 +217,11 @@ void CopyAndSave(Session& session, Session next, const std::string& target, bool
     auto copy = [&]() -> Result<io::Replacement> {
         auto in = io::File::open(session.exe.file, io::Mode::Read);
         if (!in) return in.error();
-        std::uint64_t length = session.exe.ExeLength;
-        if (whole) {
-            auto size = in->size();
-            if (!size) return size.error();
-            // The open found the file ExeLength bytes long, or longer with
-            // its archive: less now is a file cut since.
-            if (*size < length + (session.exe.HasArchive ? 1 : 0))
-                return io::Shortened(session.exe.file);
-            length = *size;
-        }
+        auto length = CopyLength(*in, session.exe, whole);
+        if (!length) return length.error();
         auto out = io::Replacement::begin(target, session.exe.file);
         if (!out) return out.error();
-        CORVATEL_TRY(CopyRange(*in, 0, out->file(), 0, length));
+        CORVATEL_TRY(CopyRange(*in, 0, out->file(), 0, *length));
         CORVATEL_TRY(in->close());
         return out;
     };
@@ -197,39 +260,72 @@ bool SaveAsAsks(const CurrentExe& exe, const std::string& newPath) {
 
 SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQuestion& ask) {
     SaveAsResult result;
-    CurrentExe& exe = session.exe;
-    if (exe.file.empty()) {
-        result.copy = Error::other("", "no file is open");
+    auto steps = DecideSaveAs(session, newPath, ask);
+    if (!steps) {
+        result.copy = steps.error();
         return result;
     }
-    if (newPath.empty()) {
-        result.copy = Error::other("", "no file name given");
+    if (steps->refused) {
+        result.refused = true;
         return result;
     }
-    if (SaveAsCopies(exe, newPath)) {
-        bool dropArchive = false;
-        if (exe.HasArchive) {
-            const ArchiveAnswer answer = ask ? ask() : ArchiveAnswer::Refuse;
-            if (answer == ArchiveAnswer::Refuse) {
-                result.refused = true;
-                return result;
-            }
-            dropArchive = answer == ArchiveAnswer::Drop;
-        }
-        Session next = session;
-        next.exe.file = newPath;
-        if (dropArchive) {
-            next.exe.HasArchive = false;
-            // The names found in the archive are not in the new file.
-            next.exe.dropFoundNamesPast(next.exe.ExeLength);
-        }
-        CopyAndSave(session, std::move(next), newPath, !dropArchive, result);
+    if (steps->copies) {
+        CopyAndSave(session, std::move(steps->next), newPath, !steps->dropArchive, result);
         return result;
-    } else {
-        exe.file = newPath;
     }
+    session.exe.file = newPath;
     result.save = Save(session);
     return result;
+}
+
+Result<std::vector<PlannedWrite>> PlanSave(const Session& session) {
+    const CurrentExe& exe = session.exe;
+    if (exe.file.empty()) return Error::other("", "no file is open");
+    // Opened as Save opens it: a file that may not be written is refused here too.
+    auto file = io::File::open(exe.file, io::Mode::ReadWrite);
+    if (!file) return file.error();
+    auto plan = PlanChanges(*file, session, std::nullopt);
+    if (!plan) return plan.error();
+    CORVATEL_TRY(file->close());
+    return plan;
+}
+
+Result<SaveAsPlan> PlanSaveAs(const Session& session, const std::string& newPath,
+                              const ArchiveQuestion& ask) {
+    auto steps = DecideSaveAs(session, newPath, ask);
+    if (!steps) return steps.error();
+    SaveAsPlan plan;
+    plan.target = newPath;
+    if (steps->refused) {
+        plan.refused = true;
+        return plan;
+    }
+    plan.copies = steps->copies;
+    plan.keepsArchive = steps->next.exe.HasArchive;
+    if (!steps->copies) {
+        auto writes = PlanSave(steps->next);
+        if (!writes) return writes.error();
+        plan.writes = std::move(*writes);
+        auto file = io::File::open(newPath, io::Mode::Read);
+        if (!file) return file.error();
+        auto size = file->size();
+        if (!size) return size.error();
+        plan.length = *size;
+        return plan;
+    }
+    CORVATEL_TRY(io::MayReplace(newPath));
+    // The copy holds the first bytes of the current file: the save's writes
+    // into it are planned on those.
+    auto in = io::File::open(session.exe.file, io::Mode::Read);
+    if (!in) return in.error();
+    auto length = CopyLength(*in, session.exe, !steps->dropArchive);
+    if (!length) return length.error();
+    plan.length = *length;
+    auto writes = PlanChanges(*in, steps->next, *length);
+    if (!writes) return writes.error();
+    plan.writes = std::move(*writes);
+    CORVATEL_TRY(in->close());
+    return plan;
 }
 
 Status ReadBackFields(Session& session) {

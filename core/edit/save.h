@@ -2,8 +2,10 @@
 // file in place, and Save As, which first makes the copy under the new name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/edit/current_exe.h"
 #include "core/io/error.h"
@@ -23,6 +25,22 @@ namespace corvatel {
 // written (see io::WriteLock) and forced to the disk before Save reports
 // success.
 Status Save(const Session& session);
+
+// One write of a save: where, the bytes it finds there (those of the file,
+// with the save's earlier writes made) and the bytes it puts there.
+struct PlannedWrite {
+    std::uint64_t offset = 0;
+    std::string before;
+    std::string bytes;
+
+    bool changes() const { return before != bytes; }
+};
+
+// Every write that Save(session) would make, in the order it makes them,
+// with every check Save makes first; nothing is written. The file is opened
+// for writing as Save opens it, so that one that may not be written is
+// refused here too.
+Result<std::vector<PlannedWrite>> PlanSave(const Session& session);
 
 // After a save: the texts of the shown boxes read again from the current
 // file, so that they show what it now holds where a found name was written
@@ -60,5 +78,18 @@ struct SaveAsResult {
 // dropped). When it does not copy, it is a Save of the file under its new
 // spelling.
 SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQuestion& ask);
+
+// What SaveAs to newPath would do, decided as SaveAs decides it; nothing is
+// written. A copy's writes are planned on the bytes the copy takes.
+struct SaveAsPlan {
+    bool refused = false;              // the question was not answered
+    bool copies = false;               // newPath is another file (SaveAsCopies)
+    std::string target;                // newPath
+    std::uint64_t length = 0;          // the length newPath will have
+    bool keepsArchive = false;         // the new file holds the archive
+    std::vector<PlannedWrite> writes;  // the save's writes into it
+};
+Result<SaveAsPlan> PlanSaveAs(const Session& session, const std::string& newPath,
+                              const ArchiveQuestion& ask);
 
 }  // namespace corvatel

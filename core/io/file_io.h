@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/io/error.h"
 
@@ -109,6 +110,12 @@ Status Rename(const std::string& from, const std::string& to);
 Status Remove(const std::string& path);
 // The whole file as one byte string.
 Result<std::string> ReadAll(const std::string& path);
+// The names of the entries of a folder, "." and ".." left out, in no
+// particular order. Counted as Op::Stat.
+Result<std::vector<std::string>> FolderNames(const std::string& folder);
+// Whether a Replacement of target could begin as far as can be told without
+// making a file: a target that exists is a file this process may write.
+Status MayReplace(const std::string& target);
 
 // An exclusive lock on an existing file for the time one command writes it,
 // held until destroyed. Every writer of this program takes it before it

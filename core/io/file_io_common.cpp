@@ -165,6 +165,16 @@ Status ReplaceWith(const std::string& target, std::span<const char> bytes,
     return rep->commit();
 }
 
+Status MayReplace(const std::string& target) {
+    auto present = Exists(target);
+    if (!present) return present.error().writing();
+    if (!*present) return {};
+    // Opened as a replacement opens what it replaces, and closed again.
+    auto file = File::open(target, Mode::ReadWrite);
+    if (!file) return file.error();
+    return file->close();
+}
+
 void FaultInjector::failAt(Op op, std::uint64_t nth, int err) {
     Faults& f = CurrentFaults();
     f.armedOp = op;

@@ -29,7 +29,7 @@ cases=(
   'packaging/corvatel.bash|s/ list-load / /|corvatel.bash: the commands lacks list-load'
   'packaging/corvatel.bash|s/local commands="info /local commands="info prune /|corvatel.bash: the commands has prune'
   'packaging/corvatel.bash|s/local common="--table /local common="/|corvatel.bash: the common options lacks --table'
-  'packaging/corvatel.bash|s/options="--align --force"/options="--align"/|corvatel.bash: the options of import lacks --force'
+  'packaging/corvatel.bash|s/options="--align --force /options="--align /|corvatel.bash: the options of import lacks --force'
   'packaging/corvatel.bash|/remove) options=/d|corvatel.bash: the commands with options of their own lacks remove'
   'packaging/corvatel.bash|s/extract) options=/table) options=/|corvatel.bash: the commands with options of their own has table'
   'packaging/corvatel.1.in|/^\.BI "strings " TBLFILE$/d|corvatel.1.in: the commands lacks strings'

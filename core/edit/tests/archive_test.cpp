@@ -700,5 +700,54 @@ TEST_F(Archive, OffsetsPastFourGibibytesAreExact) {
     EXPECT_EQ(std::filesystem::file_size(exePath), n);
 }
 
+// The plans of Import and Remove write nothing and say what the commands
+// then do.
+TEST_F(Archive, ThePlansOfImportAndRemoveAreWhatTheyDo) {
+    const std::string archive = ArchiveBytes(5000);
+    const std::string exePath = write("game.exe", exeBytes(1000));
+    const std::string source = write("source.mpq", exeBytes(1536) + archive);
+    CurrentExe exe = open(exePath);
+    auto changing = [] {
+        return io::FaultInjector::calls(io::Op::Write) + io::FaultInjector::calls(io::Op::Rename) +
+               io::FaultInjector::calls(io::Op::Resize) + io::FaultInjector::calls(io::Op::Link);
+    };
+    io::FaultInjector::reset();
+    int asked = 0;
+    const PadQuestion pad = [&asked](std::uint64_t, std::uint64_t) { return ++asked > 0; };
+    auto plan = PlanImport(exe, source, pad);
+    ASSERT_TRUE(plan.ok()) << plan.error().describe();
+    EXPECT_EQ(changing(), 0u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(plan->imports);
+    EXPECT_EQ(plan->target, exePath);
+    EXPECT_EQ(plan->sourceStart, 1536u);
+    EXPECT_EQ(plan->at, 1024u);
+    EXPECT_EQ(plan->newLength(), 1024u + archive.size());
+    EXPECT_SAME_BYTES(read("game.exe"), exeBytes(1000));
+
+    // The checks of the import: a file changed since it was opened.
+    write("game.exe", exeBytes(1001));
+    auto changed = PlanImport(exe, source, pad);
+    ASSERT_FALSE(changed.ok());
+    EXPECT_NE(changed.error().reason.find("changed since it was opened"), std::string::npos);
+    write("game.exe", exeBytes(1000));
+
+    auto report = Import(exe, source, pad);
+    ASSERT_TRUE(report.ok()) << report.error().describe();
+    EXPECT_EQ(read("game.exe").size(), plan->newLength());
+
+    io::FaultInjector::reset();
+    auto cut = PlanRemove(exe);
+    ASSERT_TRUE(cut.ok()) << cut.error().describe();
+    EXPECT_EQ(changing(), 0u);
+    EXPECT_EQ(cut->length, plan->newLength());
+    EXPECT_EQ(cut->newLength, 1024u);
+    ASSERT_TRUE(Remove(exe).ok());
+    EXPECT_EQ(read("game.exe").size(), cut->newLength);
+    auto none = PlanRemove(exe);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().reason, kNoArchiveText);
+}
+
 }  // namespace
 }  // namespace corvatel

@@ -1,5 +1,6 @@
 #include "core/edit/save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -636,6 +637,109 @@ TEST_F(SaveAsTest, ReadOnlySourcesAreCopiedAndReadOnlyTargetsRefused) {
     }
 }
 #endif
+
+// Calls of the file layer that change a file.
+std::uint64_t ChangingCalls() {
+    std::uint64_t n = 0;
+    for (io::Op op : {io::Op::Write, io::Op::Resize, io::Op::Rename, io::Op::Remove, io::Op::Link,
+                      io::Op::Attributes, io::Op::Sync})
+        n += io::FaultInjector::calls(op);
+    return n;
+}
+
+// The bytes the plan's writes make of bytes.
+std::string Applied(std::string bytes, const std::vector<PlannedWrite>& plan) {
+    for (const PlannedWrite& w : plan) {
+        EXPECT_SAME_BYTES(bytes.substr(w.offset, w.before.size()), w.before);
+        bytes.replace(w.offset, w.bytes.size(), w.bytes);
+    }
+    return bytes;
+}
+
+// The plan is what the save then writes, each write with the bytes it
+// finds: an earlier write's where two overlap.
+TEST_F(SaveTest, ThePlanOfASaveIsWhatItWrites) {
+    start();
+    const FilePos mpq1 = session.builtin.StarcraftMpq1Pos[1];
+    write("x.exe", BuiltinGameExe(1));
+    open(path("x.exe"));
+    type({"\\typed.mpq"});
+    session.exe.view.boxes[0].edited = 1;
+    StoreFound(session.exe, B("mine.mpq\0\0\0\0"), mpq1 + 1);
+    session.exe.foundEdited[0] = 2;
+
+    io::FaultInjector::reset();
+    auto plan = PlanSave(session);
+    ASSERT_TRUE(plan.ok()) << plan.error().describe();
+    EXPECT_EQ(ChangingCalls(), 0u);
+    EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1));
+    // The five fields, then the name inside the first, which finds the
+    // field's new text there.
+    ASSERT_EQ(plan->size(), 6u);
+    const PlannedWrite& name = plan->back();
+    EXPECT_EQ(name.offset, ToOffset(mpq1 + 1));
+    EXPECT_SAME_BYTES(name.before, B("typed.mpq\0\0\0"));
+    EXPECT_EQ(std::count_if(plan->begin(), plan->end(),
+                            [](const PlannedWrite& w) { return w.changes(); }),
+              2);
+
+    const std::string expected = Applied(BuiltinGameExe(1), *plan);
+    ASSERT_TRUE(Save(session).ok());
+    EXPECT_SAME_BYTES(read("x.exe"), expected);
+    EXPECT_SAME_BYTES(expected, BuiltinGameExe(1, {"\\mine.mpq"}));
+}
+
+TEST_F(SaveTest, ThePlanMakesTheChecksOfTheSave) {
+    start();
+    write("x.exe", BuiltinGameExe(1));
+    open(path("x.exe"));
+    type({std::string(17, 'x')});
+    auto plan = PlanSave(session);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_NE(plan.error().reason.find("longer than the field"), std::string::npos);
+
+    type({"\\ok.mpq"});
+    io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
+    plan = PlanSave(session);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().kind, ErrorKind::Access);
+    EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1));
+}
+
+// Save As plans its copy's length and the save's writes into the copy, on
+// the bytes the copy takes: a name found in the archive is left out of a
+// copy without it.
+TEST_F(SaveAsTest, ThePlanIsWhatSaveAsWrites) {
+    StoreFound(session.exe, B("end"), 1'300'000);
+    StoreFound(session.exe, B("MPQ"), static_cast<FilePos>(exeLength + 1));
+    for (ArchiveAnswer a : {ArchiveAnswer::Keep, ArchiveAnswer::Drop}) {
+        SCOPED_TRACE(a == ArchiveAnswer::Keep ? "keep" : "drop");
+        const bool keep = a == ArchiveAnswer::Keep;
+        write("new.exe", "an older file");
+        Session copy = session;
+        io::FaultInjector::reset();
+        auto plan = PlanSaveAs(copy, path("new.exe"), answer(a));
+        ASSERT_TRUE(plan.ok()) << plan.error().describe();
+        EXPECT_EQ(ChangingCalls(), 0u);
+        EXPECT_TRUE(plan->copies);
+        EXPECT_EQ(plan->keepsArchive, keep);
+        EXPECT_EQ(plan->length, keep ? withArchive.size() : exeLength);
+        EXPECT_EQ(plan->writes.size(), keep ? 7u : 6u);
+        const std::string expected = Applied(withArchive.substr(0, plan->length), plan->writes);
+        SaveAsResult r = SaveAs(copy, path("new.exe"), answer(a));
+        ASSERT_TRUE(r.ok());
+        EXPECT_SAME_BYTES(read("new.exe"), expected);
+    }
+    auto refused = PlanSaveAs(session, path("new.exe"), {});
+    ASSERT_TRUE(refused.ok());
+    EXPECT_TRUE(refused->refused);
+    auto same = PlanSaveAs(session, source, {});
+    ASSERT_TRUE(same.ok());
+    EXPECT_FALSE(same->copies);
+    EXPECT_TRUE(same->keepsArchive);
+    EXPECT_EQ(same->length, withArchive.size());
+    EXPECT_SAME_BYTES(read("old.exe"), withArchive);
+}
 
 }  // namespace
 }  // namespace corvatel
