@@ -18,8 +18,10 @@ namespace corvatel::mpq {
 namespace {
 
 using corvatel::test::ExeBuilder;
+using corvatel::test::Le32;
 using corvatel::test::Listed;
 using corvatel::test::RandomBytes;
+using corvatel::test::UserDataBytes;
 
 // The files as smpq -l shows them: sizes and names, with the folder
 // separator that archives store ('\\') shown as '/'.
@@ -36,15 +38,6 @@ std::vector<Listed> Names(const ArchiveReport& report) {
 std::string PadTo512(std::string bytes) {
     bytes.resize((bytes.size() + 511) / 512 * 512, '\x90');
     return bytes;
-}
-
-// A user-data header ("MPQ" 1B) that sends the library on to an archive
-// header offset bytes further on.
-std::string UserDataHeader(std::uint32_t offset) {
-    std::string h = "MPQ\x1B";
-    for (std::uint32_t v : {16u, offset, 16u})
-        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return h;
 }
 
 // bytes with the little-endian number value, of width bytes, put at offset.
@@ -152,7 +145,7 @@ TEST_F(ArchiveReader, ReadsTheCoresArchiveWhereTheLibraryWouldTakeAnother) {
         std::string before;  // placed at 4096, ahead of the core's archive
     } cases[] = {
         {"LaterFormatHeader", PadTo512(later)},
-        {"UserDataHeader", PadTo512(UserDataHeader(512)) + PadTo512(later)},
+        {"UserDataHeader", PadTo512(UserDataBytes(512)) + PadTo512(later)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,12 +172,6 @@ std::optional<std::uint64_t> LibraryOpensAt(const std::string& file) {
     return at;
 }
 
-std::string Le32(std::uint32_t v) {
-    std::string b;
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
 TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
     write("other.txt", "another archive's file\n");
     ASSERT_FALSE(smpq->make("v2.mpq", {"other.txt"}, "-M 2").empty());
@@ -192,7 +179,7 @@ TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
     const std::string v1 = read("maps.mpq");
     const std::string head = ExeBuilder(4096).put(1, "MZ").bytes();
     // A user-data block whose sizes do not hold together: the library passes over it.
-    const std::string badUserData = "MPQ\x1B" + Le32(600) + Le32(512) + Le32(16);
+    const std::string badUserData = UserDataBytes(512, 600);
     struct Case {
         const char* name;
         std::string bytes;
@@ -202,11 +189,11 @@ TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
         {"Format1Alone", head + v1, 4096, false},
         {"Format2BeforeFormat1", head + v2 + v1, 4096, true},
         {"Format2Alone", head + v2, 4096, true},
-        {"UserDataToFormat2", head + PadTo512(UserDataHeader(512)) + v2 + v1, 4608, true},
+        {"UserDataToFormat2", head + PadTo512(UserDataBytes(512)) + v2 + v1, 4608, true},
         {"UserDataPastFormat2ToFormat1",
-         head + PadTo512(UserDataHeader(static_cast<std::uint32_t>(512 + v2.size()))) + v2 + v1,
+         head + PadTo512(UserDataBytes(static_cast<std::uint32_t>(512 + v2.size()))) + v2 + v1,
          4096 + 512 + v2.size(), false},
-        {"UserDataToFormat1OffTheGrid", head + UserDataHeader(100) + std::string(84, '\x90') + v1,
+        {"UserDataToFormat1OffTheGrid", head + UserDataBytes(100) + std::string(84, '\x90') + v1,
          4196, true},
         {"UserDataThatDoesNotHold", head + PadTo512(badUserData) + v2 + v1, 4608, true},
         {"HeaderSmallerThan32", head + PadTo512("MPQ\x1A" + Le32(16) + Le32(100)) + v1, 4608,
