@@ -231,4 +231,45 @@ Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
     return game;
 }
 
+Result<ArchiveHead> ReadArchiveHead(const io::File& file, std::uint64_t start) {
+    ArchiveHead head;
+    head.start = start;
+    head.headerAt = start;
+    auto size = file.size();
+    if (!size) return size.error();
+    head.length = *size > start ? *size - start : 0;
+    std::array<char, kArchiveHeaderSize> bytes{};
+    // Every byte up to the length measured is there: fewer would be taken
+    // for the file's end.
+    const auto readHead = [&](std::uint64_t at) -> Result<std::size_t> {
+        bytes.fill('\0');
+        const auto want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(*size > at ? *size - at : 0, bytes.size()));
+        CORVATEL_TRY(file.readExact(at, std::span<char>(bytes.data(), want)));
+        return want;
+    };
+    auto got = readHead(start);
+    if (!got) return got.error();
+    // A user-data header that points to the signature further on: the
+    // archive's header is there.
+    if (auto userData = UserDataAt(bytes.data(), start);
+        userData && userData->headerAt > start && userData->headerAt < *size) {
+        auto there = readHead(userData->headerAt);
+        if (!there) return there.error();
+        if (std::memcmp(bytes.data(), ArchiveSignature.data(), ArchiveSignature.size()) == 0) {
+            head.userData = userData;
+            head.headerAt = userData->headerAt;
+            got = there;
+        } else {
+            got = readHead(start);
+            if (!got) return got.error();
+        }
+    }
+    head.header = ReadArchiveHeader(std::string_view(bytes.data(), *got));
+    const auto tablesEnd = TablesEnd(head.header);
+    head.complete = DeclaredSizeFits(head.header, head.present()) && tablesEnd &&
+                    *head.header.declaredSize >= *tablesEnd && *head.header.declaredSize > 0;
+    return head;
+}
+
 }  // namespace corvatel
