@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/edit/texts.h"
 #include "core/io/copy.h"
 
 namespace corvatel {
@@ -60,9 +61,7 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     std::erase_if(plan, [&](const Write& w) { return !FieldInFile(w.pos, w.width, *length); });
     for (const Write& w : plan)
         if (w.text.size() > static_cast<std::size_t>(w.width))
-            return Error::other(file.path(), "the text \"" + std::string(w.text) +
-                                                 "\" is longer than the field's " +
-                                                 std::to_string(w.width) + " bytes");
+            return Error::other(file.path(), FieldTooLongText(w.text, w.width));
     // The found names after the fields, unless a field was edited after
     // them: where the two overlap, the edit made last ends up in the file. A
     // name that does not lie wholly inside the file is never written either.
@@ -232,6 +231,19 @@ SaveAsResult SaveAs(Session& session, const std::string& newPath, const ArchiveQ
     return result;
 }
 
+Status SetFieldText(CurrentExe& exe, Field field, std::string_view text) {
+    const FieldBox& shown = exe.view.boxes[BoxOf(field)];
+    if (!exe.kind || !KindHasField(*exe.kind, field) || !shown.visible)
+        return Error::other(exe.file,
+                            "a \"" + std::string(exe.kind ? KindName(*exe.kind) : kUnknownExeText) +
+                                "\" file has no " + std::string(FieldName(field)) + " field");
+    if (!shown.positionKnown()) return Error::other(exe.file, UnknownPositionText(field));
+    if (text.size() > static_cast<std::size_t>(shown.width))
+        return Error::other(exe.file, FieldTooLongText(text, shown.width));
+    exe.view.boxes[BoxOf(field)].text = std::string(text);
+    return {};
+}
+
 Status ReadBackFields(Session& session) {
     CurrentExe& exe = session.exe;
     auto file = io::File::open(exe.file, io::Mode::Read);
@@ -239,7 +251,7 @@ Status ReadBackFields(Session& session) {
     std::array<std::string, kBoxCount> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const FieldBox& b = exe.view.boxes[i];
-        if (!b.visible || b.pos <= 0) continue;
+        if (!b.visible || !b.positionKnown()) continue;
         auto text = ReadField(*file, b.pos, b.width);
         if (!text) return text.error();
         texts[i] = std::move(*text);
@@ -247,7 +259,7 @@ Status ReadBackFields(Session& session) {
     // All or none: a box is never left half read.
     for (std::size_t i = 0; i < texts.size(); ++i) {
         FieldBox& b = exe.view.boxes[i];
-        if (b.visible && b.pos > 0) b.text = std::move(texts[i]);
+        if (b.visible && b.positionKnown()) b.text = std::move(texts[i]);
     }
     return file->close();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/edit/current_exe.h"
 #include "core/io/error.h"
@@ -23,6 +24,12 @@ namespace corvatel {
 // written (see io::WriteLock) and forced to the disk before Save reports
 // success.
 Status Save(const Session& session);
+
+// The text of field's box, for the next Save. Refused, with the box
+// unchanged, when exe's kind has no such field, when its position is not
+// known (UnknownPositionText) and when text is longer than the field
+// (FieldTooLongText).
+Status SetFieldText(CurrentExe& exe, Field field, std::string_view text);
 
 // After a save: the texts of the shown boxes read again from the current
 // file, so that they show what it now holds where a found name was written

@@ -313,12 +313,21 @@ Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
+std::string FieldTooLongText(std::string_view text, int width) {
+    return "the text \"" + std::string(text) + "\" has " + std::to_string(text.size()) +
+           " bytes, more than the field's " + std::to_string(width);
+}
+
+std::string UnknownPositionText(std::optional<Field> field) {
+    const std::string what =
+        field ? "the " + std::string(FieldName(*field)) + " field" : "the field";
+    return "the position of " + what + " is not known for this version";
+}
+
 Status WriteField(io::File& file, FilePos pos, int width, std::string_view text) {
-    if (pos < 1) return Error::other(file.path(), "no position is known for this field");
+    if (pos < 1) return Error::other(file.path(), UnknownPositionText());
     if (width < 1 || text.size() > static_cast<std::size_t>(width))
-        return Error::other(file.path(), "the text \"" + std::string(text) +
-                                             "\" is longer than the field's " +
-                                             std::to_string(width) + " bytes");
+        return Error::other(file.path(), FieldTooLongText(text, width));
     std::string bytes(text);
     bytes.resize(static_cast<std::size_t>(width), '\0');
     return file.writeAt(ToOffset(pos), bytes);

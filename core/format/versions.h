@@ -203,11 +203,20 @@ bool FieldInFile(FilePos pos, int width, std::uint64_t length);
 // position 0.
 FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length);
 
+// Why text does not go into a field width bytes wide: "the text \"TEXT\" has N
+// bytes, more than the field's WIDTH".
+std::string FieldTooLongText(std::string_view text, int width);
+// Why nothing is written into field (FieldName, "the ... field"), or into the
+// field written when it is not named: its position is not known for this
+// version.
+std::string UnknownPositionText(std::optional<Field> field = std::nullopt);
+
 // The text of a field: the bytes before the first zero, at most width; bytes
 // past the end of the file read as zero.
 Result<std::string> ReadField(const io::File& file, FilePos pos, int width);
 // Writes text and zero bytes up to width. Refuses a position below 1 and a
-// text longer than width, writing nothing.
+// text longer than width, writing nothing (UnknownPositionText,
+// FieldTooLongText).
 Status WriteField(io::File& file, FilePos pos, int width, std::string_view text);
 
 }  // namespace corvatel

@@ -346,10 +346,21 @@ TEST_F(Versions, WriteFieldPadsWithZerosAndRefusesWhatItCannotWrite) {
     auto file = io::File::open(path, io::Mode::ReadWrite);
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(WriteField(*file, 2, 16, "\\Foo.mpq").ok());
-    EXPECT_FALSE(WriteField(*file, 0, 16, "a").ok());
-    EXPECT_FALSE(WriteField(*file, 20, 16, std::string(17, 'y')).ok());
+    Status unknown = WriteField(*file, 0, 16, "a");
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().reason, "the position of the field is not known for this version");
+    Status tooLong = WriteField(*file, 20, 16, std::string(17, 'y'));
+    ASSERT_FALSE(tooLong.ok());
+    EXPECT_EQ(tooLong.error().reason,
+              "the text \"" + std::string(17, 'y') + "\" has 17 bytes, more than the field's 16");
     ASSERT_TRUE(file->close().ok());
     EXPECT_EQ(read("f.exe"), "x" + B("\\Foo.mpq\0\0\0\0\0\0\0\0") + std::string(23, 'x'));
+}
+
+TEST(FieldTexts, NameTheFieldAndTheLengths) {
+    EXPECT_EQ(UnknownPositionText(Field::ThirdMpq),
+              "the position of the third MPQ field is not known for this version");
+    EXPECT_EQ(FieldTooLongText("abc", 2), "the text \"abc\" has 3 bytes, more than the field's 2");
 }
 
 }  // namespace
