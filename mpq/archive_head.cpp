@@ -11,7 +11,7 @@ Result<ArchiveReport> ReadArchiveHead(const std::string& path, std::uint64_t sta
     auto head = corvatel::ReadArchiveHead(*file, start);
     if (!head) return head.error();
     ArchiveReport report;
-    static_cast<ArchiveHead&>(report) = std::move(*head);
+    static_cast<ArchiveHead&>(report) = *head;
     return report;
 }
 

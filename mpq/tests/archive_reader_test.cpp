@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <StormLib.h>
 #include <gtest/gtest.h>
@@ -81,6 +82,23 @@ protected:
         auto report = ReadArchive(file, start);
         EXPECT_TRUE(report) << report.error().describe();
         return report ? *report : ArchiveReport{};
+    }
+
+    // far.exe: the archive at kFarStart, beyond the library's search, with
+    // 64 MiB after it; the executable's bytes and the tail are holes.
+    static constexpr std::uint64_t kFarStart = (std::uint64_t{128} << 20) + 4096;
+    void writeFarExe() {
+        {
+            std::ofstream out(path("far.exe"), std::ios::binary);
+            out << "MZ";
+        }
+        std::filesystem::resize_file(path("far.exe"), kFarStart);
+        {
+            std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+            out << read("maps.mpq");
+        }
+        std::filesystem::resize_file(path("far.exe"),
+                                     kFarStart + read("maps.mpq").size() + (64u << 20));
     }
 
     std::unique_ptr<corvatel::test::Smpq> smpq;
@@ -257,20 +275,9 @@ private:
 };
 
 TEST_F(ArchiveReader, TheLibrarysCopyHoldsTheArchiveAloneInTheTemporaryFolder) {
-    // Beyond the library's search, with 64 MiB after the archive: the
-    // executable's bytes and the tail are holes.
-    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    const std::uint64_t start = kFarStart;
     const std::string bytes = read("maps.mpq");
-    {
-        std::ofstream out(path("far.exe"), std::ios::binary);
-        out << "MZ";
-    }
-    std::filesystem::resize_file(path("far.exe"), start);
-    {
-        std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
-        out << bytes;
-    }
-    std::filesystem::resize_file(path("far.exe"), start + bytes.size() + (64u << 20));
+    writeFarExe();
     std::filesystem::create_directory(path("tmp"));
     const TempFolderAt temp(path("tmp"));
 
@@ -295,6 +302,62 @@ TEST_F(ArchiveReader, TheLibrarysCopyHoldsTheArchiveAloneInTheTemporaryFolder) {
                   std::to_string(bytes.size()) +
                   " bytes) that the archive library reads: " + std::strerror(ENOSPC));
     EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+}
+
+// The reading of the archive's head and of the bytes copied for the library
+// goes through the file layer: a failure there is the file's, told as it is,
+// and leaves no copy behind.
+TEST_F(ArchiveReader, AFileThatCannotBeReadIsTheFilesError) {
+    writeFarExe();
+    std::filesystem::create_directory(path("tmp"));
+    const TempFolderAt temp(path("tmp"));
+    const std::string far = path("far.exe");
+    struct Case {
+        const char* name;
+        io::Op op;
+        std::uint64_t nth;
+        int err;
+        ErrorKind kind;
+    } cases[] = {
+        {"NotOpened", io::Op::Open, 1, EACCES, ErrorKind::Access},
+        {"HeadUnread", io::Op::Read, 1, EIO, ErrorKind::Other},
+        {"CopyNotOpened", io::Op::Open, 2, EACCES, ErrorKind::Access},
+        {"CopyUnread", io::Op::Read, 2, EIO, ErrorKind::Other},
+    };
+    using Reader = std::function<Result<std::uint64_t>()>;
+    const struct {
+        const char* name;
+        Reader read;
+    } readers[] = {
+        {"ReadArchive",
+         [&]() -> Result<std::uint64_t> {
+             auto r = ReadArchive(far, kFarStart);
+             if (!r) return r.error();
+             return r->length;
+         }},
+        {"TryOpenArchive",
+         [&]() -> Result<std::uint64_t> {
+             auto r = TryOpenArchive(far, kFarStart);
+             if (!r) return r.error();
+             return r->length;
+         }},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(reader.name) + " " + c.name);
+            io::FaultInjector::reset();
+            io::FaultInjector::failAt(c.op, c.nth, c.err);
+            auto got = reader.read();
+            io::FaultInjector::reset();
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().path, far);
+            EXPECT_EQ(got.error().kind, c.kind);
+            EXPECT_EQ(got.error().side, Side::Read);
+            EXPECT_NE(got.error().reason.find(std::strerror(c.err)), std::string::npos)
+                << got.error().reason;
+            EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+        }
+    }
 }
 
 TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
