@@ -41,17 +41,35 @@ ArchiveScan StartedByUserData(ArchiveScan scan, const std::optional<UserDataHead
     return scan;
 }
 
+// The one loop of the scan, whatever the bytes come from: every candidate
+// before end of bytes, whose first byte lies at offset base of the file. The
+// bytes run on past end as far as the file has them there (up to kLooked
+// more); a candidate that runs past them reads the missing bytes as zero.
+// True once the archive is found (scan then holds it).
+bool ScanBlock(std::string_view bytes, std::size_t end, std::uint64_t base, ArchiveScan& scan) {
+    for (std::size_t a = 0; a < end; a += kStep) {
+        if (bytes.size() - a >= kLooked) {
+            if (Candidate(bytes.data() + a, base + a, scan)) return true;
+            continue;
+        }
+        char tail[kLooked] = {};
+        std::memcpy(tail, bytes.data() + a, bytes.size() - a);
+        if (Candidate(tail, base + a, scan)) return true;
+    }
+    return false;
+}
+
 // The scan through 64 KiB reads, for a file that cannot be mapped.
 Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
     // Blocks of a multiple of 512, so every candidate's bytes lie inside
-    // one block; the zero tail covers a candidate that runs past the end.
+    // one block, the last one's up to the file's end.
     // 64 KiB: few calls even for a long scan, while a fresh 1 MiB buffer
     // costs more in page faults than the reading of a typical executable.
     constexpr std::size_t kBlock = std::size_t{64} << 10;
     // No larger than the file, and not cleared first: every byte looked at
-    // is read or set to zero below.
+    // is read below.
     const auto bufSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
-    auto buf = std::make_unique_for_overwrite<char[]>(bufSize + kLooked);
+    auto buf = std::make_unique_for_overwrite<char[]>(bufSize);
     ArchiveScan scan{length, false, std::nullopt, std::nullopt, std::nullopt};
     for (std::uint64_t base = 0; base < length; base += kBlock) {
         // A hole reads as zeros and cannot hold a signature: skip it.
@@ -63,10 +81,8 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
         // taken for the file's end.
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bufSize, length - base));
         CORVATEL_TRY(file.readExact(base, std::span<char>(buf.get(), want)));
-        std::memset(buf.get() + want, 0, kLooked);
-        for (std::size_t a = 0; a < want; a += kStep)
-            if (Candidate(buf.get() + a, base + a, scan))
-                return StartedByUserData(scan, scan.userData);
+        if (ScanBlock(std::string_view(buf.get(), want), want, base, scan))
+            return StartedByUserData(scan, scan.userData);
     }
     return scan;
 }
@@ -103,17 +119,11 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     const auto look = [&](const Piece& piece) {
         // Scanned into a copy of its own: the pieces' results share cache lines.
         ArchiveScan own = held[piece.index];
-        bool found = false;
-        for (std::size_t a = piece.begin; a < piece.end && !found; a += kStep) {
-            if (n - a >= kLooked) {
-                found = Candidate(bytes.data() + a, a, own);
-                continue;
-            }
-            // A candidate that runs past the end: the missing bytes read as zero.
-            char tail[kLooked] = {};
-            std::memcpy(tail, bytes.data() + a, n - a);
-            found = Candidate(tail, a, own);
-        }
+        // The piece and the bytes after it, so that its last candidates read
+        // on into the next piece as they do in the file.
+        const std::size_t end = piece.end - piece.begin;
+        const bool found =
+            ScanBlock(bytes.substr(piece.begin, end + kLooked), end, piece.begin, own);
         held[piece.index] = own;
         return found;
     };
