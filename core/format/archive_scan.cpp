@@ -169,12 +169,6 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
 
 namespace {
 
-std::uint32_t Le32At(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
 // The header at offset when the library would open one there: "MPQ" 1A and
 // a header size of at least 32.
 Result<std::optional<GameArchive>> GameHeaderAt(const io::File& file, std::uint64_t offset) {
@@ -182,7 +176,7 @@ Result<std::optional<GameArchive>> GameHeaderAt(const io::File& file, std::uint6
     CORVATEL_TRY(file.readZeroFilled(offset, head));
     if (std::memcmp(head.data(), ArchiveSignature.data(), 4) != 0)
         return std::optional<GameArchive>();
-    const std::uint32_t headerSize = Le32At(head.data() + 4);
+    const std::uint32_t headerSize = Le32(head.data() + 4);
     if (headerSize < kArchiveHeaderSize) return std::optional<GameArchive>();
     const auto format = static_cast<std::uint16_t>(static_cast<unsigned char>(head[12]) |
                                                    (static_cast<unsigned char>(head[13]) << 8));
@@ -205,9 +199,9 @@ Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const A
         if (head[0] == 'M' && head[1] == 'P' && head[2] == 'Q' && head[3] == '\x1B') {
             // The user-data block: its size, where the header is from here,
             // and its own header's size.
-            const std::uint32_t size = Le32At(head.data() + 4);
-            const std::uint32_t headerAt = Le32At(head.data() + 8);
-            const std::uint32_t ownSize = Le32At(head.data() + 12);
+            const std::uint32_t size = Le32(head.data() + 4);
+            const std::uint32_t headerAt = Le32(head.data() + 8);
+            const std::uint32_t ownSize = Le32(head.data() + 12);
             if (ownSize <= size && size <= headerAt &&
                 at + headerAt + kArchiveHeaderSize < *length) {
                 auto pointed = GameHeaderAt(file, at + headerAt);
