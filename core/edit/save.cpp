@@ -37,20 +37,10 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     const BuiltinPositions& p = session.builtin;
     std::vector<Write> plan;
     // Every built-in word in place counts, not only the first.
-    const struct {
-        VersionKind kind;
-        int column;
-    } checks[] = {{VersionKind::StarEditBW, 0},
-                  {VersionKind::StarcraftBW, 0},
-                  {VersionKind::StarEditBW, 1},
-                  {VersionKind::StarcraftBW, 1}};
-    for (const auto& c : checks) {
-        const auto col = static_cast<std::size_t>(c.column);
-        const bool editor = c.kind == VersionKind::StarEditBW;
-        auto holds = editor ? WordAt(file, p.StarEditIdPos[col], kStarEditWord)
-                            : WordAt(file, p.StarcraftIdPos[col], kStarcraftWord);
+    for (const BuiltinVersion& version : BuiltinProbeOrder()) {
+        auto holds = HoldsBuiltin(file, p, version);
         if (!holds) return holds.error();
-        if (*holds) PlanBuiltin(exe.view, BuiltinVersion{c.kind, c.column}.fields(p), plan);
+        if (*holds) PlanBuiltin(exe.view, version.fields(p), plan);
     }
     if (exe.VersionIndex >= 0 && exe.VersionIndex < EntryCount(session.table))
         if (auto layouts = EntryFields(session.table, exe.VersionIndex))

@@ -198,6 +198,50 @@ TEST(VersionEntries, ASkippedEntryKeepsTheBeginningOfALongLabel) {
     EXPECT_EQ(skipped[0].label, label.substr(0, kShownLabel));
 }
 
+TEST(KindTable, EachKindHasItsOwnRowAndName) {
+    const VersionKind all[] = {VersionKind::Starcraft, VersionKind::StarEdit,
+                               VersionKind::StarcraftBW, VersionKind::StarEditBW};
+    ASSERT_EQ(kKinds.size(), std::size(all));
+    for (VersionKind kind : all) {
+        SCOPED_TRACE(KindName(kind));
+        EXPECT_EQ(KindOf(kind).kind, kind);
+        EXPECT_EQ(KindFromName(KindName(kind)), kind);
+        // An editor has a scenario file name, a game an installer and an
+        // editor name; only the expansion searches a third archive.
+        EXPECT_EQ(KindHasField(kind, Field::ScenarioName), IsEditorKind(kind));
+        EXPECT_EQ(KindHasField(kind, Field::InstallerName), !IsEditorKind(kind));
+        EXPECT_EQ(KindHasField(kind, Field::ThirdMpq), IsExpansionKind(kind));
+        EXPECT_EQ(KindOf(kind).word, IsEditorKind(kind) ? kStarEditWord : kStarcraftWord);
+    }
+    EXPECT_EQ(KindFromName("Starcraft (bw)"), std::nullopt);
+}
+
+TEST_F(Versions, BuiltinsAreProbedInTheirOrderAndEachHoldsItsWord) {
+    std::vector<std::string> captions;
+    for (const BuiltinVersion& v : BuiltinProbeOrder()) captions.push_back(v.caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"StarEdit (BW) v1.04", "Starcraft (BW) v1.04",
+                                                  "StarEdit (BW) v1.05", "Starcraft (BW) v1.05"}));
+    const BuiltinPositions p = InitBuiltinPositions();
+    for (const BuiltinVersion& v : BuiltinProbeOrder()) {
+        SCOPED_TRACE(v.caption());
+        const std::string bytes = IsEditorKind(v.kind) ? test::BuiltinEditorExe(v.column)
+                                                       : test::BuiltinGameExe(v.column);
+        auto file = io::File::open(write("b.exe", bytes), io::Mode::Read);
+        ASSERT_TRUE(file.ok());
+        for (const BuiltinVersion& other : BuiltinProbeOrder()) {
+            auto holds = HoldsBuiltin(*file, p, other);
+            ASSERT_TRUE(holds.ok());
+            EXPECT_EQ(*holds, other.caption() == v.caption()) << other.caption();
+        }
+    }
+    // A kind without built-in versions holds none.
+    auto file = io::File::open(write("b.exe", test::BuiltinGameExe(0)), io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    auto plain = HoldsBuiltin(*file, p, BuiltinVersion{VersionKind::Starcraft, 0});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(*plain);
+}
+
 TEST(VersionEntries, KindsByLabelBeginning) {
     const StringTable t = TableOf({Entry("Starcraft (BW) v1.07", {}), Entry("StarEdit (BW) v2", {}),
                                    Entry("Starcraft v1", {}), Entry("StarEdit v", {}),
