@@ -312,13 +312,7 @@ TEST_F(ArchiveReader, AFileThatCannotBeReadIsTheFilesError) {
     std::filesystem::create_directory(path("tmp"));
     const TempFolderAt temp(path("tmp"));
     const std::string far = path("far.exe");
-    struct Case {
-        const char* name;
-        io::Op op;
-        std::uint64_t nth;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
+    const test::FaultCase cases[] = {
         {"NotOpened", io::Op::Open, 1, EACCES, ErrorKind::Access},
         {"HeadUnread", io::Op::Read, 1, EIO, ErrorKind::Other},
         {"CopyNotOpened", io::Op::Open, 2, EACCES, ErrorKind::Access},
@@ -345,8 +339,7 @@ TEST_F(ArchiveReader, AFileThatCannotBeReadIsTheFilesError) {
     for (const auto& reader : readers) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(reader.name) + " " + c.name);
-            io::FaultInjector::reset();
-            io::FaultInjector::failAt(c.op, c.nth, c.err);
+            c.arm();
             auto got = reader.read();
             io::FaultInjector::reset();
             ASSERT_FALSE(got);
@@ -396,17 +389,21 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
     EXPECT_FALSE(ReadArchive(path("missing.exe"), 0));
 }
 
-TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead) {
+// Crafted header fields: those that would crash the library or exhaust
+// memory are refused before it sees them, at the start of a file and behind
+// an executable; odd ones the library copes with are listed as smpq lists them.
+TEST_F(ArchiveReader, CraftedHeadersAreRefusedOrListedAsTheLibraryCopes) {
     const std::string whole = read("maps.mpq");
-    struct Field {
+    ASSERT_TRUE(corvatel::ReadArchiveHeader(whole).blockTableSize);
+    struct Patch {
         std::size_t at;
         std::uint64_t value;
         int width;
     };
     struct Case {
         const char* name;
-        std::vector<Field> fields;
-        const char* reason;
+        std::vector<Patch> patches;
+        const char* refusal;  // nullptr: the library opens it
     } cases[] = {
         {"SectorShift23", {{kSectorShiftAt, 23, 2}}, "sector-size shift is 23"},
         {"SectorShift31", {{kSectorShiftAt, 31, 2}}, "sector-size shift is 31"},
@@ -419,11 +416,29 @@ TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead
         {"HashCountPastTheArchive",
          {{kHashCountAt, whole.size() / 16 + 1, 4}},
          "bytes) cannot fit in the"},
+        // Only the shift's low five bits count: 32 is 0, 35 is 3.
+        {"SectorShift32", {{kSectorShiftAt, 32, 2}}, nullptr},
+        {"SectorShift35", {{kSectorShiftAt, 35, 2}}, nullptr},
+        {"DeclaredSizeZero", {{8, 0, 4}}, nullptr},
+        {"DeclaredSizeSmall", {{8, 64, 4}}, nullptr},
+        // A block table said to run past the end, as much as the archive holds.
+        {"BlockCountPastTheEnd", {{kBlockCountAt, whole.size() / 16, 4}}, nullptr},
+        {"HashCountAsLargeAsTheArchive", {{kHashCountAt, whole.size() / 16, 4}}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string crafted = whole;
-        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
+        for (const Patch& f : c.patches) crafted = Patched(crafted, f.at, f.value, f.width);
+        if (!c.refusal) {
+            write("crafted.mpq", crafted);
+            const auto expected = smpq->list(path("crafted.mpq"));
+            ASSERT_FALSE(expected.empty()) << "the library does not open it";
+            const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + crafted);
+            ArchiveReport r = readAt(exe, 4096);
+            ASSERT_TRUE(r.files) << r.failure;
+            EXPECT_EQ(Names(r), expected);
+            continue;
+        }
         for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {
             SCOPED_TRACE(head);
             const std::string exe = write("game.exe", ExeBuilder(head).bytes() + crafted);
@@ -431,45 +446,9 @@ TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead
             EXPECT_FALSE(r.files);
             EXPECT_NE(r.failure.find("the archive cannot be read: "), std::string::npos)
                 << r.failure;
-            EXPECT_NE(r.failure.find(c.reason), std::string::npos) << r.failure;
+            EXPECT_NE(r.failure.find(c.refusal), std::string::npos) << r.failure;
             EXPECT_EQ(r.header.declaredSize, whole.size());
         }
-    }
-}
-
-TEST_F(ArchiveReader, OddHeadersTheLibraryCopesWithStillList) {
-    const std::string whole = read("maps.mpq");
-    const auto header = corvatel::ReadArchiveHeader(whole);
-    ASSERT_TRUE(header.blockTableSize);
-    struct Field {
-        std::size_t at;
-        std::uint64_t value;
-        int width;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Field> fields;
-    } cases[] = {
-        // Only the shift's low five bits count: 32 is 0, 35 is 3.
-        {"SectorShift32", {{kSectorShiftAt, 32, 2}}},
-        {"SectorShift35", {{kSectorShiftAt, 35, 2}}},
-        {"DeclaredSizeZero", {{8, 0, 4}}},
-        {"DeclaredSizeSmall", {{8, 64, 4}}},
-        // A block table said to run past the end, as much as the archive holds.
-        {"BlockCountPastTheEnd", {{kBlockCountAt, whole.size() / 16, 4}}},
-        {"HashCountAsLargeAsTheArchive", {{kHashCountAt, whole.size() / 16, 4}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string crafted = whole;
-        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
-        write("crafted.mpq", crafted);
-        const auto expected = smpq->list(path("crafted.mpq"));
-        ASSERT_FALSE(expected.empty()) << "the library does not open it";
-        const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + crafted);
-        ArchiveReport r = readAt(exe, 4096);
-        ASSERT_TRUE(r.files) << r.failure;
-        EXPECT_EQ(Names(r), expected);
     }
 }
 

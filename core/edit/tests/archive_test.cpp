@@ -255,13 +255,7 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
     // copy's reads are the 2nd to 4th reads.
     const std::string original = exeBytes(1500);
     const std::string archive = ArchiveBytes(2 * CopyChunk + 10);
-    struct Case {
-        const char* name;
-        io::Op op;
-        std::uint64_t nth;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
+    const test::FaultCase cases[] = {
         {"DiskFullOnTheSecondPiece", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
         {"DiskFullOnTheLastPiece", io::Op::Write, 3, test::kQuotaExceeded, ErrorKind::DiskFull},
         {"ReadErrorOfTheSourcePartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
@@ -275,8 +269,7 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
         const CurrentExe before = exe;
-        io::FaultInjector::reset();
-        io::FaultInjector::failAt(c.op, c.nth, c.err);
+        c.arm();
         auto report = Import(exe, source);
         ASSERT_FALSE(report.ok());
         EXPECT_EQ(report.error().kind, c.kind);
@@ -580,13 +573,7 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
     const std::string archive = ArchiveBytes(2 * CopyChunk + 1);
     const std::string original = exeBytes(512) + archive;
     const std::string earlier = "the earlier file";
-    struct Case {
-        const char* name;
-        io::Op op;
-        std::uint64_t nth;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
+    const test::FaultCase cases[] = {
         {"DiskFullPartWay", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
         {"FolderNotWritable", io::Op::Open, 2, EACCES, ErrorKind::Access},
         {"ReadErrorPartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
@@ -600,8 +587,7 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
             SCOPED_TRACE(std::string(c.name) + (withEarlier ? " over an earlier file" : ""));
             std::filesystem::remove(path("out.mpq"));
             if (withEarlier) write("out.mpq", earlier);
-            io::FaultInjector::reset();
-            io::FaultInjector::failAt(c.op, c.nth, c.err);
+            c.arm();
             auto written = Extract(exe, path("out.mpq"));
             ASSERT_FALSE(written.ok());
             EXPECT_EQ(written.error().kind, c.kind);
@@ -714,24 +700,18 @@ TEST_F(Archive, RemoveCutsTheFileInPlace) {
 
 TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
     const std::string original = exeBytes(1024) + ArchiveBytes(3000);
-    struct Case {
-        const char* name;
-        io::Op op;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
-        {"ReadOnlyFile", io::Op::Open, EACCES, ErrorKind::Access},
-        {"RunningProgram", io::Op::Open, ETXTBSY, ErrorKind::Access},
-        {"CutFails", io::Op::Resize, EIO, ErrorKind::Other},
-        {"LockFails", io::Op::Lock, EIO, ErrorKind::Other},
+    const test::FaultCase cases[] = {
+        {"ReadOnlyFile", io::Op::Open, 1, EACCES, ErrorKind::Access},
+        {"RunningProgram", io::Op::Open, 1, ETXTBSY, ErrorKind::Access},
+        {"CutFails", io::Op::Resize, 1, EIO, ErrorKind::Other},
+        {"LockFails", io::Op::Lock, 1, EIO, ErrorKind::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
         const CurrentExe before = exe;
-        io::FaultInjector::reset();
-        io::FaultInjector::failAt(c.op, 1, c.err);
+        c.arm();
         Status st = Remove(exe);
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, c.kind);
