@@ -50,8 +50,8 @@ struct ImportSource {
     std::optional<std::string> shortWarning;
 };
 // Looks for the archive of source as Import does. A source without one is
-// refused, its error's reason NoArchiveText (with the line on a later-format
-// header the source holds).
+// refused, its error's reason NoArchiveMessage (with the line on a
+// later-format header the source holds).
 Result<ImportSource> CheckImportSource(const std::string& source);
 
 // The refusals that come before any file is touched: Import needs an
