@@ -1,19 +1,16 @@
 // corvatel import, extract and remove: the archive appended to an executable.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <memory>
 #include <ostream>
-#include <vector>
+#include <string_view>
 
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/text.h"
 #include "cli/write_options.h"
 #include "core/edit/archive.h"
-#include "core/format/archive_header.h"
 #include "core/io/file_io.h"
-#include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 
 namespace corvatel::cli {
@@ -49,23 +46,13 @@ void Warn(Context& ctx, const std::string& path, const std::string& message) {
     ctx.err << "corvatel: warning: " << PathText(path) << ": " << message << '\n';
 }
 
-// Looks at the source's archive before it is copied: none (with a word on a
-// later-format header), or a header that declares more bytes than follow it,
-// which is copied all the same.
+// Looks at the source's archive before it is copied: one the archive library
+// cannot open, or whose header declares more bytes than follow it, is copied
+// all the same.
 int CheckSource(Context& ctx, const std::string& source) {
-    auto found = FindArchive(source);
+    auto found = CheckImportSource(source);
     if (!found) return Fail(ctx, found.error());
-    if (!found->hasArchive) return Fail(ctx, source, NoArchiveMessage(found->later));
-    // The header behind a user-data header in front of it.
-    auto head = mpq::ReadArchiveHead(source, found->start);
-    if (!head) return Fail(ctx, head.error());
-    const ArchiveHeader& header = head->header;
-    const std::uint64_t present = head->length - (head->headerAt - head->start);
-    if (header.declaredSize && *header.declaredSize > present)
-        Warn(ctx, source,
-             "the archive's header declares " + std::to_string(*header.declaredSize) +
-                 " bytes, but only " + std::to_string(present) +
-                 " follow its signature; the archive is imported as it is");
+    if (found->shortWarning) Warn(ctx, source, *found->shortWarning);
     auto opens = mpq::TryOpenArchive(source, found->start);
     if (!opens) return Fail(ctx, opens.error());
     if (opens->failure) Warn(ctx, source, ImportedUnopenedText(*opens->failure));
@@ -78,11 +65,7 @@ void WarnUnaligned(Context& ctx, const CurrentExe& exe, bool align) {
     const std::uint64_t n = exe.ExeLength;
     const std::uint64_t padded = AlignedLength(n);
     if (align || padded == n) return;
-    Warn(ctx, exe.file,
-         "the file is " + std::to_string(n) +
-             " bytes, not a multiple of 512: the archive will not be found once the file is "
-             "opened again (--align pads the file with zero bytes to " +
-             std::to_string(padded) + " bytes first)");
+    Warn(ctx, exe.file, UnalignedImportText(n, padded) + " (--align pads it first)");
 }
 
 int ImportCommand(Context& ctx, const std::string& file, const std::string& source, bool align,
@@ -116,13 +99,7 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     auto report = Import(exe, source, pad, other);
     if (!report) return FailCopy(ctx, report.error());
     if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
-    if (report->padding > 0)
-        Warn(ctx, exe.file,
-             "padded with " + std::to_string(report->padding) + " zero bytes to " +
-                 std::to_string(exe.ExeLength) +
-                 " bytes so that the archive is found; remove cuts the file back to " +
-                 std::to_string(exe.ExeLength) + " bytes, not " +
-                 std::to_string(exe.ExeLength - report->padding));
+    if (report->padding > 0) Warn(ctx, exe.file, PaddedImportText(report->padding, exe.ExeLength));
     if (ctx.json) {
         PrintJson(ctx, {{"file", PathText(file)},
                         {"source", PathText(source)},
@@ -137,31 +114,18 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     return kOk;
 }
 
-// Copies the archive to stdout in pieces of the copies' size, every byte as
-// it is.
+// Copies the archive to stdout, every byte as it is.
 int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
-    auto file = io::File::open(exe.file, io::Mode::Read);
-    if (!file) return Fail(ctx, file.error());
-    auto length = file->size();
-    if (!length) return Fail(ctx, length.error());
-    // The open found the archive's signature at ExeLength: the file went on
-    // past it then.
-    if (*length <= exe.ExeLength) return Fail(ctx, io::Shortened(exe.file));
     ctx.terminal.binaryOutput();
-    std::vector<char> piece(std::size_t{1} << 20);
-    for (std::uint64_t at = exe.ExeLength; at < *length;) {
-        // Every byte up to the length measured: a file cut meanwhile fails
-        // the command instead of ending the archive early.
-        const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), *length - at));
-        if (auto st = file->readExact(at, std::span<char>(piece.data(), want)); !st)
-            return Fail(ctx, st.error());
-        ctx.out.write(piece.data(), static_cast<std::streamsize>(want));
-        if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
-        at += want;
-    }
+    const Error unwritten = Error::other("", "cannot write the archive to the standard output");
+    auto written = ExtractTo(exe, [&](std::string_view piece) -> Status {
+        ctx.out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        if (!ctx.out) return unwritten;
+        return {};
+    });
+    if (!written) return Fail(ctx, written.error());
     ctx.out.flush();
-    if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
+    if (!ctx.out) return Fail(ctx, unwritten);
     return kOk;
 }
 
@@ -181,12 +145,7 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
     auto opened = OpenExe(ctx, file, false);
     if (!opened) return opened.status;
     const CurrentExe& exe = opened->session.exe;
-    if (out == "-") {
-        // The copy to the standard output does not go through Extract: the
-        // core's refusal first.
-        if (auto st = RequireArchive(exe); !st) return Fail(ctx, st.error());
-        return ExtractToStdout(ctx, exe);
-    }
+    if (out == "-") return ExtractToStdout(ctx, exe);
     auto written = Extract(exe, out);
     if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)

@@ -221,12 +221,6 @@ Result<FoundArchive> FindArchive(const std::string& path) {
     return FoundArchive{scan->hasArchive, scan->exeLength, scan->later, *game};
 }
 
-std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
-    std::string message(kNoArchiveText);
-    if (later) message += "\n" + LaterFormatText(*later);
-    return message;
-}
-
 Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe) {
     // Noted by the open's own scan: the file is not read again.
     if (exe.HasArchive) return std::optional<LaterFormat>();

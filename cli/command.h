@@ -87,9 +87,6 @@ struct FoundArchive {
     std::optional<GameArchive> game;
 };
 Result<FoundArchive> FindArchive(const std::string& path);
-// "This file does not contain an mpq archive.", followed by a line about the
-// later-format header when there is one.
-std::string NoArchiveMessage(const std::optional<LaterFormat>& later);
 // The later-format header of a file the core found no archive in.
 Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe);
 

@@ -60,8 +60,8 @@ int Info(Context& ctx, const std::string& file) {
         if (!b.visible) continue;
         out << "  Text" << box + 1 << "  " << b.label << ": " << Readable(b.text, ctx.outIsTerminal)
             << "  ("
-            << (b.pos > 0 ? "at position " + std::to_string(b.pos)
-                          : std::string("position unknown"))
+            << (b.positionKnown() ? "at position " + std::to_string(b.pos)
+                                  : std::string("position unknown"))
             << ", " << b.width << " bytes)\n";
     }
     return kOk;

@@ -145,10 +145,12 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
             continue;
         }
         if (auto st = editor->setItemText(*item, name); !st) {
-            ctx.err << "corvatel: " << Readable(name) << " is longer than the name found for "
-                    << Readable(old) << ": " << Readable(editor->items()[*item]) << " at position "
-                    << session.exe.FoundOffsets[*item] << " has room for "
-                    << editor->storedLength(*item) << " characters\n";
+            ctx.err << "corvatel: "
+                    << RenameTooLongText(Readable(name), Readable(old),
+                                         Readable(editor->items()[*item]),
+                                         session.exe.FoundOffsets[*item],
+                                         editor->storedLength(*item))
+                    << '\n';
             ok = false;
             continue;
         }

@@ -1,6 +1,5 @@
 // corvatel set and save-as: the window's Save and Save As for scripts.
 #include <array>
-#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,13 +16,6 @@ namespace corvatel::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The parts of a message, one after the other.
-std::string Joined(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (std::string_view part : parts) text += part;
-    return text;
-}
 
 struct SetArgs {
     std::string file;
@@ -43,7 +35,6 @@ int Set(Context& ctx, const SetArgs& args) {
         return Fail(ctx, args.file,
                     "unrecognised file (\"" + std::string(kUnknownExeText) +
                         "\"): nothing written");
-    const std::string kind(KindName(*exe.kind));
 
     // Every field named is checked before anything is written.
     bool any = false;
@@ -51,24 +42,9 @@ int Set(Context& ctx, const SetArgs& args) {
         if (!args.texts[i]) continue;
         any = true;
         const Field field = kFields[i];
-        FieldBox& box = exe.view.boxes[BoxOf(field)];
         const std::string option = "--" + std::string(FieldOptionName(field));
-        const std::string what(FieldName(field));
-        if (!KindHasField(*exe.kind, field) || !box.visible)
-            return Fail(ctx, args.file,
-                        Joined({"a \"", kind, "\" file has no ", what, " field (", option,
-                                "): nothing written"}));
-        if (box.pos <= 0)
-            return Fail(ctx, args.file,
-                        Joined({"the position of the ", what,
-                                " field is not known for this version (", option,
-                                "): nothing written"}));
-        const std::string text = ArgumentBytes(*args.texts[i]);
-        if (text.size() > static_cast<std::size_t>(box.width))
-            return Fail(ctx, args.file,
-                        "the text for " + option + " has " + std::to_string(text.size()) +
-                            " bytes, the field " + std::to_string(box.width) + ": nothing written");
-        box.text = text;
+        if (auto st = SetFieldText(exe, field, ArgumentBytes(*args.texts[i])); !st)
+            return Fail(ctx, args.file, st.error().reason + " (" + option + "): nothing written");
     }
     if (!any) {
         ctx.err << "corvatel: set: name at least one field (--mpq1, --mpq2, --mpq3, --install, "

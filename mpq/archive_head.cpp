@@ -1,55 +1,17 @@
 #include "mpq/archive_head.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
 #include "core/format/archive_scan.h"
 #include "core/io/file_io.h"
 
 namespace corvatel::mpq {
 
 Result<ArchiveReport> ReadArchiveHead(const std::string& path, std::uint64_t start) {
-    ArchiveReport report;
-    report.start = start;
-    report.headerAt = start;
     auto file = io::File::open(path, io::Mode::Read);
     if (!file) return file.error();
-    auto size = file->size();
-    if (!size) return size.error();
-    report.length = *size > start ? *size - start : 0;
-    std::array<char, kArchiveHeaderSize> head{};
-    // Every byte up to the length measured is there: fewer would be taken
-    // for the file's end.
-    const auto readHead = [&](std::uint64_t at) -> Result<std::size_t> {
-        head.fill('\0');
-        const auto want = static_cast<std::size_t>(
-            std::min<std::uint64_t>(*size > at ? *size - at : 0, head.size()));
-        CORVATEL_TRY(file->readExact(at, std::span<char>(head.data(), want)));
-        return want;
-    };
-    auto got = readHead(start);
-    if (!got) return got.error();
-    // A user-data header that points to the signature further on: the
-    // archive's header is there.
-    if (auto userData = UserDataAt(head.data(), start);
-        userData && userData->headerAt > start && userData->headerAt < *size) {
-        auto there = readHead(userData->headerAt);
-        if (!there) return there.error();
-        if (std::memcmp(head.data(), ArchiveSignature.data(), ArchiveSignature.size()) == 0) {
-            report.userData = userData;
-            report.headerAt = userData->headerAt;
-            got = there;
-        } else {
-            got = readHead(start);
-            if (!got) return got.error();
-        }
-    }
-    report.header = ReadArchiveHeader(std::string_view(head.data(), *got));
-    const std::uint64_t present = *size - std::min(*size, report.headerAt);
-    const auto tablesEnd = TablesEnd(report.header);
-    report.complete = DeclaredSizeFits(report.header, present) && tablesEnd &&
-                      *report.header.declaredSize >= *tablesEnd && *report.header.declaredSize > 0;
+    auto head = corvatel::ReadArchiveHead(*file, start);
+    if (!head) return head.error();
+    ArchiveReport report;
+    static_cast<ArchiveHead&>(report) = *head;
     return report;
 }
 

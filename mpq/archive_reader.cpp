@@ -236,8 +236,7 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
 // after checking that its header is safe to hand over. False, with
 // report.failure saying why, when it cannot be opened.
 Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive& archive) {
-    if (auto why =
-            UnreadableHeader(report.header, report.length - (report.headerAt - report.start))) {
+    if (auto why = UnreadableHeader(report.header, report.present())) {
         report.failure =
             "the archive cannot be read: " + *why + "; the archive library is not given it";
         return false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/format/archive_header.h"
+#include "core/format/archive_scan.h"
 #include "core/io/error.h"
 
 namespace corvatel::mpq {
@@ -24,17 +24,8 @@ struct ArchiveFile {
     std::uint16_t locale = 0;
 };
 
-struct ArchiveReport {
-    std::uint64_t start = 0;   // where the archive starts in the file
-    std::uint64_t length = 0;  // the bytes from there to the end of the file
-    // A user-data header at start that points to the archive header: the
-    // archive starts with it, and its header lies at headerAt.
-    std::optional<UserDataHeader> userData;
-    std::uint64_t headerAt = 0;  // where the archive header lies in the file
-    ArchiveHeader header;
-    // The whole archive is present: the header's declared size covers the
-    // archive's tables and fits in length.
-    bool complete = false;
+// The archive's head as the core reads it, and what the library lists.
+struct ArchiveReport : ArchiveHead {
     // The files sorted by name, without the archive's own bookkeeping files
     // ("(listfile)", "(attributes)", "(signature)", "(patch_metadata)"). None
     // when the library cannot open the archive; failure then says why.

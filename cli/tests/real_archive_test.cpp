@@ -21,6 +21,7 @@ using corvatel::test::Listed;
 using corvatel::test::Quoted;
 using corvatel::test::RandomBytes;
 using corvatel::test::RunShell;
+using corvatel::test::UserDataBytes;
 
 class RealArchive : public test::CliTest {
 protected:
@@ -173,18 +174,6 @@ std::string PadTo512(std::string bytes) {
     return bytes;
 }
 
-std::string Le32(std::uint32_t v) {
-    std::string b;
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-// A user-data block ("MPQ" 1B) that sends the game's library on to a header
-// headerAt bytes further on.
-std::string UserData(std::uint32_t headerAt) {
-    return "MPQ\x1B" + Le32(16) + Le32(headerAt) + Le32(16);
-}
-
 TEST_F(RealArchive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
     write("other.txt", "the older archive's file\n");
     const std::string later = makeArchive("later.mpq", {"other.txt"}, "-M 4");
@@ -204,7 +193,8 @@ TEST_F(RealArchive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
          "which the file already holds, and not the imported one; --force imports it all the "
          "same"},
         {"UserDataToAnArchiveOffTheGrid",
-         PadTo512(head + UserData(100) + std::string(84, '\0') + read("older.mpq")), older, 4196,
+         PadTo512(head + UserDataBytes(100) + std::string(84, '\0') + read("older.mpq")), older,
+         4196,
          "the game would load the archive at offset 4196 (format version 0, header size 32, "
          "pointed to by the user-data block at offset 4096)"},
     };
@@ -546,7 +536,7 @@ TEST_F(RealArchive, AUserDataHeaderInFrontBelongsToTheArchive) {
     const std::string mpq = makeArchive("maps.mpq", {"readme.txt"});
     const std::string archive = read("maps.mpq");
     // "MPQ" 1B, 200 bytes of user data, the archive header 512 bytes on.
-    std::string userData("MPQ\x1B\xC8\0\0\0\0\x02\0\0\x10\0\0\0", 16);
+    std::string userData = UserDataBytes(512, 200);
     userData += std::string(200, 'u');
     userData.resize(512, '\0');
     for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {

@@ -28,15 +28,12 @@ Result<std::string> KeepName(const std::string& path) {
 }  // namespace
 
 std::array<std::optional<std::string>, kEntrySlots - 1> SearchStrings(VersionKind kind) {
-    const bool editor = IsEditorKind(kind);
-    const bool expansion = IsExpansionKind(kind);
+    const KindInfo& info = KindOf(kind);
     std::array<std::optional<std::string>, kEntrySlots - 1> s;
-    s[0] = std::string(editor ? kStarEditWord : kStarcraftWord);
-    s[1] = Padded("\\patch_rt.mpq", 3);
-    s[2] = Padded(expansion ? "\\Broodat.mpq" : "\\Stardat.mpq", 4);
-    if (expansion) s[3] = Padded("\\Stardat.mpq", 4);
-    s[4] = editor ? Padded("staredit\\scenario.chk", 3) : Padded("\\Install.exe", 4);
-    if (!editor) s[5] = Padded("StarEdit.exe", 3);
+    s[0] = std::string(info.word);
+    for (std::size_t i = 0; i < info.searches.size(); ++i)
+        if (!info.searches[i].text.empty())
+            s[i + 1] = Padded(info.searches[i].text, info.searches[i].zeros);
     return s;
 }
 

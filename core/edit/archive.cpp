@@ -1,6 +1,7 @@
 #include "core/edit/archive.h"
 
 #include "core/format/archive_header.h"
+#include "core/format/archive_scan.h"
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
 
@@ -30,6 +31,38 @@ Status RequireArchive(const CurrentExe& exe) {
 std::uint64_t AlignedLength(std::uint64_t length) {
     const std::uint64_t over = length % kArchiveAlign;
     return over == 0 ? length : length + (kArchiveAlign - over);
+}
+
+std::string UnalignedImportText(std::uint64_t length, std::uint64_t padded) {
+    return "the file is " + std::to_string(length) +
+           " bytes, not a multiple of 512: the archive will not be found once the file is "
+           "opened again; padded with zero bytes, it would be " +
+           std::to_string(padded) + " bytes";
+}
+
+std::string PaddedImportText(std::uint64_t padding, std::uint64_t archiveStart) {
+    return "padded with " + std::to_string(padding) + " zero bytes to " +
+           std::to_string(archiveStart) +
+           " bytes so that the archive is found; remove cuts the file back to " +
+           std::to_string(archiveStart) + " bytes, not " + std::to_string(archiveStart - padding);
+}
+
+Result<ImportSource> CheckImportSource(const std::string& source) {
+    auto file = io::File::open(source, io::Mode::Read);
+    if (!file) return file.error();
+    auto scan = GetExeLen(*file);
+    if (!scan) return scan.error();
+    if (!scan->hasArchive) return Refusal(source, NoArchiveMessage(scan->later));
+    auto head = ReadArchiveHead(*file, scan->exeLength);
+    if (!head) return head.error();
+    ImportSource found{scan->exeLength, std::nullopt};
+    const std::uint64_t present = head->present();
+    if (head->header.declaredSize && *head->header.declaredSize > present)
+        found.shortWarning = "the archive's header declares " +
+                             std::to_string(*head->header.declaredSize) + " bytes, but only " +
+                             std::to_string(present) +
+                             " follow its signature; the archive is imported as it is";
+    return found;
 }
 
 std::string GameLoadsOtherText(const GameArchive& game) {
@@ -179,6 +212,21 @@ Result<CutPlan> PlanRemove(const CurrentExe& exe) {
     if (!length) return length.error();
     CORVATEL_TRY(file->close());
     return CutPlan{exe.file, *length, exe.ExeLength};
+}
+
+Result<std::uint64_t> ExtractTo(const CurrentExe& exe, const PieceSink& sink) {
+    CORVATEL_TRY(RequireArchive(exe));
+    auto file = io::File::open(exe.file, io::Mode::Read);
+    if (!file) return file.error();
+    auto length = file->size();
+    if (!length) return length.error();
+    // The open found the archive's signature at ExeLength: the file went on
+    // past it then.
+    if (*length <= exe.ExeLength) return io::Shortened(exe.file);
+    const std::uint64_t size = *length - exe.ExeLength;
+    CORVATEL_TRY(CopyRangeTo(*file, exe.ExeLength, size, sink));
+    (void)file->close();  // only read
+    return size;
 }
 
 Status Remove(CurrentExe& exe) {

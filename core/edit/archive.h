@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/edit/current_exe.h"
 #include "core/edit/texts.h"
+#include "core/io/copy.h"
 #include "core/io/error.h"
 
 namespace corvatel {
@@ -30,6 +32,27 @@ using PadQuestion = std::function<bool(std::uint64_t length, std::uint64_t padde
 // The length of an executable of length bytes padded to the next multiple
 // of 512; length itself when it is one.
 std::uint64_t AlignedLength(std::uint64_t length);
+
+// The warning of an Import behind an executable of length bytes, not a
+// multiple of 512, that is not padded: the archive would not be found once
+// the file is opened again, and the length padded would give. padded is
+// AlignedLength(length).
+std::string UnalignedImportText(std::uint64_t length, std::uint64_t padded);
+// What an Import that padded the executable says once it is done: padding
+// zero bytes put behind it, so that the archive starts at archiveStart.
+std::string PaddedImportText(std::uint64_t padding, std::uint64_t archiveStart);
+
+// The archive of an Import's source, looked at before anything is copied.
+struct ImportSource {
+    std::uint64_t start = 0;  // where the archive starts in the source
+    // When the archive's header declares more bytes than follow its
+    // signature: the warning that says so (the archive is imported as it is).
+    std::optional<std::string> shortWarning;
+};
+// Looks for the archive of source as Import does. A source without one is
+// refused, its error's reason NoArchiveMessage (with the line on a
+// later-format header the source holds).
+Result<ImportSource> CheckImportSource(const std::string& source);
 
 // The refusals that come before any file is touched: Import needs an
 // executable without an archive (kHasArchiveText), Extract and Remove one
@@ -85,6 +108,13 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const Pa
 // there is no archive and when target is the executable itself. Returns the
 // bytes written.
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target);
+
+// Hands the archive (the bytes from ExeLength to the end, as long as the
+// file is when the copy starts) to sink, in pieces, in order. Refused when
+// there is no archive and when the file is no longer longer than ExeLength;
+// a file cut during the copy fails it (io::Shortened) instead of ending the
+// archive early. Returns the bytes handed over.
+Result<std::uint64_t> ExtractTo(const CurrentExe& exe, const PieceSink& sink);
 
 // Cuts the executable back to its first ExeLength bytes, in place, and forces
 // the change to the disk. Refused when there is no archive. Import and Remove

@@ -29,6 +29,11 @@ struct FieldBox {
     // its text was read from the file.
     std::uint64_t edited = 0;
 
+    // Whether the field's position is known. A box whose position is not (0,
+    // or a field that would lie past the end of the file) shows its field
+    // empty, takes no typing, and is never written.
+    bool positionKnown() const { return pos > 0; }
+
     bool operator==(const FieldBox&) const = default;
 };
 

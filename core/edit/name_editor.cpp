@@ -51,6 +51,13 @@ Result<NameEditor> NameEditor::open(Session& session, FileText text) {
     return NameEditor(session, std::move(text));
 }
 
+std::string RenameTooLongText(std::string_view shownNew, std::string_view shownSearch,
+                              std::string_view shownFound, FilePos pos, std::size_t room) {
+    return std::string(shownNew) + " is longer than the name found for " +
+           std::string(shownSearch) + ": " + std::string(shownFound) + " at position " +
+           std::to_string(pos) + " has room for " + std::to_string(room) + " characters";
+}
+
 std::size_t NameEditor::storedLength(std::size_t item) const {
     const auto& names = session_->exe.FoundNames;
     return item < names.size() ? names[item].size() : 0;

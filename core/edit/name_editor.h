@@ -27,6 +27,12 @@ std::size_t StoreFound(CurrentExe& exe, std::string name, FilePos pos);
 // bytes up to the length the name has. None when text does not fit.
 std::optional<std::string> PaddedName(std::string_view text, std::size_t length);
 
+// Why a rename is refused: "NEW is longer than the name found for SEARCH:
+// FOUND at position POS has room for ROOM characters". The front end passes
+// the names as it shows them (quoted, control bytes escaped).
+std::string RenameTooLongText(std::string_view shownNew, std::string_view shownSearch,
+                              std::string_view shownFound, FilePos pos, std::size_t room);
+
 // The window's data: the file's text, and the list, whose item i always shows
 // slot i of the found names. The version table is borrowed for list files and
 // put back by close().

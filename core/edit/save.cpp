@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/edit/texts.h"
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
 
@@ -41,22 +42,15 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     const BuiltinPositions& p = session.builtin;
     std::vector<Write> plan;
     // Every built-in word in place counts, not only the first.
-    const struct {
-        VersionKind kind;
-        int column;
-    } checks[] = {{VersionKind::StarEditBW, 0},
-                  {VersionKind::StarcraftBW, 0},
-                  {VersionKind::StarEditBW, 1},
-                  {VersionKind::StarcraftBW, 1}};
-    for (const auto& c : checks) {
-        const auto col = static_cast<std::size_t>(c.column);
-        const bool editor = c.kind == VersionKind::StarEditBW;
-        const FilePos at = editor ? p.StarEditIdPos[col] : p.StarcraftIdPos[col];
-        const std::string_view word = editor ? kStarEditWord : kStarcraftWord;
-        auto holds = WordAt(file, at, word);
+    for (const BuiltinVersion& version : BuiltinProbeOrder()) {
+        auto holds = HoldsBuiltin(file, p, version);
         if (!holds) return holds.error();
-        if (within && !FieldInFile(at, static_cast<int>(word.size()), *within)) continue;
-        if (*holds) PlanBuiltin(exe.view, BuiltinVersion{c.kind, c.column}.fields(p), plan);
+        if (within) {
+            const KindInfo& info = KindOf(version.kind);
+            const FilePos at = (p.*info.idRow)[static_cast<std::size_t>(version.column)];
+            if (!FieldInFile(at, static_cast<int>(info.word.size()), *within)) continue;
+        }
+        if (*holds) PlanBuiltin(exe.view, version.fields(p), plan);
     }
     if (exe.VersionIndex >= 0 && exe.VersionIndex < EntryCount(session.table))
         if (auto layouts = EntryFields(session.table, exe.VersionIndex))
@@ -68,9 +62,7 @@ Result<std::vector<Write>> PlanFields(const io::File& file, const Session& sessi
     std::erase_if(plan, [&](const Write& w) { return !FieldInFile(w.pos, w.width, *length); });
     for (const Write& w : plan)
         if (w.text.size() > static_cast<std::size_t>(w.width))
-            return Error::other(file.path(), "the text \"" + std::string(w.text) +
-                                                 "\" is longer than the field's " +
-                                                 std::to_string(w.width) + " bytes");
+            return Error::other(file.path(), FieldTooLongText(w.text, w.width));
     // The found names after the fields, unless a field was edited after
     // them: where the two overlap, the edit made last ends up in the file. A
     // name that does not lie wholly inside the file is never written either.
@@ -328,6 +320,19 @@ Result<SaveAsPlan> PlanSaveAs(const Session& session, const std::string& newPath
     return plan;
 }
 
+Status SetFieldText(CurrentExe& exe, Field field, std::string_view text) {
+    const FieldBox& shown = exe.view.boxes[BoxOf(field)];
+    if (!exe.kind || !KindHasField(*exe.kind, field) || !shown.visible)
+        return Error::other(exe.file,
+                            "a \"" + std::string(exe.kind ? KindName(*exe.kind) : kUnknownExeText) +
+                                "\" file has no " + std::string(FieldName(field)) + " field");
+    if (!shown.positionKnown()) return Error::other(exe.file, UnknownPositionText(field));
+    if (text.size() > static_cast<std::size_t>(shown.width))
+        return Error::other(exe.file, FieldTooLongText(text, shown.width));
+    exe.view.boxes[BoxOf(field)].text = std::string(text);
+    return {};
+}
+
 Status ReadBackFields(Session& session) {
     CurrentExe& exe = session.exe;
     auto file = io::File::open(exe.file, io::Mode::Read);
@@ -335,7 +340,7 @@ Status ReadBackFields(Session& session) {
     std::array<std::string, kBoxCount> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const FieldBox& b = exe.view.boxes[i];
-        if (!b.visible || b.pos <= 0) continue;
+        if (!b.visible || !b.positionKnown()) continue;
         auto text = ReadField(*file, b.pos, b.width);
         if (!text) return text.error();
         texts[i] = std::move(*text);
@@ -343,7 +348,7 @@ Status ReadBackFields(Session& session) {
     // All or none: a box is never left half read.
     for (std::size_t i = 0; i < texts.size(); ++i) {
         FieldBox& b = exe.view.boxes[i];
-        if (b.visible && b.pos > 0) b.text = std::move(texts[i]);
+        if (b.visible && b.positionKnown()) b.text = std::move(texts[i]);
     }
     return file->close();
 }

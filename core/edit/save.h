@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/edit/current_exe.h"
@@ -41,6 +42,12 @@ struct PlannedWrite {
 // for writing as Save opens it, so that one that may not be written is
 // refused here too.
 Result<std::vector<PlannedWrite>> PlanSave(const Session& session);
+
+// The text of field's box, for the next Save. Refused, with the box
+// unchanged, when exe's kind has no such field, when its position is not
+// known (UnknownPositionText) and when text is longer than the field
+// (FieldTooLongText).
+Status SetFieldText(CurrentExe& exe, Field field, std::string_view text);
 
 // After a save: the texts of the shown boxes read again from the current
 // file, so that they show what it now holds where a found name was written

@@ -12,6 +12,12 @@ std::string Joined(std::string_view first, std::string_view lineBreak, std::stri
 
 }  // namespace
 
+std::string NoArchiveMessage(const std::optional<LaterFormat>& later) {
+    std::string message(kNoArchiveText);
+    if (later) message += "\n" + LaterFormatText(*later);
+    return message;
+}
+
 std::string AccessErrorText(std::string_view lineBreak) {
     return Joined(kCannotWriteText, lineBreak, kFileInUseText);
 }

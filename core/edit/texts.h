@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/format/archive_header.h"
 
 namespace corvatel {
 
@@ -28,6 +31,9 @@ inline constexpr std::string_view kUnknownExeText = "unknown exe file";
 
 // The reason given when a file has no archive to import, extract or remove.
 inline constexpr std::string_view kNoArchiveText = "This file does not contain an mpq archive.";
+// kNoArchiveText, followed on a line of its own by the words on the
+// later-format header the file holds, when there is one.
+std::string NoArchiveMessage(const std::optional<LaterFormat>& later);
 // The reason given when the executable already carries an archive.
 inline constexpr std::string_view kHasArchiveText = "This file already contains an mpq archive.";
 // The reason given when Extract is pointed at the executable itself.

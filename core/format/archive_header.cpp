@@ -9,18 +9,18 @@ namespace {
 constexpr char kLaterSignature[4] = {'M', 'P', 'Q', '\x1A'};
 constexpr char kUserDataSignature[4] = {'M', 'P', 'Q', '\x1B'};
 
-std::uint32_t Le32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
 std::uint16_t Le16(const char* p) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
                                       (static_cast<unsigned char>(p[1]) << 8));
 }
 
 }  // namespace
+
+std::uint32_t Le32(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
 
 ArchiveHeader ReadArchiveHeader(std::string_view bytes) {
     ArchiveHeader h;

@@ -15,6 +15,10 @@ inline constexpr std::uint64_t kArchiveAlign = 512;
 // The size of the header of the recognised archive format.
 inline constexpr std::uint32_t kArchiveHeaderSize = 32;
 
+// The 32-bit number whose 4 bytes, the lowest first, are at p: the headers'
+// byte order.
+std::uint32_t Le32(const char* p);
+
 // The fields of the header that follow the signature. Each is there only when
 // the bytes present reach it.
 struct ArchiveHeader {

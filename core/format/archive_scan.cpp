@@ -41,17 +41,35 @@ ArchiveScan StartedByUserData(ArchiveScan scan, const std::optional<UserDataHead
     return scan;
 }
 
+// The one loop of the scan, whatever the bytes come from: every candidate
+// before end of bytes, whose first byte lies at offset base of the file. The
+// bytes run on past end as far as the file has them there (up to kLooked
+// more); a candidate that runs past them reads the missing bytes as zero.
+// True once the archive is found (scan then holds it).
+bool ScanBlock(std::string_view bytes, std::size_t end, std::uint64_t base, ArchiveScan& scan) {
+    for (std::size_t a = 0; a < end; a += kStep) {
+        if (bytes.size() - a >= kLooked) {
+            if (Candidate(bytes.data() + a, base + a, scan)) return true;
+            continue;
+        }
+        char tail[kLooked] = {};
+        std::memcpy(tail, bytes.data() + a, bytes.size() - a);
+        if (Candidate(tail, base + a, scan)) return true;
+    }
+    return false;
+}
+
 // The scan through 64 KiB reads, for a file that cannot be mapped.
 Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
     // Blocks of a multiple of 512, so every candidate's bytes lie inside
-    // one block; the zero tail covers a candidate that runs past the end.
+    // one block, the last one's up to the file's end.
     // 64 KiB: few calls even for a long scan, while a fresh 1 MiB buffer
     // costs more in page faults than the reading of a typical executable.
     constexpr std::size_t kBlock = std::size_t{64} << 10;
     // No larger than the file, and not cleared first: every byte looked at
-    // is read or set to zero below.
+    // is read below.
     const auto bufSize = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBlock));
-    auto buf = std::make_unique_for_overwrite<char[]>(bufSize + kLooked);
+    auto buf = std::make_unique_for_overwrite<char[]>(bufSize);
     ArchiveScan scan{length, false, std::nullopt, std::nullopt, std::nullopt};
     for (std::uint64_t base = 0; base < length; base += kBlock) {
         // A hole reads as zeros and cannot hold a signature: skip it.
@@ -63,10 +81,8 @@ Result<ArchiveScan> ScanByReading(const io::File& file, std::uint64_t length) {
         // taken for the file's end.
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bufSize, length - base));
         CORVATEL_TRY(file.readExact(base, std::span<char>(buf.get(), want)));
-        std::memset(buf.get() + want, 0, kLooked);
-        for (std::size_t a = 0; a < want; a += kStep)
-            if (Candidate(buf.get() + a, base + a, scan))
-                return StartedByUserData(scan, scan.userData);
+        if (ScanBlock(std::string_view(buf.get(), want), want, base, scan))
+            return StartedByUserData(scan, scan.userData);
     }
     return scan;
 }
@@ -103,17 +119,11 @@ Result<ArchiveScan> GetExeLen(const io::File& file, const io::Mapping& map) {
     const auto look = [&](const Piece& piece) {
         // Scanned into a copy of its own: the pieces' results share cache lines.
         ArchiveScan own = held[piece.index];
-        bool found = false;
-        for (std::size_t a = piece.begin; a < piece.end && !found; a += kStep) {
-            if (n - a >= kLooked) {
-                found = Candidate(bytes.data() + a, a, own);
-                continue;
-            }
-            // A candidate that runs past the end: the missing bytes read as zero.
-            char tail[kLooked] = {};
-            std::memcpy(tail, bytes.data() + a, n - a);
-            found = Candidate(tail, a, own);
-        }
+        // The piece and the bytes after it, so that its last candidates read
+        // on into the next piece as they do in the file.
+        const std::size_t end = piece.end - piece.begin;
+        const bool found =
+            ScanBlock(bytes.substr(piece.begin, end + kLooked), end, piece.begin, own);
         held[piece.index] = own;
         return found;
     };
@@ -159,12 +169,6 @@ Result<ArchiveScan> GetExeLen(const io::File& file) {
 
 namespace {
 
-std::uint32_t Le32At(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
 // The header at offset when the library would open one there: "MPQ" 1A and
 // a header size of at least 32.
 Result<std::optional<GameArchive>> GameHeaderAt(const io::File& file, std::uint64_t offset) {
@@ -172,7 +176,7 @@ Result<std::optional<GameArchive>> GameHeaderAt(const io::File& file, std::uint6
     CORVATEL_TRY(file.readZeroFilled(offset, head));
     if (std::memcmp(head.data(), ArchiveSignature.data(), 4) != 0)
         return std::optional<GameArchive>();
-    const std::uint32_t headerSize = Le32At(head.data() + 4);
+    const std::uint32_t headerSize = Le32(head.data() + 4);
     if (headerSize < kArchiveHeaderSize) return std::optional<GameArchive>();
     const auto format = static_cast<std::uint16_t>(static_cast<unsigned char>(head[12]) |
                                                    (static_cast<unsigned char>(head[13]) << 8));
@@ -195,9 +199,9 @@ Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const A
         if (head[0] == 'M' && head[1] == 'P' && head[2] == 'Q' && head[3] == '\x1B') {
             // The user-data block: its size, where the header is from here,
             // and its own header's size.
-            const std::uint32_t size = Le32At(head.data() + 4);
-            const std::uint32_t headerAt = Le32At(head.data() + 8);
-            const std::uint32_t ownSize = Le32At(head.data() + 12);
+            const std::uint32_t size = Le32(head.data() + 4);
+            const std::uint32_t headerAt = Le32(head.data() + 8);
+            const std::uint32_t ownSize = Le32(head.data() + 12);
             if (ownSize <= size && size <= headerAt &&
                 at + headerAt + kArchiveHeaderSize < *length) {
                 auto pointed = GameHeaderAt(file, at + headerAt);
@@ -229,6 +233,47 @@ Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
         ((*game)->offset == scan.exeLength || (*game)->userData == scan.exeLength))
         return std::optional<GameArchive>();
     return game;
+}
+
+Result<ArchiveHead> ReadArchiveHead(const io::File& file, std::uint64_t start) {
+    ArchiveHead head;
+    head.start = start;
+    head.headerAt = start;
+    auto size = file.size();
+    if (!size) return size.error();
+    head.length = *size > start ? *size - start : 0;
+    std::array<char, kArchiveHeaderSize> bytes{};
+    // Every byte up to the length measured is there: fewer would be taken
+    // for the file's end.
+    const auto readHead = [&](std::uint64_t at) -> Result<std::size_t> {
+        bytes.fill('\0');
+        const auto want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(*size > at ? *size - at : 0, bytes.size()));
+        CORVATEL_TRY(file.readExact(at, std::span<char>(bytes.data(), want)));
+        return want;
+    };
+    auto got = readHead(start);
+    if (!got) return got.error();
+    // A user-data header that points to the signature further on: the
+    // archive's header is there.
+    if (auto userData = UserDataAt(bytes.data(), start);
+        userData && userData->headerAt > start && userData->headerAt < *size) {
+        auto there = readHead(userData->headerAt);
+        if (!there) return there.error();
+        if (std::memcmp(bytes.data(), ArchiveSignature.data(), ArchiveSignature.size()) == 0) {
+            head.userData = userData;
+            head.headerAt = userData->headerAt;
+            got = there;
+        } else {
+            got = readHead(start);
+            if (!got) return got.error();
+        }
+    }
+    head.header = ReadArchiveHeader(std::string_view(bytes.data(), *got));
+    const auto tablesEnd = TablesEnd(head.header);
+    head.complete = DeclaredSizeFits(head.header, head.present()) && tablesEnd &&
+                    *head.header.declaredSize >= *tablesEnd && *head.header.declaredSize > 0;
+    return head;
 }
 
 }  // namespace corvatel

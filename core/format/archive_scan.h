@@ -51,4 +51,24 @@ Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const A
 Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
                                                          const ArchiveScan& scan);
 
+// The head of the archive that starts at offset start of a file (the scan's
+// exeLength): the bytes from there to the end, and the archive header, which
+// lies behind the user-data header at start when that points to it.
+struct ArchiveHead {
+    std::uint64_t start = 0;   // where the archive starts in the file
+    std::uint64_t length = 0;  // the bytes from there to the end of the file
+    // A user-data header at start that points to the archive header: the
+    // archive starts with it, and its header lies at headerAt.
+    std::optional<UserDataHeader> userData;
+    std::uint64_t headerAt = 0;  // where the archive header lies in the file
+    ArchiveHeader header;
+    // The whole archive is present: the header's declared size covers the
+    // archive's tables and fits in length.
+    bool complete = false;
+
+    // The bytes from the header's signature to the end of the file.
+    std::uint64_t present() const { return length - (headerAt - start); }
+};
+Result<ArchiveHead> ReadArchiveHead(const io::File& file, std::uint64_t start);
+
 }  // namespace corvatel

@@ -1,33 +1,59 @@
 #include "core/format/versions.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 namespace corvatel {
 
-std::string_view KindName(VersionKind kind) {
-    switch (kind) {
-        case VersionKind::Starcraft: return "Starcraft";
-        case VersionKind::StarEdit: return "StarEdit";
-        case VersionKind::StarcraftBW: return "Starcraft (BW)";
-        case VersionKind::StarEditBW: return "StarEdit (BW)";
-    }
-    return {};
+namespace {
+
+constexpr std::size_t FieldIndex(Field field) { return static_cast<std::size_t>(field); }
+
+// The rules the table keeps, checked as it is compiled: each kind once, the
+// fields' layout of kFields, and names tried longest first on a label.
+constexpr bool EachKindOnce() {
+    for (std::size_t i = 0; i < kKinds.size(); ++i)
+        for (std::size_t j = i + 1; j < kKinds.size(); ++j)
+            if (kKinds[i].kind == kKinds[j].kind || kKinds[i].entryOrder == kKinds[j].entryOrder)
+                return false;
+    return true;
+}
+constexpr bool LongerNamesTriedFirst() {
+    for (const KindInfo& a : kKinds)
+        for (const KindInfo& b : kKinds)
+            if (a.kind != b.kind && b.name.starts_with(a.name) && a.entryOrder < b.entryOrder)
+                return false;
+    return true;
+}
+constexpr bool FieldsInKFieldsOrder() {
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        if (FieldIndex(kFields[i]) != i) return false;
+    return true;
+}
+static_assert(EachKindOnce(), "a kind or an entry order appears twice in kKinds");
+static_assert(LongerNamesTriedFirst(), "a kind's name begins another's that is tried later");
+static_assert(FieldsInKFieldsOrder(), "KindInfo's field arrays follow kFields");
+
+}  // namespace
+
+const KindInfo& KindOf(VersionKind kind) {
+    for (const KindInfo& info : kKinds)
+        if (info.kind == kind) return info;
+    return kKinds[0];  // every enumerator has its row (EachKindOnce, versions_test)
 }
 
+std::string_view KindName(VersionKind kind) { return KindOf(kind).name; }
+
 std::optional<VersionKind> KindFromName(std::string_view name) {
-    for (VersionKind kind : kVersionKinds)
-        if (KindName(kind) == name) return kind;
+    for (const KindInfo& info : kKinds)
+        if (info.name == name) return info.kind;
     return std::nullopt;
 }
 
-bool IsEditorKind(VersionKind kind) {
-    return kind == VersionKind::StarEdit || kind == VersionKind::StarEditBW;
-}
+bool IsEditorKind(VersionKind kind) { return KindOf(kind).editor; }
 
-bool IsExpansionKind(VersionKind kind) {
-    return kind == VersionKind::StarcraftBW || kind == VersionKind::StarEditBW;
-}
+bool IsExpansionKind(VersionKind kind) { return KindOf(kind).expansion; }
 
 std::string_view FieldCaption(Field field) {
     switch (field) {
@@ -53,17 +79,7 @@ std::string_view FieldName(Field field) {
     return {};
 }
 
-bool KindHasField(VersionKind kind, Field field) {
-    switch (field) {
-        case Field::FirstMpq:
-        case Field::SecondMpq: return true;
-        case Field::ThirdMpq: return IsExpansionKind(kind);
-        case Field::InstallerName:
-        case Field::EditorName: return !IsEditorKind(kind);
-        case Field::ScenarioName: return IsEditorKind(kind);
-    }
-    return false;
-}
+bool KindHasField(VersionKind kind, Field field) { return KindOf(kind).fields[FieldIndex(field)]; }
 
 FieldLayouts FieldsOfKind(VersionKind kind) {
     FieldLayouts layouts;
@@ -93,30 +109,13 @@ std::string BuiltinVersion::caption() const {
     return std::string(KindName(kind)) + (column == 0 ? " v1.04" : " v1.05");
 }
 
-namespace {
-
-// The row of BuiltinPositions that holds field in the executables of kind.
-const std::array<FilePos, 2>* BuiltinRow(const BuiltinPositions& p, VersionKind kind, Field field) {
-    const bool editor = IsEditorKind(kind);
-    switch (field) {
-        case Field::FirstMpq: return editor ? &p.StarEditMpq1Pos : &p.StarcraftMpq1Pos;
-        case Field::SecondMpq: return editor ? &p.StarEditMpq2Pos : &p.StarcraftMpq2Pos;
-        case Field::ThirdMpq: return editor ? &p.StarEditMpq3Pos : &p.StarcraftMpq3Pos;
-        case Field::InstallerName: return editor ? nullptr : &p.StarcraftInstallPos;
-        case Field::ScenarioName: return editor ? &p.StarEditChkPos : nullptr;
-        case Field::EditorName: return editor ? nullptr : &p.StarcraftEditorPos;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 FieldLayouts BuiltinVersion::fields(const BuiltinPositions& p) const {
     FieldLayouts layouts = FieldsOfKind(kind);
+    const KindInfo& info = KindOf(kind);
     for (FieldLayout& f : layouts)
         if (f.present)
-            if (const auto* row = BuiltinRow(p, kind, f.field))
-                f.pos = (*row)[static_cast<std::size_t>(column)];
+            if (const BuiltinRowOf row = info.fieldRows[FieldIndex(f.field)])
+                f.pos = (p.*row)[static_cast<std::size_t>(column)];
     return layouts;
 }
 
@@ -128,16 +127,32 @@ Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word) {
     return std::string_view(bytes.data(), bytes.size()) == word;
 }
 
+std::vector<BuiltinVersion> BuiltinProbeOrder() {
+    std::vector<const KindInfo*> kinds;
+    for (const KindInfo& info : kKinds)
+        if (info.idRow) kinds.push_back(&info);
+    std::sort(kinds.begin(), kinds.end(),
+              [](const KindInfo* a, const KindInfo* b) { return a->probeOrder < b->probeOrder; });
+    std::vector<BuiltinVersion> order;
+    for (int column = 0; column < 2; ++column)
+        for (const KindInfo* info : kinds) order.push_back(BuiltinVersion{info->kind, column});
+    return order;
+}
+
+Result<bool> HoldsBuiltin(const io::File& file, const BuiltinPositions& positions,
+                          const BuiltinVersion& version) {
+    const KindInfo& info = KindOf(version.kind);
+    if (!info.idRow) return false;
+    return WordAt(file, (positions.*info.idRow)[static_cast<std::size_t>(version.column)],
+                  info.word);
+}
+
 Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
                                                    const BuiltinPositions& p) {
-    for (int column = 0; column < 2; ++column) {
-        const auto c = static_cast<std::size_t>(column);
-        auto editor = WordAt(file, p.StarEditIdPos[c], kStarEditWord);
-        if (!editor) return editor.error();
-        if (*editor) return std::optional(BuiltinVersion{VersionKind::StarEditBW, column});
-        auto game = WordAt(file, p.StarcraftIdPos[c], kStarcraftWord);
-        if (!game) return game.error();
-        if (*game) return std::optional(BuiltinVersion{VersionKind::StarcraftBW, column});
+    for (const BuiltinVersion& version : BuiltinProbeOrder()) {
+        auto holds = HoldsBuiltin(file, p, version);
+        if (!holds) return holds.error();
+        if (*holds) return std::optional(version);
     }
     return std::optional<BuiltinVersion>();
 }
@@ -150,11 +165,13 @@ std::string_view EntryLabel(const StringTable& table, std::int32_t k) {
 
 std::optional<VersionKind> EntryKind(const StringTable& table, std::int32_t k) {
     const std::string_view label = EntryLabel(table, k);
-    // Each plain name begins its "(BW)" name: the longer ones are tried first.
-    for (VersionKind kind : {VersionKind::StarcraftBW, VersionKind::StarEditBW,
-                             VersionKind::Starcraft, VersionKind::StarEdit})
-        if (label.starts_with(KindName(kind))) return kind;
-    return std::nullopt;
+    // By entryOrder: a name that begins another's is tried after it.
+    const KindInfo* best = nullptr;
+    for (const KindInfo& info : kKinds)
+        if (label.starts_with(info.name) && (!best || info.entryOrder < best->entryOrder))
+            best = &info;
+    if (!best) return std::nullopt;
+    return best->kind;
 }
 
 FilePos EntryPos(const StringTable& table, std::int32_t k, int slot) {
@@ -226,8 +243,7 @@ std::string Described(Field field, Span span) {
 std::optional<std::string> EntryConflict(const VersionEntry& entry) {
     const std::optional<FieldLayouts> fields = entry.fields();
     if (!fields) return std::nullopt;  // names no kind: identifies nothing
-    const std::string_view word =
-        entry.label.starts_with(kStarEditWord) ? kStarEditWord : kStarcraftWord;
+    const std::string_view word = KindOf(*entry.kind).word;
     const Span wordSpan{entry.pos(1), static_cast<int>(word.size())};
     for (std::size_t i = 0; i < fields->size(); ++i) {
         const FieldLayout& f = (*fields)[i];
@@ -267,16 +283,9 @@ Result<FoundVersion> FindVersion(const io::File& file, const StringTable& table,
     FoundVersion found;
     const std::int32_t entries = EntryCount(table);
     for (std::int32_t k = 0; k < entries && k <= std::numeric_limits<std::int16_t>::max(); ++k) {
-        const std::string_view label = EntryLabel(table, k);
-        std::string_view word;
-        if (label.starts_with(kStarEditWord))
-            word = kStarEditWord;
-        else if (label.starts_with(kStarcraftWord))
-            word = kStarcraftWord;
-        else
-            continue;
-        if (EntryConflict(EntryAt(table, k))) continue;
-        auto match = WordAt(file, EntryPos(table, k, 1), word);
+        const VersionEntry entry = EntryAt(table, k);
+        if (!entry.kind || EntryConflict(entry)) continue;
+        auto match = WordAt(file, entry.pos(1), KindOf(*entry.kind).word);
         if (!match) return match.error();
         if (*match) found = FoundVersion{true, static_cast<std::int16_t>(k), std::nullopt};
     }
@@ -313,12 +322,21 @@ Result<std::string> ReadField(const io::File& file, FilePos pos, int width) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
+std::string FieldTooLongText(std::string_view text, int width) {
+    return "the text \"" + std::string(text) + "\" has " + std::to_string(text.size()) +
+           " bytes, more than the field's " + std::to_string(width);
+}
+
+std::string UnknownPositionText(std::optional<Field> field) {
+    const std::string what =
+        field ? "the " + std::string(FieldName(*field)) + " field" : "the field";
+    return "the position of " + what + " is not known for this version";
+}
+
 Status WriteField(io::File& file, FilePos pos, int width, std::string_view text) {
-    if (pos < 1) return Error::other(file.path(), "no position is known for this field");
+    if (pos < 1) return Error::other(file.path(), UnknownPositionText());
     if (width < 1 || text.size() > static_cast<std::size_t>(width))
-        return Error::other(file.path(), "the text \"" + std::string(text) +
-                                             "\" is longer than the field's " +
-                                             std::to_string(width) + " bytes");
+        return Error::other(file.path(), FieldTooLongText(text, width));
     std::string bytes(text);
     bytes.resize(static_cast<std::size_t>(width), '\0');
     return file.writeAt(ToOffset(pos), bytes);

@@ -31,18 +31,6 @@ constexpr std::optional<FilePos> ToFilePos(std::uint64_t offset) {
 }
 
 enum class VersionKind { Starcraft, StarEdit, StarcraftBW, StarEditBW };
-// Every kind, in the order the Add Exe Data list shows them.
-inline constexpr std::array<VersionKind, 4> kVersionKinds{VersionKind::Starcraft,
-                                                          VersionKind::StarEdit,
-                                                          VersionKind::StarcraftBW,
-                                                          VersionKind::StarEditBW};
-
-// "Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)".
-std::string_view KindName(VersionKind kind);
-// The kind written exactly as KindName gives it.
-std::optional<VersionKind> KindFromName(std::string_view name);
-bool IsEditorKind(VersionKind kind);
-bool IsExpansionKind(VersionKind kind);
 
 // The six name fields. Text4 shows the installer name for the game kinds and
 // the scenario file name for the editor kinds.
@@ -72,25 +60,8 @@ constexpr int FieldWidth(Field field) { return field == Field::ScenarioName ? 24
 std::string_view FieldCaption(Field field);
 // What the field is, for messages: "first MPQ", ..., "editor name".
 std::string_view FieldName(Field field);
-// True when executables of kind have field.
-bool KindHasField(VersionKind kind, Field field);
 // The slot of a version-table entry that holds the field's position.
 constexpr int EntrySlotOf(Field field) { return static_cast<int>(BoxOf(field)) + 2; }
-
-// One name field as a kind lays it out in its box: which field, where it is
-// and how wide. pos 0 means the field is unknown for this version: shown
-// empty, never read or written.
-struct FieldLayout {
-    bool present = false;  // the kind has a field in this box
-    Field field = Field::FirstMpq;
-    FilePos pos = 0;
-    int width = 16;
-};
-using FieldLayouts = std::array<FieldLayout, kBoxCount>;
-
-// The fields a kind shows, each in its box with its width; positions are
-// left at 0.
-FieldLayouts FieldsOfKind(VersionKind kind);
 
 // The built-in versions: column 0 is v1.04, column 1 v1.05.
 struct BuiltinPositions {
@@ -108,23 +79,164 @@ struct BuiltinPositions {
 };
 BuiltinPositions InitBuiltinPositions();
 
-// One of the four built-in versions.
+constexpr std::string_view kStarcraftWord = "Starcraft";
+constexpr std::string_view kStarEditWord = "StarEdit";
+
+// A text version capture searches for: its bytes, then zeros zero bytes.
+struct SearchText {
+    std::string_view text;
+    std::size_t zeros = 0;
+};
+
+// A row of BuiltinPositions: one position for each of its two columns.
+using BuiltinRowOf = std::array<FilePos, 2> BuiltinPositions::*;
+
+// Everything the program knows about a version kind. kKinds holds one for
+// each kind, in the order the Add Exe Data list shows them.
+struct KindInfo {
+    VersionKind kind;
+    // As the Add Exe Data list and the version labels show it; an entry's
+    // label begins with it.
+    std::string_view name;
+    bool editor;     // the map editor's, not the game's
+    bool expansion;  // the expansion's: it searches a third archive
+    // The fields its executables have, by Field (kFields' order).
+    std::array<bool, 6> fields;
+    // Where EntryKind tries it on a label's beginning (0 first): a kind whose
+    // name begins another's comes after that one.
+    int entryOrder;
+    // The word at an entry's slot 1 that identifies its executables.
+    std::string_view word;
+    // Its built-in versions: the rows of the identifying word and of each
+    // field (by Field; none where it has no such field). No id row: the kind
+    // has no built-in version.
+    BuiltinRowOf idRow;
+    std::array<BuiltinRowOf, 6> fieldRows;
+    // Where the open and Save probe its identifying word among the kinds
+    // with built-in versions, in each column (0 first).
+    int probeOrder;
+    // What version capture searches for slots 2 to 6, the fields' slots
+    // (empty text: a none slot, a field the kind does not have); for slot 1
+    // it searches the identifying word.
+    std::array<SearchText, 5> searches;
+};
+
+inline constexpr std::array<KindInfo, 4> kKinds{{
+    {VersionKind::Starcraft,
+     "Starcraft",
+     false,
+     false,
+     {true, true, false, true, false, true},
+     2,
+     kStarcraftWord,
+     nullptr,
+     {},
+     -1,
+     {{{"\\patch_rt.mpq", 3},
+       {"\\Stardat.mpq", 4},
+       {},
+       {"\\Install.exe", 4},
+       {"StarEdit.exe", 3}}}},
+    {VersionKind::StarEdit,
+     "StarEdit",
+     true,
+     false,
+     {true, true, false, false, true, false},
+     3,
+     kStarEditWord,
+     nullptr,
+     {},
+     -1,
+     {{{"\\patch_rt.mpq", 3}, {"\\Stardat.mpq", 4}, {}, {"staredit\\scenario.chk", 3}, {}}}},
+    {VersionKind::StarcraftBW,
+     "Starcraft (BW)",
+     false,
+     true,
+     {true, true, true, true, false, true},
+     0,
+     kStarcraftWord,
+     &BuiltinPositions::StarcraftIdPos,
+     {&BuiltinPositions::StarcraftMpq1Pos, &BuiltinPositions::StarcraftMpq2Pos,
+      &BuiltinPositions::StarcraftMpq3Pos, &BuiltinPositions::StarcraftInstallPos, nullptr,
+      &BuiltinPositions::StarcraftEditorPos},
+     1,
+     {{{"\\patch_rt.mpq", 3},
+       {"\\Broodat.mpq", 4},
+       {"\\Stardat.mpq", 4},
+       {"\\Install.exe", 4},
+       {"StarEdit.exe", 3}}}},
+    {VersionKind::StarEditBW,
+     "StarEdit (BW)",
+     true,
+     true,
+     {true, true, true, false, true, false},
+     1,
+     kStarEditWord,
+     &BuiltinPositions::StarEditIdPos,
+     {&BuiltinPositions::StarEditMpq1Pos, &BuiltinPositions::StarEditMpq2Pos,
+      &BuiltinPositions::StarEditMpq3Pos, nullptr, &BuiltinPositions::StarEditChkPos, nullptr},
+     0,
+     {{{"\\patch_rt.mpq", 3},
+       {"\\Broodat.mpq", 4},
+       {"\\Stardat.mpq", 4},
+       {"staredit\\scenario.chk", 3},
+       {}}}},
+}};
+
+// Every kind, in the order the Add Exe Data list shows them.
+inline constexpr std::array<VersionKind, kKinds.size()> kVersionKinds = [] {
+    std::array<VersionKind, kKinds.size()> kinds{};
+    for (std::size_t i = 0; i < kKinds.size(); ++i) kinds[i] = kKinds[i].kind;
+    return kinds;
+}();
+
+// kind's row of kKinds.
+const KindInfo& KindOf(VersionKind kind);
+// "Starcraft", "StarEdit", "Starcraft (BW)", "StarEdit (BW)".
+std::string_view KindName(VersionKind kind);
+// The kind written exactly as KindName gives it.
+std::optional<VersionKind> KindFromName(std::string_view name);
+bool IsEditorKind(VersionKind kind);
+bool IsExpansionKind(VersionKind kind);
+// True when executables of kind have field.
+bool KindHasField(VersionKind kind, Field field);
+
+// One name field as a kind lays it out in its box: which field, where it is
+// and how wide. pos 0 means the field is unknown for this version: shown
+// empty, never read or written.
+struct FieldLayout {
+    bool present = false;  // the kind has a field in this box
+    Field field = Field::FirstMpq;
+    FilePos pos = 0;
+    int width = 16;
+};
+using FieldLayouts = std::array<FieldLayout, kBoxCount>;
+
+// The fields a kind shows, each in its box with its width; positions are
+// left at 0.
+FieldLayouts FieldsOfKind(VersionKind kind);
+
+// One of the built-in versions.
 struct BuiltinVersion {
-    VersionKind kind;             // StarcraftBW or StarEditBW
+    VersionKind kind;             // a kind with built-in rows (KindInfo::idRow)
     int column;                   // 0: v1.04, 1: v1.05
     std::string caption() const;  // "Starcraft (BW) v1.04", ...
     FieldLayouts fields(const BuiltinPositions& positions) const;
 };
 
-constexpr std::string_view kStarcraftWord = "Starcraft";
-constexpr std::string_view kStarEditWord = "StarEdit";
-
 // True when the bytes at pos are word; bytes past the end never match, nor
 // does a word of more than 16 bytes (longer than any identifying word).
 Result<bool> WordAt(const io::File& file, FilePos pos, std::string_view word);
 
-// The first built-in version whose identifying word is in place, probed in the
-// fixed order: StarEdit v1.04, Starcraft v1.04, StarEdit v1.05, Starcraft v1.05.
+// The built-in versions in the order they are probed: column 0 first, in
+// each column the kinds by their probeOrder (StarEdit v1.04, Starcraft
+// v1.04, StarEdit v1.05, Starcraft v1.05).
+std::vector<BuiltinVersion> BuiltinProbeOrder();
+// Whether the identifying word of version is in place in file.
+Result<bool> HoldsBuiltin(const io::File& file, const BuiltinPositions& positions,
+                          const BuiltinVersion& version);
+// The first built-in version whose identifying word is in place, probed in
+// BuiltinProbeOrder.
 Result<std::optional<BuiltinVersion>> ProbeBuiltin(const io::File& file,
                                                    const BuiltinPositions& positions);
 
@@ -203,11 +315,20 @@ bool FieldInFile(FilePos pos, int width, std::uint64_t length);
 // position 0.
 FieldLayouts FieldsInFile(FieldLayouts layouts, std::uint64_t length);
 
+// Why text does not go into a field width bytes wide: "the text \"TEXT\" has N
+// bytes, more than the field's WIDTH".
+std::string FieldTooLongText(std::string_view text, int width);
+// Why nothing is written into field (FieldName, "the ... field"), or into the
+// field written when it is not named: its position is not known for this
+// version.
+std::string UnknownPositionText(std::optional<Field> field = std::nullopt);
+
 // The text of a field: the bytes before the first zero, at most width; bytes
 // past the end of the file read as zero.
 Result<std::string> ReadField(const io::File& file, FilePos pos, int width);
 // Writes text and zero bytes up to width. Refuses a position below 1 and a
-// text longer than width, writing nothing.
+// text longer than width, writing nothing (UnknownPositionText,
+// FieldTooLongText).
 Status WriteField(io::File& file, FilePos pos, int width, std::string_view text);
 
 }  // namespace corvatel

@@ -118,6 +118,26 @@ Mapping& Mapping::operator=(Mapping&& other) noexcept {
 
 Mapping::~Mapping() { release(); }
 
+WriteLock::WriteLock(WriteLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+WriteLock::~WriteLock() { release(); }
+
+void WriteLock::release() {
+    if (slot_ < 0) return;
+    const auto slot = static_cast<std::size_t>(slot_);
+    slot_ = -1;
+    detail::ReleaseHeldLock(slot);
+}
+
 Error Shortened(const std::string& path, Side side) {
     return Error::other(path, kShortenedText, side);
 }

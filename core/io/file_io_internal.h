@@ -1,6 +1,7 @@
 // What the file layer's platform parts share; used by core/io/file_io*.cpp only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/io/file_io.h"
@@ -13,6 +14,10 @@ int Injected(Op op);
 // The same for a read or a mapping: also sets limit to the bytes it may
 // give, all of them unless shortenAt chose this call.
 int Injected(Op op, std::uint64_t& limit);
+
+// Gives up one holder's share of the write lock in slot of this process's
+// table of held locks; the last one to give it up lets go of the lock.
+void ReleaseHeldLock(std::size_t slot);
 
 // Eight random bytes as hex: a file name part nobody can guess beforehand.
 std::string RandomSuffix();

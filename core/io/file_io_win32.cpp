@@ -509,23 +509,8 @@ Result<WriteLock> WriteLock::acquire(const std::string& path) {
     return WriteLock(static_cast<int>(slot));
 }
 
-WriteLock::WriteLock(WriteLock&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
-WriteLock::~WriteLock() { release(); }
-
-void WriteLock::release() {
-    if (slot_ < 0) return;
-    HeldLock& h = HeldLocks()[static_cast<std::size_t>(slot_)];
-    slot_ = -1;
+void detail::ReleaseHeldLock(std::size_t slot) {
+    HeldLock& h = HeldLocks()[slot];
     if (--h.users > 0) return;
     ::ReleaseMutex(h.mutex);
     ::CloseHandle(h.mutex);

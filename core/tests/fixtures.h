@@ -30,6 +30,22 @@ inline constexpr int kQuotaExceeded = EDQUOT;
 inline constexpr int kQuotaExceeded = ENOSPC;
 #endif
 
+// One row of a table of file-layer failures: the nth call of kind op fails
+// with err, and the error reported is of kind.
+struct FaultCase {
+    const char* name;
+    io::Op op;
+    std::uint64_t nth;
+    int err;
+    ErrorKind kind;
+
+    // Clears the fault plan and arms this failure.
+    void arm() const {
+        io::FaultInjector::reset();
+        io::FaultInjector::failAt(op, nth, err);
+    }
+};
+
 // A UTF-8 path as the library's path and back: std::filesystem takes and
 // gives a plain string in the system's code page, which is not UTF-8 on Windows.
 std::filesystem::path FsPath(std::string_view utf8);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <StormLib.h>
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@ namespace corvatel::mpq {
 namespace {
 
 using corvatel::test::ExeBuilder;
+using corvatel::test::Le32;
 using corvatel::test::Listed;
 using corvatel::test::RandomBytes;
+using corvatel::test::UserDataBytes;
 
 // The files as smpq -l shows them: sizes and names, with the folder
 // separator that archives store ('\\') shown as '/'.
@@ -36,15 +39,6 @@ std::vector<Listed> Names(const ArchiveReport& report) {
 std::string PadTo512(std::string bytes) {
     bytes.resize((bytes.size() + 511) / 512 * 512, '\x90');
     return bytes;
-}
-
-// A user-data header ("MPQ" 1B) that sends the library on to an archive
-// header offset bytes further on.
-std::string UserDataHeader(std::uint32_t offset) {
-    std::string h = "MPQ\x1B";
-    for (std::uint32_t v : {16u, offset, 16u})
-        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return h;
 }
 
 // bytes with the little-endian number value, of width bytes, put at offset.
@@ -88,6 +82,23 @@ protected:
         auto report = ReadArchive(file, start);
         EXPECT_TRUE(report) << report.error().describe();
         return report ? *report : ArchiveReport{};
+    }
+
+    // far.exe: the archive at kFarStart, beyond the library's search, with
+    // 64 MiB after it; the executable's bytes and the tail are holes.
+    static constexpr std::uint64_t kFarStart = (std::uint64_t{128} << 20) + 4096;
+    void writeFarExe() {
+        {
+            std::ofstream out(path("far.exe"), std::ios::binary);
+            out << "MZ";
+        }
+        std::filesystem::resize_file(path("far.exe"), kFarStart);
+        {
+            std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
+            out << read("maps.mpq");
+        }
+        std::filesystem::resize_file(path("far.exe"),
+                                     kFarStart + read("maps.mpq").size() + (64u << 20));
     }
 
     std::unique_ptr<corvatel::test::Smpq> smpq;
@@ -152,7 +163,7 @@ TEST_F(ArchiveReader, ReadsTheCoresArchiveWhereTheLibraryWouldTakeAnother) {
         std::string before;  // placed at 4096, ahead of the core's archive
     } cases[] = {
         {"LaterFormatHeader", PadTo512(later)},
-        {"UserDataHeader", PadTo512(UserDataHeader(512)) + PadTo512(later)},
+        {"UserDataHeader", PadTo512(UserDataBytes(512)) + PadTo512(later)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,12 +190,6 @@ std::optional<std::uint64_t> LibraryOpensAt(const std::string& file) {
     return at;
 }
 
-std::string Le32(std::uint32_t v) {
-    std::string b;
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
 TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
     write("other.txt", "another archive's file\n");
     ASSERT_FALSE(smpq->make("v2.mpq", {"other.txt"}, "-M 2").empty());
@@ -192,7 +197,7 @@ TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
     const std::string v1 = read("maps.mpq");
     const std::string head = ExeBuilder(4096).put(1, "MZ").bytes();
     // A user-data block whose sizes do not hold together: the library passes over it.
-    const std::string badUserData = "MPQ\x1B" + Le32(600) + Le32(512) + Le32(16);
+    const std::string badUserData = UserDataBytes(512, 600);
     struct Case {
         const char* name;
         std::string bytes;
@@ -202,11 +207,11 @@ TEST_F(ArchiveReader, TheGameArchiveIsTheOneTheLibraryOpens) {
         {"Format1Alone", head + v1, 4096, false},
         {"Format2BeforeFormat1", head + v2 + v1, 4096, true},
         {"Format2Alone", head + v2, 4096, true},
-        {"UserDataToFormat2", head + PadTo512(UserDataHeader(512)) + v2 + v1, 4608, true},
+        {"UserDataToFormat2", head + PadTo512(UserDataBytes(512)) + v2 + v1, 4608, true},
         {"UserDataPastFormat2ToFormat1",
-         head + PadTo512(UserDataHeader(static_cast<std::uint32_t>(512 + v2.size()))) + v2 + v1,
+         head + PadTo512(UserDataBytes(static_cast<std::uint32_t>(512 + v2.size()))) + v2 + v1,
          4096 + 512 + v2.size(), false},
-        {"UserDataToFormat1OffTheGrid", head + UserDataHeader(100) + std::string(84, '\x90') + v1,
+        {"UserDataToFormat1OffTheGrid", head + UserDataBytes(100) + std::string(84, '\x90') + v1,
          4196, true},
         {"UserDataThatDoesNotHold", head + PadTo512(badUserData) + v2 + v1, 4608, true},
         {"HeaderSmallerThan32", head + PadTo512("MPQ\x1A" + Le32(16) + Le32(100)) + v1, 4608,
@@ -270,20 +275,9 @@ private:
 };
 
 TEST_F(ArchiveReader, TheLibrarysCopyHoldsTheArchiveAloneInTheTemporaryFolder) {
-    // Beyond the library's search, with 64 MiB after the archive: the
-    // executable's bytes and the tail are holes.
-    const std::uint64_t start = (std::uint64_t{128} << 20) + 4096;
+    const std::uint64_t start = kFarStart;
     const std::string bytes = read("maps.mpq");
-    {
-        std::ofstream out(path("far.exe"), std::ios::binary);
-        out << "MZ";
-    }
-    std::filesystem::resize_file(path("far.exe"), start);
-    {
-        std::ofstream out(path("far.exe"), std::ios::binary | std::ios::app);
-        out << bytes;
-    }
-    std::filesystem::resize_file(path("far.exe"), start + bytes.size() + (64u << 20));
+    writeFarExe();
     std::filesystem::create_directory(path("tmp"));
     const TempFolderAt temp(path("tmp"));
 
@@ -308,6 +302,55 @@ TEST_F(ArchiveReader, TheLibrarysCopyHoldsTheArchiveAloneInTheTemporaryFolder) {
                   std::to_string(bytes.size()) +
                   " bytes) that the archive library reads: " + std::strerror(ENOSPC));
     EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+}
+
+// The reading of the archive's head and of the bytes copied for the library
+// goes through the file layer: a failure there is the file's, told as it is,
+// and leaves no copy behind.
+TEST_F(ArchiveReader, AFileThatCannotBeReadIsTheFilesError) {
+    writeFarExe();
+    std::filesystem::create_directory(path("tmp"));
+    const TempFolderAt temp(path("tmp"));
+    const std::string far = path("far.exe");
+    const test::FaultCase cases[] = {
+        {"NotOpened", io::Op::Open, 1, EACCES, ErrorKind::Access},
+        {"HeadUnread", io::Op::Read, 1, EIO, ErrorKind::Other},
+        {"CopyNotOpened", io::Op::Open, 2, EACCES, ErrorKind::Access},
+        {"CopyUnread", io::Op::Read, 2, EIO, ErrorKind::Other},
+    };
+    using Reader = std::function<Result<std::uint64_t>()>;
+    const struct {
+        const char* name;
+        Reader read;
+    } readers[] = {
+        {"ReadArchive",
+         [&]() -> Result<std::uint64_t> {
+             auto r = ReadArchive(far, kFarStart);
+             if (!r) return r.error();
+             return r->length;
+         }},
+        {"TryOpenArchive",
+         [&]() -> Result<std::uint64_t> {
+             auto r = TryOpenArchive(far, kFarStart);
+             if (!r) return r.error();
+             return r->length;
+         }},
+    };
+    for (const auto& reader : readers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(reader.name) + " " + c.name);
+            c.arm();
+            auto got = reader.read();
+            io::FaultInjector::reset();
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error().path, far);
+            EXPECT_EQ(got.error().kind, c.kind);
+            EXPECT_EQ(got.error().side, Side::Read);
+            EXPECT_NE(got.error().reason.find(std::strerror(c.err)), std::string::npos)
+                << got.error().reason;
+            EXPECT_TRUE(std::filesystem::is_empty(path("tmp")));
+        }
+    }
 }
 
 TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
@@ -346,17 +389,21 @@ TEST_F(ArchiveReader, AnArchiveTheLibraryCannotOpenKeepsItsHeaderFields) {
     EXPECT_FALSE(ReadArchive(path("missing.exe"), 0));
 }
 
-TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead) {
+// Crafted header fields: those that would crash the library or exhaust
+// memory are refused before it sees them, at the start of a file and behind
+// an executable; odd ones the library copes with are listed as smpq lists them.
+TEST_F(ArchiveReader, CraftedHeadersAreRefusedOrListedAsTheLibraryCopes) {
     const std::string whole = read("maps.mpq");
-    struct Field {
+    ASSERT_TRUE(corvatel::ReadArchiveHeader(whole).blockTableSize);
+    struct Patch {
         std::size_t at;
         std::uint64_t value;
         int width;
     };
     struct Case {
         const char* name;
-        std::vector<Field> fields;
-        const char* reason;
+        std::vector<Patch> patches;
+        const char* refusal;  // nullptr: the library opens it
     } cases[] = {
         {"SectorShift23", {{kSectorShiftAt, 23, 2}}, "sector-size shift is 23"},
         {"SectorShift31", {{kSectorShiftAt, 31, 2}}, "sector-size shift is 31"},
@@ -369,11 +416,29 @@ TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead
         {"HashCountPastTheArchive",
          {{kHashCountAt, whole.size() / 16 + 1, 4}},
          "bytes) cannot fit in the"},
+        // Only the shift's low five bits count: 32 is 0, 35 is 3.
+        {"SectorShift32", {{kSectorShiftAt, 32, 2}}, nullptr},
+        {"SectorShift35", {{kSectorShiftAt, 35, 2}}, nullptr},
+        {"DeclaredSizeZero", {{8, 0, 4}}, nullptr},
+        {"DeclaredSizeSmall", {{8, 64, 4}}, nullptr},
+        // A block table said to run past the end, as much as the archive holds.
+        {"BlockCountPastTheEnd", {{kBlockCountAt, whole.size() / 16, 4}}, nullptr},
+        {"HashCountAsLargeAsTheArchive", {{kHashCountAt, whole.size() / 16, 4}}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string crafted = whole;
-        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
+        for (const Patch& f : c.patches) crafted = Patched(crafted, f.at, f.value, f.width);
+        if (!c.refusal) {
+            write("crafted.mpq", crafted);
+            const auto expected = smpq->list(path("crafted.mpq"));
+            ASSERT_FALSE(expected.empty()) << "the library does not open it";
+            const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + crafted);
+            ArchiveReport r = readAt(exe, 4096);
+            ASSERT_TRUE(r.files) << r.failure;
+            EXPECT_EQ(Names(r), expected);
+            continue;
+        }
         for (std::size_t head : {std::size_t{0}, std::size_t{4096}}) {
             SCOPED_TRACE(head);
             const std::string exe = write("game.exe", ExeBuilder(head).bytes() + crafted);
@@ -381,45 +446,9 @@ TEST_F(ArchiveReader, HeadersThatWouldCrashTheLibraryOrExhaustMemoryCannotBeRead
             EXPECT_FALSE(r.files);
             EXPECT_NE(r.failure.find("the archive cannot be read: "), std::string::npos)
                 << r.failure;
-            EXPECT_NE(r.failure.find(c.reason), std::string::npos) << r.failure;
+            EXPECT_NE(r.failure.find(c.refusal), std::string::npos) << r.failure;
             EXPECT_EQ(r.header.declaredSize, whole.size());
         }
-    }
-}
-
-TEST_F(ArchiveReader, OddHeadersTheLibraryCopesWithStillList) {
-    const std::string whole = read("maps.mpq");
-    const auto header = corvatel::ReadArchiveHeader(whole);
-    ASSERT_TRUE(header.blockTableSize);
-    struct Field {
-        std::size_t at;
-        std::uint64_t value;
-        int width;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Field> fields;
-    } cases[] = {
-        // Only the shift's low five bits count: 32 is 0, 35 is 3.
-        {"SectorShift32", {{kSectorShiftAt, 32, 2}}},
-        {"SectorShift35", {{kSectorShiftAt, 35, 2}}},
-        {"DeclaredSizeZero", {{8, 0, 4}}},
-        {"DeclaredSizeSmall", {{8, 64, 4}}},
-        // A block table said to run past the end, as much as the archive holds.
-        {"BlockCountPastTheEnd", {{kBlockCountAt, whole.size() / 16, 4}}},
-        {"HashCountAsLargeAsTheArchive", {{kHashCountAt, whole.size() / 16, 4}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string crafted = whole;
-        for (const Field& f : c.fields) crafted = Patched(crafted, f.at, f.value, f.width);
-        write("crafted.mpq", crafted);
-        const auto expected = smpq->list(path("crafted.mpq"));
-        ASSERT_FALSE(expected.empty()) << "the library does not open it";
-        const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + crafted);
-        ArchiveReport r = readAt(exe, 4096);
-        ASSERT_TRUE(r.files) << r.failure;
-        EXPECT_EQ(Names(r), expected);
     }
 }
 

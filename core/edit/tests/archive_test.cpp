@@ -172,18 +172,90 @@ TEST_F(Archive, ImportFromAFileWithoutArchiveChangesNothing) {
     }
 }
 
+// An archive header whose size field declares declared bytes, then body bytes.
+std::string DeclaringArchive(std::uint32_t declared, std::size_t body) {
+    std::string s = test::B("MPQ\x1A") + test::Le32(32) + test::Le32(declared);
+    s.resize(32, '\0');
+    s.append(body, 'a');
+    return s;
+}
+
+TEST_F(Archive, CheckImportSourceFindsTheArchiveAndWarnsOfMissingBytes) {
+    const std::string head = exeBytes(1024);
+    const std::string userData = test::UserDataBytes(512, 200) + std::string(496, 'u');
+    struct Case {
+        const char* name;
+        std::string source;
+        std::uint64_t start;
+        const char* warning;  // empty: none
+    } cases[] = {
+        {"Complete", head + DeclaringArchive(132, 100), 1024, ""},
+        {"DeclaresNoMoreThanFollow", head + DeclaringArchive(100, 100), 1024, ""},
+        {"CutShort", head + DeclaringArchive(3008, 968), 1024,
+         "the archive's header declares 3008 bytes, but only 1000 follow its signature; the "
+         "archive is imported as it is"},
+        {"AtTheStart", DeclaringArchive(40, 0), 0,
+         "the archive's header declares 40 bytes, but only 32 follow its signature; the "
+         "archive is imported as it is"},
+        // The bytes counted are those behind the header, not behind the
+        // user-data header that starts the archive.
+        {"BehindUserData", head + userData + DeclaringArchive(132, 100), 1024, ""},
+        {"BehindUserDataCutShort", head + userData + DeclaringArchive(600, 100), 1024,
+         "the archive's header declares 600 bytes, but only 132 follow its signature; the "
+         "archive is imported as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = CheckImportSource(write("source.mpq", c.source));
+        ASSERT_TRUE(found.ok()) << found.error().describe();
+        EXPECT_EQ(found->start, c.start);
+        EXPECT_EQ(found->shortWarning.value_or(""), c.warning);
+    }
+}
+
+TEST_F(Archive, CheckImportSourceRefusesAFileWithoutArchive) {
+    // A header of format version 1 (header size 44), which the scan passes over.
+    const std::string later = std::string("MPQ\x1A\x2C\0\0\0\0\x10\0\0\x01\0", 14);
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string reason;
+    } cases[] = {
+        {"NoSignature", exeBytes(3000), std::string(kNoArchiveText)},
+        {"EmptyFile", "", std::string(kNoArchiveText)},
+        {"LaterFormat", ExeBuilder(1024).put(513, later).bytes(),
+         std::string(kNoArchiveText) + "\n" + LaterFormatText({512, 44, 1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = write("source.bin", c.source);
+        auto found = CheckImportSource(source);
+        ASSERT_FALSE(found.ok());
+        EXPECT_EQ(found.error().path, source);
+        EXPECT_EQ(found.error().reason, c.reason);
+    }
+    io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+    auto unread = CheckImportSource(write("source.mpq", exeBytes(1024) + ArchiveBytes(100)));
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().path, path("source.mpq"));
+    EXPECT_NE(unread.error().reason, kNoArchiveText);
+}
+
+TEST_F(Archive, ImportTextsNameTheLengths) {
+    EXPECT_EQ(UnalignedImportText(1000, 1024),
+              "the file is 1000 bytes, not a multiple of 512: the archive will not be found once "
+              "the file is opened again; padded with zero bytes, it would be 1024 bytes");
+    EXPECT_EQ(PaddedImportText(24, 1024),
+              "padded with 24 zero bytes to 1024 bytes so that the archive is found; remove cuts "
+              "the file back to 1024 bytes, not 1000");
+}
+
 TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
     // Three pieces; GetExeLen reads the source's first block once, so the
     // copy's reads are the 2nd to 4th reads.
     const std::string original = exeBytes(1500);
     const std::string archive = ArchiveBytes(2 * CopyChunk + 10);
-    struct Case {
-        const char* name;
-        io::Op op;
-        std::uint64_t nth;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
+    const test::FaultCase cases[] = {
         {"DiskFullOnTheSecondPiece", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
         {"DiskFullOnTheLastPiece", io::Op::Write, 3, test::kQuotaExceeded, ErrorKind::DiskFull},
         {"ReadErrorOfTheSourcePartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
@@ -197,8 +269,7 @@ TEST_F(Archive, ImportThatFailsPartWayLeavesOnlyTheExecutable) {
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
         const CurrentExe before = exe;
-        io::FaultInjector::reset();
-        io::FaultInjector::failAt(c.op, c.nth, c.err);
+        c.arm();
         auto report = Import(exe, source);
         ASSERT_FALSE(report.ok());
         EXPECT_EQ(report.error().kind, c.kind);
@@ -224,7 +295,7 @@ TEST_F(Archive, ImportIsRefusedWhereTheGameWouldLoadAnotherArchive) {
     // A header of format version 1 (header size 44), which the scan passes
     // over and the game's library opens.
     const std::string later = std::string("MPQ\x1A\x2C\0\0\0\0\x10\0\0\x01\0", 14);
-    const std::string userData = std::string("MPQ\x1B\x10\0\0\0\x64\0\0\0\x10\0\0\0", 16);
+    const std::string userData = test::UserDataBytes(100);
     struct Case {
         const char* name;
         std::string exe;
@@ -451,17 +522,58 @@ TEST_F(Archive, ExtractWritesExactlyTheArchive) {
     }
 }
 
+TEST_F(Archive, ExtractToHandsOverExactlyTheArchive) {
+    const std::string archive = ArchiveBytes(CopyChunk + 3000);
+    const std::string original = exeBytes(1024) + archive;
+    CurrentExe exe = open(write("game.exe", original));
+    std::string got;
+    std::size_t pieces = 0;
+    auto handed = ExtractTo(exe, [&](std::string_view piece) -> Status {
+        got.append(piece);
+        ++pieces;
+        return {};
+    });
+    ASSERT_TRUE(handed.ok()) << handed.error().describe();
+    EXPECT_EQ(*handed, archive.size());
+    EXPECT_EQ(pieces, 2u);
+    EXPECT_SAME_BYTES(got, archive);
+    EXPECT_SAME_BYTES(read("game.exe"), original);
+}
+
+TEST_F(Archive, ExtractToRefusesWhatIsNoLongerThereAndStopsAtAFailedSink) {
+    const std::string archive = ArchiveBytes(3000);
+    const std::string exePath = write("game.exe", exeBytes(1024) + archive);
+    const CurrentExe exe = open(exePath);
+    const auto keep = [](std::string_view) -> Status { return {}; };
+
+    CurrentExe plain = open(write("plain.exe", exeBytes(2048)));
+    auto none = ExtractTo(plain, keep);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().reason, kNoArchiveText);
+
+    auto refused =
+        ExtractTo(exe, [](std::string_view) -> Status { return Error::other("", "cannot write"); });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().reason, "cannot write");
+
+    io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+    auto unread = ExtractTo(exe, keep);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().path, exePath);
+    io::FaultInjector::reset();
+
+    // Cut back to the executable since it was opened: nothing to hand over.
+    write("game.exe", exeBytes(1024));
+    auto cut = ExtractTo(exe, keep);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_TRUE(io::IsShortened(cut.error()));
+}
+
 TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
     const std::string archive = ArchiveBytes(2 * CopyChunk + 1);
     const std::string original = exeBytes(512) + archive;
     const std::string earlier = "the earlier file";
-    struct Case {
-        const char* name;
-        io::Op op;
-        std::uint64_t nth;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
+    const test::FaultCase cases[] = {
         {"DiskFullPartWay", io::Op::Write, 2, ENOSPC, ErrorKind::DiskFull},
         {"FolderNotWritable", io::Op::Open, 2, EACCES, ErrorKind::Access},
         {"ReadErrorPartWay", io::Op::Read, 3, EIO, ErrorKind::Other},
@@ -475,8 +587,7 @@ TEST_F(Archive, ExtractThatFailsLeavesNoHalfFileAndTheEarlierFile) {
             SCOPED_TRACE(std::string(c.name) + (withEarlier ? " over an earlier file" : ""));
             std::filesystem::remove(path("out.mpq"));
             if (withEarlier) write("out.mpq", earlier);
-            io::FaultInjector::reset();
-            io::FaultInjector::failAt(c.op, c.nth, c.err);
+            c.arm();
             auto written = Extract(exe, path("out.mpq"));
             ASSERT_FALSE(written.ok());
             EXPECT_EQ(written.error().kind, c.kind);
@@ -589,24 +700,18 @@ TEST_F(Archive, RemoveCutsTheFileInPlace) {
 
 TEST_F(Archive, RemoveThatFailsKeepsTheArchive) {
     const std::string original = exeBytes(1024) + ArchiveBytes(3000);
-    struct Case {
-        const char* name;
-        io::Op op;
-        int err;
-        ErrorKind kind;
-    } cases[] = {
-        {"ReadOnlyFile", io::Op::Open, EACCES, ErrorKind::Access},
-        {"RunningProgram", io::Op::Open, ETXTBSY, ErrorKind::Access},
-        {"CutFails", io::Op::Resize, EIO, ErrorKind::Other},
-        {"LockFails", io::Op::Lock, EIO, ErrorKind::Other},
+    const test::FaultCase cases[] = {
+        {"ReadOnlyFile", io::Op::Open, 1, EACCES, ErrorKind::Access},
+        {"RunningProgram", io::Op::Open, 1, ETXTBSY, ErrorKind::Access},
+        {"CutFails", io::Op::Resize, 1, EIO, ErrorKind::Other},
+        {"LockFails", io::Op::Lock, 1, EIO, ErrorKind::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string exePath = write("game.exe", original);
         CurrentExe exe = open(exePath);
         const CurrentExe before = exe;
-        io::FaultInjector::reset();
-        io::FaultInjector::failAt(c.op, 1, c.err);
+        c.arm();
         Status st = Remove(exe);
         ASSERT_FALSE(st.ok());
         EXPECT_EQ(st.error().kind, c.kind);

@@ -17,6 +17,8 @@ using test::BuiltinEditorExe;
 using test::BuiltinGameExe;
 using test::Entry;
 using test::ExeBuilder;
+using test::Le32;
+using test::UserDataBytes;
 
 class ArchiveScanTest : public test::TempDir {
 protected:
@@ -92,15 +94,6 @@ TEST_F(ArchiveScanTest, FindsTheSignatureOnlyAtMultiplesOf512) {
     }
 }
 
-// A user-data header ("MPQ" 1B): the bytes of user data that follow it, and
-// how far on the archive header lies.
-std::string UserData(std::uint32_t size, std::uint32_t headerOffset) {
-    std::string h = "MPQ\x1B";
-    for (std::uint32_t v : {size, headerOffset, 16u})
-        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return h;
-}
-
 TEST_F(ArchiveScanTest, AUserDataHeaderInFrontThatPointsToTheArchiveStartsIt) {
     constexpr std::size_t kMiB = 1 << 20;
     struct Case {
@@ -108,16 +101,17 @@ TEST_F(ArchiveScanTest, AUserDataHeaderInFrontThatPointsToTheArchiveStartsIt) {
         std::string bytes;
         std::uint64_t exeLength;
     } cases[] = {
-        {"InFront", ExeBuilder(0).put(1025, UserData(200, 512)).archiveAt(1536, 9).bytes(), 1024},
-        {"AtZero", ExeBuilder(0).put(1, UserData(200, 1024)).archiveAt(1024, 9).bytes(), 0},
-        {"PointsElsewhere", ExeBuilder(0).put(1025, UserData(200, 1024)).archiveAt(1536, 9).bytes(),
-         1536},
+        {"InFront", ExeBuilder(0).put(1025, UserDataBytes(512, 200)).archiveAt(1536, 9).bytes(),
+         1024},
+        {"AtZero", ExeBuilder(0).put(1, UserDataBytes(1024, 200)).archiveAt(1024, 9).bytes(), 0},
+        {"PointsElsewhere",
+         ExeBuilder(0).put(1025, UserDataBytes(1024, 200)).archiveAt(1536, 9).bytes(), 1536},
         {"NotAtAMultipleOf512",
-         ExeBuilder(0).put(701, UserData(200, 836)).archiveAt(1536, 9).bytes(), 1536},
+         ExeBuilder(0).put(701, UserDataBytes(836, 200)).archiveAt(1536, 9).bytes(), 1536},
         {"NearestPointsElsewhere",
          ExeBuilder(0)
-             .put(513, UserData(200, 1024))
-             .put(1025, UserData(200, 1024))
+             .put(513, UserDataBytes(1024, 200))
+             .put(1025, UserDataBytes(1024, 200))
              .archiveAt(1536, 9)
              .bytes(),
          1536},
@@ -125,7 +119,7 @@ TEST_F(ArchiveScanTest, AUserDataHeaderInFrontThatPointsToTheArchiveStartsIt) {
         // an earlier piece than the archive.
         {"InAnEarlierPiece",
          ExeBuilder(0)
-             .put(4 * kMiB - 511, UserData(200, static_cast<std::uint32_t>(kMiB + 512)))
+             .put(4 * kMiB - 511, UserDataBytes(static_cast<std::uint32_t>(kMiB + 512), 200))
              .archiveAt(5 * kMiB, 9)
              .bytes(),
          4 * kMiB - 512},
@@ -165,19 +159,6 @@ TEST_F(ArchiveScanTest, NotesTheFirstLaterFormatHeaderOnTheWay) {
     }
 }
 
-// The 32-bit little-endian bytes of v.
-std::string Le32(std::uint32_t v) {
-    std::string b;
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return b;
-}
-
-// A user-data block ("MPQ" 1B): its size, where the header is from it, and
-// the size of its own header.
-std::string UserDataBlock(std::uint32_t headerAt, std::uint32_t size = 16, std::uint32_t own = 16) {
-    return B("MPQ\x1B") + Le32(size) + Le32(headerAt) + Le32(own);
-}
-
 // An archive header of headerSize bytes and format version format.
 std::string Header(std::uint32_t headerSize, std::uint16_t format) {
     return B("MPQ\x1A") + Le32(headerSize) + Le32(4096) +
@@ -200,24 +181,24 @@ TEST_F(ArchiveScanTest, FindsTheArchiveTheGameOpensFirst) {
         {"LaterFormatWithoutArchive", ExeBuilder(6000).put(4097, v2).bytes(),
          GameArchive{4096, {}, 44, 1}, true},
         {"UserDataToALaterHeader",
-         ExeBuilder(0).put(4097, UserDataBlock(512)).put(4609, v2).archiveAt(8192, 9).bytes(),
+         ExeBuilder(0).put(4097, UserDataBytes(512)).put(4609, v2).archiveAt(8192, 9).bytes(),
          GameArchive{4608, 4096, 44, 1}, true},
         {"UserDataToTheArchive",
-         ExeBuilder(0).put(4097, UserDataBlock(4096)).archiveAt(8192, 100).bytes(),
+         ExeBuilder(0).put(4097, UserDataBytes(4096)).archiveAt(8192, 100).bytes(),
          GameArchive{8192, 4096, 32, 0}, false},
         // The core finds no archive off the grid of 512; the game finds it
         // through the user-data block.
         {"UserDataToAHeaderOffTheGrid",
-         ExeBuilder(6000).put(4097, UserDataBlock(100)).put(4197, Header(32, 0)).bytes(),
+         ExeBuilder(6000).put(4097, UserDataBytes(100)).put(4197, Header(32, 0)).bytes(),
          GameArchive{4196, 4096, 32, 0}, true},
         {"UserDataWhoseSizesDoNotHold",
-         ExeBuilder(0).put(4097, UserDataBlock(512, 600)).put(4609, v2).archiveAt(8192, 9).bytes(),
+         ExeBuilder(0).put(4097, UserDataBytes(512, 600)).put(4609, v2).archiveAt(8192, 9).bytes(),
          GameArchive{4608, {}, 44, 1}, true},
         {"UserDataPointingPastTheEnd",
-         ExeBuilder(0).put(4097, UserDataBlock(1 << 20)).archiveAt(8192, 9).bytes(),
+         ExeBuilder(0).put(4097, UserDataBytes(1 << 20)).archiveAt(8192, 9).bytes(),
          GameArchive{8192, {}, 32, 0}, false},
         {"UserDataPointingAtNoHeader",
-         ExeBuilder(0).put(4097, UserDataBlock(512)).put(5633, v2).archiveAt(8192, 9).bytes(),
+         ExeBuilder(0).put(4097, UserDataBytes(512)).put(5633, v2).archiveAt(8192, 9).bytes(),
          GameArchive{5632, {}, 44, 1}, true},
         {"HeaderSmallerThan32IsPassedOver",
          ExeBuilder(0).put(4097, Header(16, 1)).archiveAt(8192, 9).bytes(),

@@ -102,6 +102,12 @@ TEST_F(NameEditorTest, RenamesStayWithinTheStoredLengthAndComeBackPadded) {
     EXPECT_EQ(names()[0], std::string(11, '\0'));
 }
 
+TEST(RenameTooLong, NamesTheNewTheSearchAndTheRoom) {
+    EXPECT_EQ(RenameTooLongText("\"ab\"", "\"x\"", "\"a\"", 12, 1),
+              "\"ab\" is longer than the name found for \"x\": \"a\" at position 12 has room for "
+              "1 characters");
+}
+
 TEST_F(NameEditorTest, ListsSavedWithPaddingAndLoadedAgain) {
     NameEditor editor = open(exe);
     ASSERT_TRUE(editor.add("stardat.mpq"));

@@ -300,7 +300,57 @@ TEST_F(SaveTest, ATextLongerThanItsFieldWritesNothing) {
     auto st = Save(session);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().kind, ErrorKind::Other);
+    EXPECT_EQ(st.error().reason, FieldTooLongText("seventeen chars!!", 16));
     EXPECT_SAME_BYTES(read("x.exe"), BuiltinGameExe(1));
+}
+
+TEST_F(SaveTest, SetFieldTextRefusesWhatSaveCouldNotWrite) {
+    start({Entry("Starcraft v1.16", {"50", "1000", "0", B("\0"), "1100", "1200"})});
+    ExeBuilder plain(4000);
+    plain.put(50, "Starcraft").field(1000, 16, "x.mpq");
+    const std::string game = write("game.exe", BuiltinGameExe(1));
+    const std::string editor = write("editor.exe", BuiltinEditorExe(0));
+    const std::string table = write("plain.exe", plain.bytes());
+    const std::string other = write("other.exe", ExeBuilder(3000).bytes());
+    struct Case {
+        const char* name;
+        std::string file;
+        Field field;
+        std::string text;
+        std::string reason;  // empty: taken
+    } cases[] = {
+        {"Fits", game, Field::InstallerName, std::string(16, 'i'), ""},
+        {"Unrecognised", other, Field::FirstMpq, "a",
+         "a \"unknown exe file\" file has no first MPQ field"},
+        {"InstallerOnAnEditor", editor, Field::InstallerName, "a",
+         "a \"StarEdit (BW)\" file has no installer name field"},
+        {"ScenarioOnAGame", game, Field::ScenarioName, "a",
+         "a \"Starcraft (BW)\" file has no scenario file name field"},
+        {"ThirdMpqOfAPlainGame", table, Field::ThirdMpq, "a",
+         "a \"Starcraft\" file has no third MPQ field"},
+        {"PositionZero", table, Field::SecondMpq, "b", UnknownPositionText(Field::SecondMpq)},
+        {"TooLong", game, Field::InstallerName, std::string(17, 'i'),
+         FieldTooLongText(std::string(17, 'i'), 16)},
+        {"TooLongInBytes", editor, Field::ScenarioName, std::string(24, 'c') + "\xE9\xE9",
+         FieldTooLongText(std::string(24, 'c') + "\xE9\xE9", 24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.file);
+        const CurrentExe before = session.exe;
+        Status st = SetFieldText(session.exe, c.field, c.text);
+        if (c.reason.empty()) {
+            ASSERT_TRUE(st.ok()) << st.error().describe();
+            CurrentExe expected = before;
+            expected.view.boxes[BoxOf(c.field)].text = c.text;
+            EXPECT_EQ(session.exe, expected);
+            continue;
+        }
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().path, c.file);
+        EXPECT_EQ(st.error().reason, c.reason);
+        EXPECT_EQ(session.exe, before);
+    }
 }
 
 TEST_F(SaveTest, FailuresAreReportedAndNoneLeavesHalfASave) {

@@ -16,8 +16,7 @@ using test::ExeBuilder;
 // format version.
 std::string Header(std::uint32_t headerSize, std::uint32_t declared, std::uint16_t format) {
     std::string h = "MPQ\x1A";
-    for (std::uint32_t v : {headerSize, declared})
-        for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (std::uint32_t v : {headerSize, declared}) h += test::Le32(v);
     h.push_back(static_cast<char>(format & 0xFF));
     h.push_back(static_cast<char>(format >> 8));
     h.resize(headerSize < 16 ? 16 : headerSize, '\x11');
@@ -101,6 +100,49 @@ TEST_F(LaterFormatScan, FindsTheFirstLaterHeaderAtAMultipleOf512) {
             EXPECT_EQ(found->format, c.format);
         }
     }
+}
+
+class ArchiveHeadTest : public test::TempDir {};
+
+TEST_F(ArchiveHeadTest, TheHeaderLiesBehindAUserDataHeaderThatPointsToIt) {
+    const std::string head = ExeBuilder(1024).bytes();
+    const std::string archive = Header(32, 132, 0) + std::string(100, 'a');
+    const std::string userData = test::UserDataBytes(512, 200) + std::string(496, 'u');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::uint64_t headerAt;
+        bool userData;
+        std::uint64_t present;
+        std::optional<std::uint32_t> declared;
+    } cases[] = {
+        {"Plain", head + archive, 1024, false, 132, 132},
+        {"BehindUserData", head + userData + archive, 1536, true, 132, 132},
+        // Pointing to no signature, or past the end: the header is read where
+        // the archive starts, the user-data header's own fields.
+        {"UserDataPointingElsewhere", head + test::UserDataBytes(512) + std::string(600, 'z'), 1024,
+         false, 616, 512},
+        {"PointingPastTheEnd", head + test::UserDataBytes(4096), 1024, false, 16, 4096},
+        {"CutInsideTheHeader", head + archive.substr(0, 10), 1024, false, 10, std::nullopt},
+        {"AtTheEnd", head, 1024, false, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = io::File::open(write("a.exe", c.bytes), io::Mode::Read);
+        ASSERT_TRUE(file.ok());
+        auto got = ReadArchiveHead(*file, 1024);
+        ASSERT_TRUE(got.ok()) << got.error().describe();
+        EXPECT_EQ(got->start, 1024u);
+        EXPECT_EQ(got->length, c.bytes.size() - 1024);
+        EXPECT_EQ(got->headerAt, c.headerAt);
+        EXPECT_EQ(got->userData.has_value(), c.userData);
+        EXPECT_EQ(got->present(), c.present);
+        EXPECT_EQ(got->header.declaredSize, c.declared);
+    }
+    auto file = io::File::open(write("a.exe", head + archive), io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+    EXPECT_FALSE(ReadArchiveHead(*file, 1024).ok());
 }
 
 }  // namespace

@@ -198,6 +198,50 @@ TEST(VersionEntries, ASkippedEntryKeepsTheBeginningOfALongLabel) {
     EXPECT_EQ(skipped[0].label, label.substr(0, kShownLabel));
 }
 
+TEST(KindTable, EachKindHasItsOwnRowAndName) {
+    const VersionKind all[] = {VersionKind::Starcraft, VersionKind::StarEdit,
+                               VersionKind::StarcraftBW, VersionKind::StarEditBW};
+    ASSERT_EQ(kKinds.size(), std::size(all));
+    for (VersionKind kind : all) {
+        SCOPED_TRACE(KindName(kind));
+        EXPECT_EQ(KindOf(kind).kind, kind);
+        EXPECT_EQ(KindFromName(KindName(kind)), kind);
+        // An editor has a scenario file name, a game an installer and an
+        // editor name; only the expansion searches a third archive.
+        EXPECT_EQ(KindHasField(kind, Field::ScenarioName), IsEditorKind(kind));
+        EXPECT_EQ(KindHasField(kind, Field::InstallerName), !IsEditorKind(kind));
+        EXPECT_EQ(KindHasField(kind, Field::ThirdMpq), IsExpansionKind(kind));
+        EXPECT_EQ(KindOf(kind).word, IsEditorKind(kind) ? kStarEditWord : kStarcraftWord);
+    }
+    EXPECT_EQ(KindFromName("Starcraft (bw)"), std::nullopt);
+}
+
+TEST_F(Versions, BuiltinsAreProbedInTheirOrderAndEachHoldsItsWord) {
+    std::vector<std::string> captions;
+    for (const BuiltinVersion& v : BuiltinProbeOrder()) captions.push_back(v.caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"StarEdit (BW) v1.04", "Starcraft (BW) v1.04",
+                                                  "StarEdit (BW) v1.05", "Starcraft (BW) v1.05"}));
+    const BuiltinPositions p = InitBuiltinPositions();
+    for (const BuiltinVersion& v : BuiltinProbeOrder()) {
+        SCOPED_TRACE(v.caption());
+        const std::string bytes = IsEditorKind(v.kind) ? test::BuiltinEditorExe(v.column)
+                                                       : test::BuiltinGameExe(v.column);
+        auto file = io::File::open(write("b.exe", bytes), io::Mode::Read);
+        ASSERT_TRUE(file.ok());
+        for (const BuiltinVersion& other : BuiltinProbeOrder()) {
+            auto holds = HoldsBuiltin(*file, p, other);
+            ASSERT_TRUE(holds.ok());
+            EXPECT_EQ(*holds, other.caption() == v.caption()) << other.caption();
+        }
+    }
+    // A kind without built-in versions holds none.
+    auto file = io::File::open(write("b.exe", test::BuiltinGameExe(0)), io::Mode::Read);
+    ASSERT_TRUE(file.ok());
+    auto plain = HoldsBuiltin(*file, p, BuiltinVersion{VersionKind::Starcraft, 0});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(*plain);
+}
+
 TEST(VersionEntries, KindsByLabelBeginning) {
     const StringTable t = TableOf({Entry("Starcraft (BW) v1.07", {}), Entry("StarEdit (BW) v2", {}),
                                    Entry("Starcraft v1", {}), Entry("StarEdit v", {}),
@@ -346,10 +390,21 @@ TEST_F(Versions, WriteFieldPadsWithZerosAndRefusesWhatItCannotWrite) {
     auto file = io::File::open(path, io::Mode::ReadWrite);
     ASSERT_TRUE(file.ok());
     ASSERT_TRUE(WriteField(*file, 2, 16, "\\Foo.mpq").ok());
-    EXPECT_FALSE(WriteField(*file, 0, 16, "a").ok());
-    EXPECT_FALSE(WriteField(*file, 20, 16, std::string(17, 'y')).ok());
+    Status unknown = WriteField(*file, 0, 16, "a");
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().reason, "the position of the field is not known for this version");
+    Status tooLong = WriteField(*file, 20, 16, std::string(17, 'y'));
+    ASSERT_FALSE(tooLong.ok());
+    EXPECT_EQ(tooLong.error().reason,
+              "the text \"" + std::string(17, 'y') + "\" has 17 bytes, more than the field's 16");
     ASSERT_TRUE(file->close().ok());
     EXPECT_EQ(read("f.exe"), "x" + B("\\Foo.mpq\0\0\0\0\0\0\0\0") + std::string(23, 'x'));
+}
+
+TEST(FieldTexts, NameTheFieldAndTheLengths) {
+    EXPECT_EQ(UnknownPositionText(Field::ThirdMpq),
+              "the position of the third MPQ field is not known for this version");
+    EXPECT_EQ(FieldTooLongText("abc", 2), "the text \"abc\" has 3 bytes, more than the field's 2");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,68 @@ TEST_F(Copy, ShortSourceAndFailedWriteAreErrors) {
     Status full = CopyRange(*source, 0, *target, 0, 10);
     ASSERT_FALSE(full.ok());
     EXPECT_EQ(full.error().kind, ErrorKind::DiskFull);
+}
+
+TEST_F(Copy, CopyRangeToHandsOverFullPiecesThenTheRest) {
+    const std::string bytes = pattern(2 * CopyChunk + 100);
+    auto source = io::File::open(write("src", bytes), io::Mode::Read);
+    ASSERT_TRUE(source.ok());
+    struct Case {
+        const char* name;
+        std::uint64_t from;
+        std::uint64_t length;
+        std::vector<std::size_t> pieces;
+    } cases[] = {
+        {"nothing", 3, 0, {}},
+        {"less than a piece", 3, 10, {10}},
+        {"one piece", 0, CopyChunk, {static_cast<std::size_t>(CopyChunk)}},
+        {"two pieces and the rest",
+         9,
+         2 * CopyChunk + 91,
+         {static_cast<std::size_t>(CopyChunk), static_cast<std::size_t>(CopyChunk), 91}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got;
+        std::vector<std::size_t> sizes;
+        Status st = CopyRangeTo(*source, c.from, c.length, [&](std::string_view piece) -> Status {
+            got.append(piece);
+            sizes.push_back(piece.size());
+            return {};
+        });
+        ASSERT_TRUE(st.ok()) << st.error().describe();
+        EXPECT_EQ(sizes, c.pieces);
+        EXPECT_SAME_BYTES(got, bytes.substr(c.from, c.length));
+    }
+}
+
+TEST_F(Copy, CopyRangeToStopsAtAShortSourceOrAFailingSink) {
+    const std::string src = write("src", pattern(CopyChunk + 100));
+    auto source = io::File::open(src, io::Mode::Read);
+    ASSERT_TRUE(source.ok());
+    std::string got;
+    const auto keep = [&got](std::string_view piece) -> Status {
+        got.append(piece);
+        return {};
+    };
+    // Cut since its length was measured: an error, not a shorter copy.
+    Status shortSource = CopyRangeTo(*source, 50, CopyChunk + 51, keep);
+    ASSERT_FALSE(shortSource.ok());
+    EXPECT_EQ(shortSource.error().path, src);
+
+    int calls = 0;
+    Status refused = CopyRangeTo(*source, 0, CopyChunk + 100, [&calls](std::string_view) -> Status {
+        ++calls;
+        return Error::other("out", "full");
+    });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().reason, "full");
+    EXPECT_EQ(calls, 1);
+
+    io::FaultInjector::failAt(io::Op::Read, 1, EIO);
+    Status unread = CopyRangeTo(*source, 0, 10, keep);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().path, src);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/tests/support/builders.h"
 
+#include "core/tests/support/bytes.h"
+
 namespace corvatel::test {
 
 ExeBuilder& ExeBuilder::put(FilePos pos, std::string_view bytes) {
@@ -23,6 +25,10 @@ ExeBuilder& ExeBuilder::archiveAt(std::size_t offset, std::size_t bodyLength) {
     for (std::size_t i = 0; i < bodyLength; ++i)
         bytes_.push_back(static_cast<char>(i < 4 ? (size >> (8 * i)) & 0xFF : i * 7 + 3));
     return *this;
+}
+
+std::string UserDataBytes(std::uint32_t headerAt, std::uint32_t size, std::uint32_t own) {
+    return std::string("MPQ\x1B", 4) + Le32(size) + Le32(headerAt) + Le32(own);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ public:
 private:
     std::string bytes_;
 };
+
+// A user-data header ("MPQ" 1B): size bytes of user data, the archive header
+// headerAt bytes further on from the user-data header, and own, the size of
+// the user-data header itself.
+std::string UserDataBytes(std::uint32_t headerAt, std::uint32_t size = 16, std::uint32_t own = 16);
 
 // Executables of the four built-in versions with their field texts.
 std::string BuiltinGameExe(int column, const std::vector<std::string>& texts = {});

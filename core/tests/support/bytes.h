@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -18,6 +19,9 @@ std::string B(const char (&s)[N]) {
 }
 // Bytes from numbers: Bytes({0x03, 0x00, 0x61}).
 std::string Bytes(std::initializer_list<int> values);
+
+// A 32-bit number as its 4 bytes, the lowest first.
+std::string Le32(std::uint32_t value);
 
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
