@@ -746,7 +746,7 @@ TEST_F(SaveTest, ThePlanMakesTheChecksOfTheSave) {
     type({std::string(17, 'x')});
     auto plan = PlanSave(session);
     ASSERT_FALSE(plan.ok());
-    EXPECT_NE(plan.error().reason.find("longer than the field"), std::string::npos);
+    EXPECT_NE(plan.error().reason.find("more than the field's"), std::string::npos);
 
     type({"\\ok.mpq"});
     io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
