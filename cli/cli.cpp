@@ -78,13 +78,16 @@ Session StartSession(Context& ctx, TableUse use) {
     return std::move(started.session);
 }
 
-int Fail(Context& ctx, const Error& error, bool writing) {
-    std::string cause = error.reason;
+std::string FailureText(const Error& error, bool writing) {
     if (writing && error.kind == ErrorKind::Access)
-        cause = AccessErrorText(" ") + " (" + error.reason + ")";
-    else if (writing && error.kind == ErrorKind::DiskFull)
-        cause = std::string(kDiskFullText) + " (" + error.reason + ")";
-    return Fail(ctx, error.path, cause);
+        return AccessErrorText(" ") + " (" + error.reason + ")";
+    if (writing && error.kind == ErrorKind::DiskFull)
+        return std::string(kDiskFullText) + " (" + error.reason + ")";
+    return error.reason;
+}
+
+int Fail(Context& ctx, const Error& error, bool writing) {
+    return Fail(ctx, error.path, FailureText(error, writing));
 }
 
 int Fail(Context& ctx, const std::string& path, const std::string& message) {

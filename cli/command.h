@@ -61,6 +61,8 @@ Session StartSession(Context& ctx, TableUse use = TableUse::Read);
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
 // an access error and a full disk use the tool's own message texts.
 int Fail(Context& ctx, const Error& error, bool writing = false);
+// The cause that Fail prints for error, without the path (Latin-1).
+std::string FailureText(const Error& error, bool writing = false);
 int Fail(Context& ctx, const std::string& path, const std::string& message);
 
 // The write lock on file for the rest of a command that changes it in place,

@@ -2,6 +2,8 @@
 // version table hold.
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/json.h"
@@ -14,28 +16,28 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Info(Context& ctx, const std::string& file) {
-    Session session = StartSession(ctx);
-    if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
+FileReport Info(Context& ctx, Session& session, const std::string& file) {
+    if (auto st = OpenFile(session, file); !st) return FailedFile(ctx, st.error());
     const CurrentExe& exe = session.exe;
     auto later = FindLaterFormatIn(exe);
-    if (!later) return Fail(ctx, later.error());
+    if (!later) return FailedFile(ctx, later.error());
 
+    FileReport report;
     if (ctx.json) {
-        PrintJson(ctx, {{"file", PathText(exe.file)},
-                        {"version", JsonText(exe.view.versionCaption)},
-                        {"kind", KindJson(exe.kind)},
-                        {"builtin", exe.builtin},
-                        {"versionIndex", exe.VersionIndex},
-                        {"exeLength", exe.ExeLength},
-                        {"hasArchive", exe.HasArchive},
-                        {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
-                        {"gameArchiveAt",
-                         exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
-                        {"fields", FieldsJson(exe.view, exe.kind)}});
-        return kOk;
+        report.doc = {{"file", PathText(exe.file)},
+                      {"version", JsonText(exe.view.versionCaption)},
+                      {"kind", KindJson(exe.kind)},
+                      {"builtin", exe.builtin},
+                      {"versionIndex", exe.VersionIndex},
+                      {"exeLength", exe.ExeLength},
+                      {"hasArchive", exe.HasArchive},
+                      {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
+                      {"gameArchiveAt",
+                       exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
+                      {"fields", FieldsJson(exe.view, exe.kind)}};
+        return report;
     }
-    std::ostream& out = ctx.out;
+    std::ostringstream out;
     out << "File:     " << PathText(exe.file) << '\n'
         << "Version:  " << ShownText(exe.view.versionCaption, ctx.outIsTerminal);
     if (exe.kind)
@@ -64,7 +66,15 @@ int Info(Context& ctx, const std::string& file) {
                           : std::string("position unknown"))
             << ", " << b.width << " bytes)\n";
     }
-    return kOk;
+    report.text = out.str();
+    return report;
+}
+
+int InfoCommand(Context& ctx, const std::vector<std::string>& files) {
+    Session session = StartSession(ctx);
+    return ForEachFile(ctx, files, [&ctx, &session](const std::string& file) {
+        return Info(ctx, session, file);
+    });
 }
 
 // The strings are printed as they are read out of the table, so that a table
@@ -121,10 +131,10 @@ int Table(Context& ctx) {
 }  // namespace
 
 void AddInfoCommands(CLI::App& app, Context& ctx, int& status) {
-    auto file = std::make_shared<std::string>();
-    auto* info = AddCommand(app, status, "info", "Show what the main window shows for FILE",
-                            [&ctx, file] { return Info(ctx, *file); });
-    info->add_option("FILE", *file, "Executable to open")->required();
+    auto files = std::make_shared<std::vector<std::string>>();
+    auto* info = AddCommand(app, status, "info", "Show what the main window shows for each FILE",
+                            [&ctx, files] { return InfoCommand(ctx, *files); });
+    info->add_option("FILE", *files, "Executables to open")->required();
 
     auto tbl = std::make_shared<std::string>();
     auto* strings = AddCommand(app, status, "strings", "List the strings of a string-table file",

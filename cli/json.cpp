@@ -44,6 +44,45 @@ void JsonListPrinter::add(const nlohmann::ordered_json& item) {
 
 void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
 
+FileReport FailedFile(Context& ctx, const Error& error) {
+    return {Fail(ctx, error), {}, nullptr, Latin1ToUtf8(FailureText(error))};
+}
+
+FileReport FailedFile(Context& ctx, const std::string& path, const std::string& message) {
+    return {Fail(ctx, path, message), {}, nullptr, Latin1ToUtf8(message)};
+}
+
+int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileCommand& command) {
+    if (files.size() == 1) {
+        const FileReport r = command(files.front());
+        if (!r.doc.is_null() && ctx.json) PrintJson(ctx, r.doc);
+        ctx.out << r.text;
+        return r.status;
+    }
+    int status = kOk;
+    if (ctx.json) {
+        JsonListPrinter list(ctx, nlohmann::ordered_json::object(), "documents");
+        for (const std::string& file : files) {
+            const FileReport r = command(file);
+            if (r.status != kOk) status = kFailed;
+            list.add(!r.doc.is_null()
+                         ? r.doc
+                         : nlohmann::ordered_json{{"file", PathText(file)}, {"error", r.error}});
+        }
+        list.finish();
+        return status;
+    }
+    bool any = false;
+    for (const std::string& file : files) {
+        const FileReport r = command(file);
+        if (r.status != kOk) status = kFailed;
+        if (r.text.empty()) continue;
+        ctx.out << (any ? "\n" : "") << r.text;
+        any = true;
+    }
+    return status;
+}
+
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
 namespace {

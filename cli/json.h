@@ -3,16 +3,19 @@
 // this, with the JSON library behind it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/cli.h"
 #include "core/edit/current_exe.h"
 #include "core/format/versions.h"
+#include "core/io/error.h"
 
 namespace corvatel::cli {
 
@@ -37,6 +40,26 @@ private:
     std::ostream& out_;
     bool any_ = false;
 };
+
+// One file's part of a command that takes several FILEs: its text block, its
+// JSON document (null for none), and when it failed, the cause printed on
+// stderr already.
+struct FileReport {
+    int status = kOk;
+    std::string text;
+    nlohmann::ordered_json doc;
+    std::string error;
+};
+// The report of a file that failed, its cause printed as Fail prints it.
+FileReport FailedFile(Context& ctx, const Error& error);
+FileReport FailedFile(Context& ctx, const std::string& path, const std::string& message);
+using FileCommand = std::function<FileReport(const std::string& file)>;
+// Runs one FILE's part for each of files in turn, a failure going on to the
+// next. One file prints as the command always did; several print their text
+// blocks one after the other with an empty line between them, or one JSON
+// document whose "documents" hold each file's document, a failed one as
+// {"file", "error"}. The status is kFailed when any failed.
+int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileCommand& command);
 
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);

@@ -46,7 +46,7 @@ TEST_F(Conventions, EveryUsageErrorStartsWithTheToolsName) {
         {},
         {"--bogus", "info", exe},
         {"info"},
-        {"info", exe, "extra"},
+        {"strings", exe, "extra"},
         {"set", exe},
         {"rename", exe, "stardat.mpq"},
         {"add-version", exe, "--kind", "Nothing", "--version", "1"},

@@ -37,7 +37,7 @@ cases=(
   'packaging/corvatel.1.in|s/ \[\\fB\\-\\-editor \\fIT\\fR\]//|corvatel.1.in: the entry of set lacks --editor'
   'packaging/corvatel.1.in|s/^\.BI "remove " FILE .*/.BI "remove " FILE " \\fR[\\fB\\-\\-yes\\fR] [\\fB\\-\\-all\\fR]"/|corvatel.1.in: the entry of remove has --all'
   'packaging/corvatel.1.in|s/^\.B \\-\\-json$/.B \\-\\-jsn/|corvatel.1.in: the common options lacks --json'
-  'docs/json.md|s/^## `archive FILE`/## The archive/|json.md: the documents lacks archive'
+  'docs/json.md|s/^## `archive FILE...`/## The archive/|json.md: the documents lacks archive'
   'docs/json.md|s/`list-load`/`list-show`/|json.md: the documents has list-show'
   'README.md|/^corvatel strings TBLFILE/d|README.md: the command list lacks strings'
   'README.md|s/^corvatel extract FILE OUT \[--force\]/corvatel extract FILE OUT/|README.md: the line of extract lacks --force'
