@@ -118,7 +118,7 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
                         {"archiveLength", report->length}});
         return kOk;
     }
-    ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
+    if (!ctx.quiet) ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
     return kOk;
 }
 
@@ -142,12 +142,12 @@ int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
         if (auto st = file->readExact(at, std::span<char>(piece.data(), want)); !st)
             return Fail(ctx, st.error());
         ctx.out.write(piece.data(), static_cast<std::streamsize>(want));
-        if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
+        // Said once, as for every command, when the command ends.
+        if (!ctx.out) return kFailed;
         at += want;
     }
     ctx.out.flush();
-    if (!ctx.out) return Fail(ctx, "", "cannot write the archive to the standard output");
-    return kOk;
+    return ctx.out ? kOk : kFailed;
 }
 
 int ExtractCommand(Context& ctx, const std::string& file, const std::string& out, bool force) {
@@ -179,6 +179,10 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
                         {"out", PathText(out)},
                         {"archiveStart", exe.ExeLength},
                         {"archiveLength", *written}});
+    else if (!ctx.quiet)
+        ctx.out << "Extracted the archive of " << PathText(file) << " (" << *written
+                << (*written == 1 ? " byte" : " bytes") << " from offset " << exe.ExeLength
+                << ") to " << PathText(out) << '\n';
     return kOk;
 }
 
@@ -228,6 +232,10 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
                         {"archiveLength", cut->length},
                         {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
                                                       : nlohmann::ordered_json(nullptr)}});
+    else if (!ctx.quiet)
+        ctx.out << "Removed the archive of " << PathText(file) << ": " << cut->length
+                << (cut->length == 1 ? " byte" : " bytes") << " cut off at offset " << removed
+                << '\n';
     return kOk;
 }
 
@@ -246,9 +254,12 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
                    "Append the archive found in SOURCE to FILE, which has none", [&ctx, imp] {
                        return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force);
                    });
-    import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
+    import->add_option("FILE", imp->file, "Executable to append the archive to")
+        ->required()
+        ->check(InputFile("import"));
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
-        ->required();
+        ->required()
+        ->check(InputFile("import"));
     import->add_flag("--align", imp->align,
                      "Pad FILE with zero bytes to a multiple of 512 first, so that the archive "
                      "is found when FILE is opened again");
@@ -259,7 +270,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* extract =
         AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
                    [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other, ext->force); });
-    extract->add_option("FILE", ext->file, "Executable with an appended archive")->required();
+    extract->add_option("FILE", ext->file, "Executable with an appended archive")
+        ->required()
+        ->check(InputFile("extract"));
     extract
         ->add_option("OUT", ext->other,
                      "File to write the archive to (replaced if it exists); - for stdout")
@@ -270,7 +283,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     auto rem = std::make_shared<Args>();
     auto* remove = AddCommand(app, status, "remove", "Cut the appended archive off FILE",
                               [&ctx, rem] { return RemoveCommand(ctx, rem->file, rem->yes); });
-    remove->add_option("FILE", rem->file, "Executable with an appended archive")->required();
+    remove->add_option("FILE", rem->file, "Executable with an appended archive")
+        ->required()
+        ->check(InputFile("remove"));
     remove->add_flag("--yes,-y", rem->yes, "Remove without asking");
 }
 

@@ -128,6 +128,7 @@ FileReport ArchiveOf(Context& ctx, const std::string& file) {
 }
 
 int ArchiveCommand(Context& ctx, const std::vector<std::string>& files) {
+    RequireNamedTable(ctx);
     return ForEachFile(ctx, files,
                        [&ctx](const std::string& file) { return ArchiveOf(ctx, file); });
 }
@@ -140,7 +141,8 @@ void AddArchiveListing(CLI::App& app, Context& ctx, int& status) {
                                "Show the archive appended to each FILE: its header and its files",
                                [&ctx, files] { return ArchiveCommand(ctx, *files); });
     archive->add_option("FILE", *files, "Executables with an appended archive, or archives")
-        ->required();
+        ->required()
+        ->check(InputFile("archive"));
 }
 
 }  // namespace corvatel::cli

@@ -49,6 +49,14 @@ struct StartedSession {
 // CORVATEL_TABLE that does not exist is a tableError for a command that only
 // reads it.
 StartedSession OpenSession(Context& ctx, TableUse use = TableUse::Read);
+// Ends a command that does not start a session (status 1, printed) when the
+// version table named by --table or CORVATEL_TABLE does not exist, as one
+// that starts a session to read it is ended.
+void RequireNamedTable(Context& ctx);
+
+// Checks a FILE or SOURCE argument of command: "-", which would be the
+// standard input, is a malformed command line.
+CLI::Validator InputFile(std::string command);
 // Prints a warning on stderr for each entry of the version table that is
 // not used, naming the entry and why.
 void WarnSkipped(Context& ctx, const StartedSession& started);

@@ -80,6 +80,7 @@ int InfoCommand(Context& ctx, const std::vector<std::string>& files) {
 // The strings are printed as they are read out of the table, so that a table
 // whose strings overlap costs no more than its file.
 int Strings(Context& ctx, const std::string& file) {
+    RequireNamedTable(ctx);
     StringTable table;
     if (auto st = ReadStringTable(file, table); !st) return Fail(ctx, st.error());
     const auto n = static_cast<std::size_t>(table.count());
@@ -134,12 +135,14 @@ void AddInfoCommands(CLI::App& app, Context& ctx, int& status) {
     auto files = std::make_shared<std::vector<std::string>>();
     auto* info = AddCommand(app, status, "info", "Show what the main window shows for each FILE",
                             [&ctx, files] { return InfoCommand(ctx, *files); });
-    info->add_option("FILE", *files, "Executables to open")->required();
+    info->add_option("FILE", *files, "Executables to open")->required()->check(InputFile("info"));
 
     auto tbl = std::make_shared<std::string>();
     auto* strings = AddCommand(app, status, "strings", "List the strings of a string-table file",
                                [&ctx, tbl] { return Strings(ctx, *tbl); });
-    strings->add_option("TBLFILE", *tbl, "String-table file")->required();
+    strings->add_option("TBLFILE", *tbl, "String-table file")
+        ->required()
+        ->check(InputFile("strings"));
 
     AddCommand(app, status, "table", "List the entries of the version table",
                [&ctx] { return Table(ctx); });

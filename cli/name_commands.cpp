@@ -156,13 +156,14 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
     // again is of no concern here, the table read at the start stays.
     (void)editor->close();
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
-    PrintFound(ctx, renamed, "renamed");
+    if (ctx.json || !ctx.quiet) PrintFound(ctx, renamed, "renamed");
     return kOk;
 }
 
 int ListSaveCommand(Context& ctx, const std::string& file, const std::string& list,
                     const std::vector<std::string>& texts) {
     if (RefusedEmpty(ctx, "list-save", "TEXT", texts)) return kUsage;
+    RequireNamedTable(ctx);
     Session session;
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
@@ -172,11 +173,12 @@ int ListSaveCommand(Context& ctx, const std::string& file, const std::string& li
     if (!ok) return kFailed;  // no list with names missing
     if (auto st = editor->text().check(); !st) return Fail(ctx, st.error());
     if (auto st = editor->saveList(list); !st) return Fail(ctx, st.error(), true);
-    PrintFound(ctx, found);
+    if (ctx.json || !ctx.quiet) PrintFound(ctx, found);
     return kOk;
 }
 
 int ListLoadCommand(Context& ctx, const std::string& file, const std::string& list) {
+    RequireNamedTable(ctx);
     Session session;
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
@@ -203,7 +205,7 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
     auto* f = AddCommand(app, status, "find",
                          "Find each TEXT in FILE, letters in either case, and show the name there",
                          [&ctx, find] { return FindCommand(ctx, find->file, find->texts); });
-    f->add_option("FILE", find->file, "File to search")->required();
+    f->add_option("FILE", find->file, "File to search")->required()->check(InputFile("find"));
     f->add_option("TEXT", find->texts, "Texts to find")->required();
 
     auto rename = std::make_shared<Args>();
@@ -211,7 +213,9 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
         AddCommand(app, status, "rename",
                    "Rename the name found for each OLD to NEW, in place, and save FILE",
                    [&ctx, rename] { return RenameCommand(ctx, rename->file, rename->texts); });
-    r->add_option("FILE", rename->file, "Executable to change")->required();
+    r->add_option("FILE", rename->file, "Executable to change")
+        ->required()
+        ->check(InputFile("rename"));
     r->add_option("OLD NEW", rename->texts, "Pairs of a text to find and its new name")->required();
 
     auto save = std::make_shared<Args>();
@@ -220,15 +224,17 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
                          [&ctx, save] {
                              return ListSaveCommand(ctx, save->file, save->list, save->texts);
                          });
-    s->add_option("FILE", save->file, "File to search")->required();
+    s->add_option("FILE", save->file, "File to search")->required()->check(InputFile("list-save"));
     s->add_option("LIST", save->list, "Name list file to write")->required();
     s->add_option("TEXT", save->texts, "Texts to find")->required();
 
     auto load = std::make_shared<Args>();
     auto* l = AddCommand(app, status, "list-load", "Find the names of the list file LIST in FILE",
                          [&ctx, load] { return ListLoadCommand(ctx, load->file, load->list); });
-    l->add_option("FILE", load->file, "File to search")->required();
-    l->add_option("LIST", load->list, "Name list file to read")->required();
+    l->add_option("FILE", load->file, "File to search")->required()->check(InputFile("list-load"));
+    l->add_option("LIST", load->list, "Name list file to read")
+        ->required()
+        ->check(InputFile("list-load"));
 }
 
 }  // namespace corvatel::cli

@@ -76,7 +76,7 @@ int Set(Context& ctx, const SetArgs& args) {
         PrintJson(ctx, {{"file", PathText(exe.file)},
                         {"version", JsonText(exe.view.versionCaption)},
                         {"fields", FieldsJson(exe.view, exe.kind)}});
-    else
+    else if (!ctx.quiet)
         ctx.out << "Saved " << PathText(exe.file) << '\n';
     return kOk;
 }
@@ -107,10 +107,10 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
                         {"source", PathText(args.file)},
                         {"exeLength", exe.ExeLength},
                         {"hasArchive", exe.HasArchive}});
-    else if (!copies)
+    else if (!ctx.quiet && !copies)
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << ", which is the same file" << (exe.HasArchive ? "; its archive stays\n" : "\n");
-    else
+    else if (!ctx.quiet)
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << (exe.HasArchive ? " with its archive\n" : "\n");
     return kOk;
@@ -123,7 +123,9 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* setCmd =
         AddCommand(app, status, "set", "Replace the texts of the name fields of FILE and save it",
                    [&ctx, set] { return Set(ctx, *set); });
-    setCmd->add_option("FILE", set->file, "Executable to change")->required();
+    setCmd->add_option("FILE", set->file, "Executable to change")
+        ->required()
+        ->check(InputFile("set"));
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         setCmd->add_option_function<std::string>(
             "--" + std::string(FieldOptionName(kFields[i])),
@@ -135,7 +137,9 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* saveAsCmd = AddCommand(app, status, "save-as",
                                  "Save FILE as NEWFILE, with or without its appended archive",
                                  [&ctx, saveAs] { return SaveAsCommand(ctx, *saveAs); });
-    saveAsCmd->add_option("FILE", saveAs->file, "Executable to copy")->required();
+    saveAsCmd->add_option("FILE", saveAs->file, "Executable to copy")
+        ->required()
+        ->check(InputFile("save-as"));
     saveAsCmd->add_option("NEWFILE", saveAs->newFile, "The new file")->required();
     auto* with = saveAsCmd->add_flag("--with-archive", saveAs->withArchive,
                                      "The new file keeps the appended archive");

@@ -11,7 +11,7 @@ _corvatel() {
     fi
 
     local commands="info set save-as import extract remove archive find rename list-save list-load add-version strings table"
-    local common="--table --json --help --version"
+    local common="--table --json --quiet --help --version"
 
     case $prev in
         --table)
@@ -59,7 +59,7 @@ _corvatel() {
         add-version) options="--kind --version" ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --table --json --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options --table --json --quiet --help" -- "$cur"))
     elif [ "$command" != table ]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi

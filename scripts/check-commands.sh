@@ -66,7 +66,7 @@ Differ "$completion: the commands with options of their own" \
 # The manual page: the first line of each entry (.TP) of a section, with
 # the roff escapes "\-" and the font changes taken out.
 Entries() {
-  sed -n "/^\.SH $1\$/,/^\.SH /{/^\.TP/{n;/^\.BI\? /p}}" "$manual" |
+  sed -n "/^\.SH $1\$/,/^\.SH /{/^\.TP/{n;/^\.B[IR]\? /p}}" "$manual" |
     sed 's/\\-/-/g; s/\\f[BIRP]//g; s/"//g'
 }
 Differ "$manual: the commands" "$commands" "$(Entries COMMANDS | awk '{print $2}' | sort -u)"

@@ -53,11 +53,13 @@ TEST_F(ArchiveCommands, ImportExtractRemove) {
 
     o = run({"extract", exe, path("out2.mpq")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.out, "Extracted the archive of " + exe + " (3008 bytes from offset 2048) to " +
+                         path("out2.mpq") + "\n");
     EXPECT_EQ(read("out2.mpq"), archive);
 
     o = run({"remove", exe, "--yes"});
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Removed the archive of " + exe + ": 3008 bytes cut off at offset 2048\n");
     EXPECT_EQ(read("game.exe"), head);
     EXPECT_THAT(terminal.questions, IsEmpty());
 

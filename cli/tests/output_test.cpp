@@ -9,6 +9,7 @@
 #include <cerrno>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -23,6 +24,7 @@ namespace {
 
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
+using corvatel::test::ExeBuilder;
 using corvatel::test::TableBytes;
 using OrderedJson = nlohmann::ordered_json;
 using test::Outcome;
@@ -83,6 +85,7 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
         {"--json", "table"},
         {"find", exe, "stardat"},
         {"--json", "find", exe, "stardat"},
+        {"extract", write("a.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes()), "-"},
     };
     for (const auto& args : commands) {
         for (bool throws : {false, true}) {
@@ -90,6 +93,8 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
             Outcome o = runWithFailingOutput(args, throws);
             EXPECT_EQ(o.status, 1);
             EXPECT_EQ(o.err.rfind("corvatel: ", 0), 0u) << o.err;
+            // One failure, one line.
+            EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
         }
     }
     // The same commands print and succeed when the output takes the bytes.
