@@ -111,11 +111,12 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
                  std::to_string(exe.ExeLength) + " bytes, not " +
                  std::to_string(exe.ExeLength - report->padding));
     if (ctx.json) {
-        PrintJson(ctx, {{"file", PathText(file)},
-                        {"source", PathText(source)},
-                        {"exeLength", exe.ExeLength},
-                        {"sourceStart", report->sourceStart},
-                        {"archiveLength", report->length}});
+        PrintJson(ctx, WithPaths({{"file", nullptr},
+                                  {"source", nullptr},
+                                  {"exeLength", exe.ExeLength},
+                                  {"sourceStart", report->sourceStart},
+                                  {"archiveLength", report->length}},
+                                 {{"file", file}, {"source", source}}));
         return kOk;
     }
     if (!ctx.quiet) ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
@@ -175,10 +176,11 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
     auto written = Extract(exe, out);
     if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(file)},
-                        {"out", PathText(out)},
-                        {"archiveStart", exe.ExeLength},
-                        {"archiveLength", *written}});
+        PrintJson(ctx, WithPaths({{"file", nullptr},
+                                  {"out", nullptr},
+                                  {"archiveStart", exe.ExeLength},
+                                  {"archiveLength", *written}},
+                                 {{"file", file}, {"out", out}}));
     else if (!ctx.quiet)
         ctx.out << "Extracted the archive of " << PathText(file) << " (" << *written
                 << (*written == 1 ? " byte" : " bytes") << " from offset " << exe.ExeLength
@@ -227,11 +229,13 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes) {
     const std::uint64_t removed = exe.ExeLength;
     if (auto st = Remove(exe); !st) return Fail(ctx, st.error(), true);
     if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(file)},
-                        {"exeLength", removed},
-                        {"archiveLength", cut->length},
-                        {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
-                                                      : nlohmann::ordered_json(nullptr)}});
+        PrintJson(ctx,
+                  WithPaths({{"file", nullptr},
+                             {"exeLength", removed},
+                             {"archiveLength", cut->length},
+                             {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
+                                                           : nlohmann::ordered_json(nullptr)}},
+                            {{"file", file}}));
     else if (!ctx.quiet)
         ctx.out << "Removed the archive of " << PathText(file) << ": " << cut->length
                 << (cut->length == 1 ? " byte" : " bytes") << " cut off at offset " << removed

@@ -37,7 +37,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
                              {"encrypted", f.encrypted},
                              {"locale", f.locale}});
     }
-    Json doc = {{"file", PathText(file)},
+    Json doc = {{"file", nullptr},
                 {"start", r.start},
                 {"length", r.length},
                 {"format", OrNull(r.header.format)},
@@ -51,6 +51,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
                 {"gameArchiveAt", game ? Json(game->offset) : Json(nullptr)},
                 {"files", files},
                 {"listfile", r.files ? Json(r.listfile) : Json(nullptr)}};
+    PutPath(doc, "file", file);
     if (!r.files) doc["error"] = r.failure;
     return doc;
 }

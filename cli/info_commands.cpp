@@ -24,7 +24,7 @@ FileReport Info(Context& ctx, Session& session, const std::string& file) {
 
     FileReport report;
     if (ctx.json) {
-        report.doc = {{"file", PathText(exe.file)},
+        report.doc = {{"file", nullptr},
                       {"version", JsonText(exe.view.versionCaption)},
                       {"kind", KindJson(exe.kind)},
                       {"builtin", exe.builtin},
@@ -35,6 +35,7 @@ FileReport Info(Context& ctx, Session& session, const std::string& file) {
                       {"gameArchiveAt",
                        exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
                       {"fields", FieldsJson(exe.view, exe.kind)}};
+        PutPath(report.doc, "file", exe.file);
         return report;
     }
     std::ostringstream out;
@@ -107,11 +108,10 @@ int Table(Context& ctx) {
     const Result<std::string> file = session.tableFile();
     const std::string readFrom = file ? *file : std::string();
     if (ctx.json) {
-        JsonListPrinter list(ctx,
-                             {{"path", PathText(session.tablePath)},
-                              {"readFrom",
-                               readFrom.empty() ? Json(nullptr) : Json(PathText(readFrom))}},
-                             "entries");
+        Json head = {{"path", nullptr}, {"readFrom", nullptr}};
+        PutPath(head, "path", session.tablePath);
+        if (!readFrom.empty()) PutPath(head, "readFrom", readFrom);
+        JsonListPrinter list(ctx, head, "entries");
         for (std::int32_t k = 0; k < entries && ctx.out; ++k)
             list.add(EntryJson(EntryAt(table, k)));
         list.finish();

@@ -65,9 +65,13 @@ int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileC
         for (const std::string& file : files) {
             const FileReport r = command(file);
             if (r.status != kOk) status = kFailed;
-            list.add(!r.doc.is_null()
-                         ? r.doc
-                         : nlohmann::ordered_json{{"file", PathText(file)}, {"error", r.error}});
+            if (!r.doc.is_null()) {
+                list.add(r.doc);
+                continue;
+            }
+            nlohmann::ordered_json failed = PathJson("file", file);
+            failed["error"] = r.error;
+            list.add(failed);
         }
         list.finish();
         return status;
@@ -81,6 +85,28 @@ int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileC
         any = true;
     }
     return status;
+}
+
+void PutPath(nlohmann::ordered_json& doc, const std::string& key, std::string_view path) {
+    if (IsUtf8(path)) {
+        doc[key] = std::string(path);
+        return;
+    }
+    doc[key] = Utf8Replacing(path);
+    doc[key + "Bytes"] = Latin1ToUtf8(path);
+}
+
+nlohmann::ordered_json WithPaths(
+    nlohmann::ordered_json doc,
+    std::initializer_list<std::pair<std::string, std::string_view>> paths) {
+    for (const auto& [key, path] : paths) PutPath(doc, key, path);
+    return doc;
+}
+
+nlohmann::ordered_json PathJson(const std::string& key, std::string_view path) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    PutPath(doc, key, path);
+    return doc;
 }
 
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }

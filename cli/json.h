@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +62,19 @@ using FileCommand = std::function<FileReport(const std::string& file)>;
 // document whose "documents" hold each file's document, a failed one as
 // {"file", "error"}. The status is kFailed when any failed.
 int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileCommand& command);
+
+// A path in a JSON document, set as doc[key]: as it is when it is UTF-8;
+// otherwise with U+FFFD for each byte that is not part of a UTF-8 character,
+// so that it differs from every name that is UTF-8, and beside it
+// "<key>Bytes", the path one character per byte (Latin-1) to be made back
+// into its bytes.
+void PutPath(nlohmann::ordered_json& doc, const std::string& key, std::string_view path);
+// doc after PutPath of each {key, path}; the keys' places are kept.
+nlohmann::ordered_json WithPaths(
+    nlohmann::ordered_json doc,
+    std::initializer_list<std::pair<std::string, std::string_view>> paths);
+// The same for a document of its own.
+nlohmann::ordered_json PathJson(const std::string& key, std::string_view path);
 
 // A byte text for JSON.
 nlohmann::ordered_json JsonText(std::string_view bytes);

@@ -73,9 +73,10 @@ int Set(Context& ctx, const SetArgs& args) {
     }
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
     if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(exe.file)},
-                        {"version", JsonText(exe.view.versionCaption)},
-                        {"fields", FieldsJson(exe.view, exe.kind)}});
+        PrintJson(ctx, WithPaths({{"file", nullptr},
+                                  {"version", JsonText(exe.view.versionCaption)},
+                                  {"fields", FieldsJson(exe.view, exe.kind)}},
+                                 {{"file", exe.file}}));
     else if (!ctx.quiet)
         ctx.out << "Saved " << PathText(exe.file) << '\n';
     return kOk;
@@ -103,10 +104,11 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
     if (!r.save) return Fail(ctx, r.save.error(), true);
     const CurrentExe& exe = session.exe;
     if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(exe.file)},
-                        {"source", PathText(args.file)},
-                        {"exeLength", exe.ExeLength},
-                        {"hasArchive", exe.HasArchive}});
+        PrintJson(ctx, WithPaths({{"file", nullptr},
+                                  {"source", nullptr},
+                                  {"exeLength", exe.ExeLength},
+                                  {"hasArchive", exe.HasArchive}},
+                                 {{"file", exe.file}, {"source", args.file}}));
     else if (!ctx.quiet && !copies)
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << ", which is the same file" << (exe.HasArchive ? "; its archive stays\n" : "\n");

@@ -29,7 +29,7 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
 
     nlohmann::ordered_json entry = EntryJson(EntryAt(session.table, added->index));
     if (ctx.json) {
-        entry["table"] = PathText(session.tablePath);
+        PutPath(entry, "table", session.tablePath);
         PrintJson(ctx, entry);
     } else if (!ctx.quiet) {
         ctx.out << "Added to " << PathText(session.tablePath) << ": "
