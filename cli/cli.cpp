@@ -166,14 +166,20 @@ const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
     {"table", {"corvatel table", "corvatel --json --table mine.tbl table"}},
 };
 
-const char* const kCommonOptions =
-    "Common options (before or after the command):\n"
-    "  --table PATH   Version table to use (else CORVATEL_TABLE, ExeData.tbl beside the\n"
-    "                 program, or the user's own; see 'corvatel table')\n"
-    "  --json         Print one JSON document on stdout\n"
-    "  -q, --quiet    Print no line on success (a JSON document all the same)\n"
-    "  -h, --help     Show this help\n"
-    "  -V, --version  Show the version and the licence\n";
+// The common options as a command's help lists them; after a command with
+// a --version of its own, only -V shows the program's version.
+std::string CommonOptions(bool ownVersion) {
+    return std::string("Common options (before or after the command):\n"
+                       "  --table PATH   Version table to use (else CORVATEL_TABLE, ExeData.tbl "
+                       "beside the\n"
+                       "                 program, or the user's own; see 'corvatel table')\n"
+                       "  --json         Print one JSON document on stdout\n"
+                       "  -q, --quiet    Print no line on success (a JSON document all the same)\n"
+                       "  -h, --help     Show this help\n") +
+           (ownVersion ? "  -V             Show the version and the licence (--version is this "
+                         "command's own)\n"
+                       : "  -V, --version  Show the version and the licence\n");
+}
 
 const char* const kExitStatus =
     "Exit status:\n"
@@ -304,7 +310,8 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     std::vector<std::string> commands;
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
         commands.push_back(sub->get_name());
-        std::string footer = std::string(kCommonOptions) + "\n" + kExitStatus;
+        std::string footer =
+            CommonOptions(sub->get_option_no_throw("--version") != nullptr) + "\n" + kExitStatus;
         if (auto ex = kExamples.find(sub->get_name()); ex != kExamples.end()) {
             footer += "\nExamples:\n";
             for (const std::string& line : ex->second) footer += "  " + line + "\n";

@@ -253,6 +253,14 @@ TEST_F(Conventions, HelpVersionAndTheirOtherSpellings) {
         EXPECT_EQ(asked.out, own.out);
         EXPECT_NE(own.out.find("Exit status:"), std::string::npos) << own.out;
     }
+    // After add-version, --version is the version text: its help says so.
+    const std::string addVersion = run({"add-version", "--help"}).out;
+    EXPECT_EQ(addVersion.find("--version  Show the version"), std::string::npos) << addVersion;
+    EXPECT_NE(addVersion.find("\n  -V             Show the version"), std::string::npos)
+        << addVersion;
+    EXPECT_NE(run({"info", "--help"}).out.find("\n  -V, --version  Show the version"),
+              std::string::npos);
+
     auto o = run({"help", "inf"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "corvatel: unknown command 'inf'; did you mean 'info'?\n");

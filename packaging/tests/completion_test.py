@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Completes corvatel's file arguments in a real interactive bash on a
+pseudo-terminal, with bash-completion loaded and without it: a name with
+spaces is offered whole, escaped as the shell reads it back.
+
+The fish completion is asked as fish itself completes (complete -C), and
+the zsh completion is read by zsh for its syntax.
+
+    completion_test.py BASH_COMPLETION_FILE FISH_COMPLETION_FILE ZSH_COMPLETION_FILE
+"""
+import os
+import pty
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
+
+
+def read_until(fd, marker, timeout=10.0):
+    """The terminal's output up to and with marker; all of it on a timeout."""
+    data = b""
+    end = time.monotonic() + timeout
+    while marker not in data and time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+def complete(completion, folder, typed, with_library):
+    """The command line bash shows after typed and a Tab, as the line the
+    shell would run (echoed back with a marker)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execve("/bin/bash", ["bash", "--norc", "--noprofile", "-i"],
+                  {"PATH": "/usr/bin:/bin", "TERM": "dumb", "HOME": folder,
+                   "PS1": "$ ", "INPUTRC": "/dev/null"})
+    try:
+        setup = ""
+        if with_library:
+            setup += ". %s; " % BASH_COMPLETION
+        setup += ". '%s'; bind 'set show-all-if-ambiguous on'; " % completion
+        # The words the completed line has, one a line between markers.
+        setup += "show() { printf '<%s>\\n' \"$@\"; echo END-OF-WORDS; }\n"
+        os.write(fd, setup.encode())
+        os.write(fd, b"echo READY\n")
+        read_until(fd, b"READY\r\n$ ")
+        # Completed by Tab, then run with "show" in front of it.
+        os.write(fd, typed.encode() + b"\t")
+        time.sleep(0.5)
+        os.write(fd, b"\x01show \n")  # Ctrl+A: to the line's start
+        out = read_until(fd, b"END-OF-WORDS\r\n")
+        words = [line[1:-1] for line in out.decode(errors="replace").split("\r\n")
+                 if line.startswith("<") and line.endswith(">")]
+        return words
+    finally:
+        os.write(fd, b"exit\n")
+        os.close(fd)
+        os.waitpid(pid, 0)
+
+
+def main():
+    completion = os.path.abspath(sys.argv[1])
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        os.makedirs(os.path.join(folder, "Program Files", "Star Craft"))
+        open(os.path.join(folder, "Program Files", "Star Craft", "Star Craft.exe"), "w").close()
+        open(os.path.join(folder, "names.tbl"), "w").close()
+        cases = [
+            ("corvatel info Prog", ["corvatel", "info", "Program Files/"]),
+            ("corvatel info Program\\ Files/Star\\ Craft/St",
+             ["corvatel", "info", "Program Files/Star Craft/Star Craft.exe"]),
+            ("corvatel --table nam", ["corvatel", "--table", "names.tbl"]),
+            ("corvatel help add-v", ["corvatel", "help", "add-version"]),
+            ("corvatel import 'Program Files/Star Craft/Star Craft.exe' Prog",
+             ["corvatel", "import", "Program Files/Star Craft/Star Craft.exe", "Program Files/"]),
+        ]
+        for with_library in (True, False):
+            if with_library and not os.path.exists(BASH_COMPLETION):
+                print("FAIL: %s is missing (package bash-completion)" % BASH_COMPLETION)
+                failures += 1
+                continue
+            for typed, expected in cases:
+                words = complete(completion, folder, typed, with_library)
+                if words != expected:
+                    print("FAIL (%s bash-completion): %r completes to %r, not %r"
+                          % ("with" if with_library else "without", typed, words, expected))
+                    failures += 1
+        fish_cases = [
+            ("corvatel inf", ["info"]),
+            ("corvatel info Prog", ["Program Files/"]),
+            ("corvatel info Program\\ Files/Star\\ Craft/St",
+             ["Program Files/Star Craft/Star Craft.exe"]),
+            ("corvatel remove --y", ["--yes"]),
+        ]
+        for typed, expected in fish_cases:
+            ran = subprocess.run(["fish", "--no-config", "-c",
+                                  "source $argv[1]; complete -C$argv[2]", os.path.abspath(sys.argv[2]), typed],
+                                 cwd=folder, capture_output=True, text=True, check=False)
+            got = [line.split("\t")[0] for line in ran.stdout.splitlines()]
+            if got != expected:
+                print("FAIL (fish): %r completes to %r, not %r %s" % (typed, got, expected, ran.stderr))
+                failures += 1
+    ran = subprocess.run(["zsh", "-n", sys.argv[3]], capture_output=True, text=True, check=False)
+    if ran.returncode != 0:
+        print("FAIL (zsh): %s" % ran.stderr)
+        failures += 1
+    if failures:
+        sys.exit(1)
+    print("completion_test: names with spaces complete whole in bash and fish")
+
+
+main()
