@@ -115,7 +115,7 @@ FileReport ArchiveOf(Context& ctx, const std::string& file) {
     if (!report) return FailedFile(ctx, report.error());
     FileReport shown;
     if (ctx.json) {
-        shown.doc = ArchiveJson(file, *report, found->game);
+        shown.doc = std::make_unique<Json>(ArchiveJson(file, *report, found->game));
     } else {
         std::ostringstream out;
         PrintArchive(out, file, *report, found->game, ctx.outIsTerminal);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -24,18 +25,19 @@ FileReport Info(Context& ctx, Session& session, const std::string& file) {
 
     FileReport report;
     if (ctx.json) {
-        report.doc = {{"file", nullptr},
-                      {"version", JsonText(exe.view.versionCaption)},
-                      {"kind", KindJson(exe.kind)},
-                      {"builtin", exe.builtin},
-                      {"versionIndex", exe.VersionIndex},
-                      {"exeLength", exe.ExeLength},
-                      {"hasArchive", exe.HasArchive},
-                      {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
-                      {"gameArchiveAt",
-                       exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
-                      {"fields", FieldsJson(exe.view, exe.kind)}};
-        PutPath(report.doc, "file", exe.file);
+        Json doc = {{"file", nullptr},
+                    {"version", JsonText(exe.view.versionCaption)},
+                    {"kind", KindJson(exe.kind)},
+                    {"builtin", exe.builtin},
+                    {"versionIndex", exe.VersionIndex},
+                    {"exeLength", exe.ExeLength},
+                    {"hasArchive", exe.HasArchive},
+                    {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
+                    {"gameArchiveAt",
+                     exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
+                    {"fields", FieldsJson(exe.view, exe.kind)}};
+        PutPath(doc, "file", exe.file);
+        report.doc = std::make_unique<Json>(std::move(doc));
         return report;
     }
     std::ostringstream out;

@@ -55,7 +55,7 @@ FileReport FailedFile(Context& ctx, const std::string& path, const std::string& 
 int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileCommand& command) {
     if (files.size() == 1) {
         const FileReport r = command(files.front());
-        if (!r.doc.is_null() && ctx.json) PrintJson(ctx, r.doc);
+        if (r.doc && ctx.json) PrintJson(ctx, *r.doc);
         ctx.out << r.text;
         return r.status;
     }
@@ -65,8 +65,8 @@ int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileC
         for (const std::string& file : files) {
             const FileReport r = command(file);
             if (r.status != kOk) status = kFailed;
-            if (!r.doc.is_null()) {
-                list.add(r.doc);
+            if (r.doc) {
+                list.add(*r.doc);
                 continue;
             }
             nlohmann::ordered_json failed = PathJson("file", file);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,12 +45,13 @@ private:
 };
 
 // One file's part of a command that takes several FILEs: its text block, its
-// JSON document (null for none), and when it failed, the cause printed on
-// stderr already.
+// JSON document (none when it has none), and when it failed, the cause
+// printed on stderr already. The document is held apart, so that the report
+// moves without a step that could throw.
 struct FileReport {
     int status = kOk;
     std::string text;
-    nlohmann::ordered_json doc;
+    std::unique_ptr<nlohmann::ordered_json> doc;
     std::string error;
 };
 // The report of a file that failed, its cause printed as Fail prints it.
