@@ -3,8 +3,8 @@
 pseudo-terminal, with bash-completion loaded and without it: a name with
 spaces is offered whole, escaped as the shell reads it back.
 
-The fish completion is asked as fish itself completes (complete -C), and
-the zsh completion is read by zsh for its syntax.
+The zsh completion is tried in a real interactive zsh as well, and the fish
+completion is asked as fish itself completes (complete -C).
 
     completion_test.py BASH_COMPLETION_FILE FISH_COMPLETION_FILE ZSH_COMPLETION_FILE
 """
@@ -69,6 +69,34 @@ def complete(completion, folder, typed, with_library):
         os.waitpid(pid, 0)
 
 
+def complete_in_zsh(completion, folder, typed):
+    """The words of the command line zsh shows after typed and a Tab."""
+    functions = os.path.join(folder, ".zsh-functions")
+    os.makedirs(functions, exist_ok=True)
+    with open(completion, "rb") as source, open(os.path.join(functions, "_corvatel"), "wb") as copy:
+        copy.write(source.read())
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execve("/usr/bin/zsh", ["zsh", "-f", "-i"],
+                  {"PATH": "/usr/bin:/bin", "TERM": "dumb", "HOME": folder})
+    try:
+        os.write(fd, ("unsetopt zle_bracketed_paste; fpath=(%s $fpath); autoload -Uz compinit; "
+                      "compinit -u -D; PS1='$ '; echo READY\n" % functions).encode())
+        read_until(fd, b"READY\r\n")
+        os.write(fd, typed.encode() + b"\t")
+        time.sleep(1.0)
+        # Ctrl+A, the words printed one a line, Ctrl+E and Enter.
+        os.write(fd, b"\x01printf '<%s>\\n' \x05; echo END-OF-WORDS\n")
+        out = read_until(fd, b"END-OF-WORDS\r\n")
+        lines = out.decode(errors="replace").replace("\r", "\n").split("\n")
+        return [line[1:-1] for line in lines if line.startswith("<") and line.endswith(">")]
+    finally:
+        os.write(fd, b"exit\n")
+        os.close(fd)
+        os.waitpid(pid, 0)
+
+
 def main():
     completion = os.path.abspath(sys.argv[1])
     failures = 0
@@ -111,13 +139,20 @@ def main():
             if got != expected:
                 print("FAIL (fish): %r completes to %r, not %r %s" % (typed, got, expected, ran.stderr))
                 failures += 1
-    ran = subprocess.run(["zsh", "-n", sys.argv[3]], capture_output=True, text=True, check=False)
-    if ran.returncode != 0:
-        print("FAIL (zsh): %s" % ran.stderr)
-        failures += 1
+        zsh_cases = [
+            ("corvatel inf", ["corvatel", "info"]),
+            ("corvatel info Program\\ Files/Star\\ Craft/St",
+             ["corvatel", "info", "Program Files/Star Craft/Star Craft.exe"]),
+            ("corvatel remove --y", ["corvatel", "remove", "--yes"]),
+        ]
+        for typed, expected in zsh_cases:
+            words = complete_in_zsh(os.path.abspath(sys.argv[3]), folder, typed)
+            if words != expected:
+                print("FAIL (zsh): %r completes to %r, not %r" % (typed, words, expected))
+                failures += 1
     if failures:
         sys.exit(1)
-    print("completion_test: names with spaces complete whole in bash and fish")
+    print("completion_test: names with spaces complete whole in bash, zsh and fish")
 
 
 main()
