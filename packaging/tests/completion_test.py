@@ -19,7 +19,22 @@ import time
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
 
-def read_until(fd, marker, timeout=10.0):
+def settle(fd, quiet=0.5, timeout=20.0):
+    """Reads what the shell prints until it has printed nothing for quiet
+    seconds: the completion is drawn."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        ready, _, _ = select.select([fd], [], [], quiet)
+        if not ready:
+            return
+        try:
+            if not os.read(fd, 4096):
+                return
+        except OSError:
+            return
+
+
+def read_until(fd, marker, timeout=30.0):
     """The terminal's output up to and with marker; all of it on a timeout."""
     data = b""
     end = time.monotonic() + timeout
@@ -57,7 +72,7 @@ def complete(completion, folder, typed, with_library):
         read_until(fd, b"READY\r\n$ ")
         # Completed by Tab, then run with "show" in front of it.
         os.write(fd, typed.encode() + b"\t")
-        time.sleep(0.5)
+        settle(fd)
         os.write(fd, b"\x01show \n")  # Ctrl+A: to the line's start
         out = read_until(fd, b"END-OF-WORDS\r\n")
         words = [line[1:-1] for line in out.decode(errors="replace").split("\r\n")
@@ -84,8 +99,9 @@ def complete_in_zsh(completion, folder, typed):
         os.write(fd, ("unsetopt zle_bracketed_paste; fpath=(%s $fpath); autoload -Uz compinit; "
                       "compinit -u -D; PS1='$ '; echo READY\n" % functions).encode())
         read_until(fd, b"READY\r\n")
+        settle(fd)  # the prompt
         os.write(fd, typed.encode() + b"\t")
-        time.sleep(1.0)
+        settle(fd)
         # Ctrl+A, the words printed one a line, Ctrl+E and Enter.
         os.write(fd, b"\x01printf '<%s>\\n' \x05; echo END-OF-WORDS\n")
         out = read_until(fd, b"END-OF-WORDS\r\n")
