@@ -19,7 +19,7 @@ import time
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 
 
-def settle(fd, quiet=0.5, timeout=20.0):
+def settle(fd, quiet=1.0, timeout=20.0):
     """Reads what the shell prints until it has printed nothing for quiet
     seconds: the completion is drawn."""
     end = time.monotonic() + timeout
@@ -98,8 +98,11 @@ def complete_in_zsh(completion, folder, typed):
     try:
         os.write(fd, ("unsetopt zle_bracketed_paste; fpath=(%s $fpath); autoload -Uz compinit; "
                       "compinit -u -D; PS1='$ '; echo READY\n" % functions).encode())
+        # Typed only once the line editor shows its prompt: zsh drops what
+        # was typed before it starts.
         read_until(fd, b"READY\r\n")
-        settle(fd)  # the prompt
+        read_until(fd, b"$ ")
+        settle(fd)
         os.write(fd, typed.encode() + b"\t")
         settle(fd)
         # Ctrl+A, the words printed one a line, Ctrl+E and Enter.
