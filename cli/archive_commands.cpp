@@ -101,16 +101,19 @@ int ImportCommand(Context& ctx, const std::string& file, const std::string& sour
     if (!report->imported) return Fail(ctx, source, std::string(kNoArchiveText));
     if (report->padding > 0) Warn(ctx, exe.file, PaddedImportText(report->padding, exe.ExeLength));
     if (ctx.json) {
-        PrintJson(ctx, {{"file", PathText(file)},
-                        {"source", PathText(source)},
-                        {"exeLength", exe.ExeLength},
-                        {"sourceStart", report->sourceStart},
-                        {"archiveLength", report->length},
-                        {"backup", BackupJson(made)}});
+        auto doc = WithPaths({{"file", nullptr},
+                              {"source", nullptr},
+                              {"exeLength", exe.ExeLength},
+                              {"sourceStart", report->sourceStart},
+                              {"archiveLength", report->length},
+                              {"backup", nullptr}},
+                             {{"file", file}, {"source", source}});
+        PutBackup(doc, made);
+        PrintJson(ctx, doc);
         return kOk;
     }
     PrintBackup(ctx, file, made);
-    ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
+    if (!ctx.quiet) ctx.out << ImportedText(PathText(source), PathText(file)) << '\n';
     return kOk;
 }
 
@@ -123,10 +126,12 @@ int ExtractToStdout(Context& ctx, const CurrentExe& exe) {
         if (!ctx.out) return unwritten;
         return {};
     });
+    // An output that cannot be written is said once, as for every command,
+    // when the command ends.
+    if (!ctx.out) return kFailed;
     if (!written) return Fail(ctx, written.error());
     ctx.out.flush();
-    if (!ctx.out) return Fail(ctx, unwritten);
-    return kOk;
+    return ctx.out ? kOk : kFailed;
 }
 
 int ExtractCommand(Context& ctx, const std::string& file, const std::string& out, bool force) {
@@ -149,10 +154,15 @@ int ExtractCommand(Context& ctx, const std::string& file, const std::string& out
     auto written = Extract(exe, out);
     if (!written) return FailCopy(ctx, written.error());
     if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(file)},
-                        {"out", PathText(out)},
-                        {"archiveStart", exe.ExeLength},
-                        {"archiveLength", *written}});
+        PrintJson(ctx, WithPaths({{"file", nullptr},
+                                  {"out", nullptr},
+                                  {"archiveStart", exe.ExeLength},
+                                  {"archiveLength", *written}},
+                                 {{"file", file}, {"out", out}}));
+    else if (!ctx.quiet)
+        ctx.out << "Extracted the archive of " << PathText(file) << " (" << *written
+                << (*written == 1 ? " byte" : " bytes") << " from offset " << exe.ExeLength
+                << ") to " << PathText(out) << '\n';
     return kOk;
 }
 
@@ -214,14 +224,23 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes, const WriteOp
     if (int st = BackUp(ctx, file, *backup.value, made); st != kOk) return st;
     if (auto st = Remove(exe); !st) return Fail(ctx, st.error(), true);
     if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(file)},
-                        {"exeLength", removed},
-                        {"archiveLength", cut->length},
-                        {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
-                                                      : nlohmann::ordered_json(nullptr)},
-                        {"backup", BackupJson(made)}});
-    else
-        PrintBackup(ctx, file, made);
+    if (ctx.json) {
+        auto doc = WithPaths({{"file", nullptr},
+                              {"exeLength", removed},
+                              {"archiveLength", cut->length},
+                              {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
+                                                            : nlohmann::ordered_json(nullptr)},
+                              {"backup", nullptr}},
+                             {{"file", file}});
+        PutBackup(doc, made);
+        PrintJson(ctx, doc);
+        return kOk;
+    }
+    PrintBackup(ctx, file, made);
+    if (!ctx.quiet)
+        ctx.out << "Removed the archive of " << PathText(file) << ": " << cut->length
+                << (cut->length == 1 ? " byte" : " bytes") << " cut off at offset " << removed
+                << '\n';
     return kOk;
 }
 
@@ -242,9 +261,12 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
                        return ImportCommand(ctx, imp->file, imp->other, imp->align, imp->force,
                                             imp->write);
                    });
-    import->add_option("FILE", imp->file, "Executable to append the archive to")->required();
+    import->add_option("FILE", imp->file, "Executable to append the archive to")
+        ->required()
+        ->check(InputFile("import"));
     import->add_option("SOURCE", imp->other, "Archive, or a file with an appended archive")
-        ->required();
+        ->required()
+        ->check(InputFile("import"));
     import->add_flag("--align", imp->align,
                      "Pad FILE with zero bytes to a multiple of 512 first, so that the archive "
                      "is found when FILE is opened again");
@@ -256,7 +278,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* extract =
         AddCommand(app, status, "extract", "Write the archive appended to FILE to OUT",
                    [&ctx, ext] { return ExtractCommand(ctx, ext->file, ext->other, ext->force); });
-    extract->add_option("FILE", ext->file, "Executable with an appended archive")->required();
+    extract->add_option("FILE", ext->file, "Executable with an appended archive")
+        ->required()
+        ->check(InputFile("extract"));
     extract
         ->add_option("OUT", ext->other,
                      "File to write the archive to (replaced if it exists); - for stdout")
@@ -268,7 +292,9 @@ void AddArchiveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* remove =
         AddCommand(app, status, "remove", "Cut the appended archive off FILE",
                    [&ctx, rem] { return RemoveCommand(ctx, rem->file, rem->yes, rem->write); });
-    remove->add_option("FILE", rem->file, "Executable with an appended archive")->required();
+    remove->add_option("FILE", rem->file, "Executable with an appended archive")
+        ->required()
+        ->check(InputFile("remove"));
     remove->add_flag("--yes,-y", rem->yes, "Remove without asking");
     AddWriteOptions(remove, rem->write);
 }

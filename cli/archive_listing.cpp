@@ -4,6 +4,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/json.h"
@@ -36,7 +37,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
                              {"encrypted", f.encrypted},
                              {"locale", f.locale}});
     }
-    Json doc = {{"file", PathText(file)},
+    Json doc = {{"file", nullptr},
                 {"start", r.start},
                 {"length", r.length},
                 {"format", OrNull(r.header.format)},
@@ -50,6 +51,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
                 {"gameArchiveAt", game ? Json(game->offset) : Json(nullptr)},
                 {"files", files},
                 {"listfile", r.files ? Json(r.listfile) : Json(nullptr)}};
+    PutPath(doc, "file", file);
     if (!r.files) doc["error"] = r.failure;
     return doc;
 }
@@ -105,29 +107,43 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
             << ShownText(f.name, terminal) << '\n';
 }
 
-int ArchiveCommand(Context& ctx, const std::string& file) {
+FileReport ArchiveOf(Context& ctx, const std::string& file) {
     auto found = FindArchive(file);
-    if (!found) return Fail(ctx, found.error());
-    if (!found->hasArchive) return Fail(ctx, file, NoArchiveMessage(found->later));
+    if (!found) return FailedFile(ctx, found.error());
+    if (!found->hasArchive) return FailedFile(ctx, file, NoArchiveMessage(found->later));
     auto report = mpq::ReadArchive(file, found->start);
-    if (!report) return Fail(ctx, report.error());
-    if (ctx.json)
-        PrintJson(ctx, ArchiveJson(file, *report, found->game));
-    else
-        PrintArchive(ctx.out, file, *report, found->game, ctx.outIsTerminal);
-    if (!report->files) return Fail(ctx, file, report->failure);
-    return kOk;
+    if (!report) return FailedFile(ctx, report.error());
+    FileReport shown;
+    if (ctx.json) {
+        shown.doc = std::make_unique<Json>(ArchiveJson(file, *report, found->game));
+    } else {
+        std::ostringstream out;
+        PrintArchive(out, file, *report, found->game, ctx.outIsTerminal);
+        shown.text = out.str();
+    }
+    if (!report->files) {
+        shown.status = Fail(ctx, file, report->failure);
+        shown.error = Latin1ToUtf8(report->failure);
+    }
+    return shown;
+}
+
+int ArchiveCommand(Context& ctx, const std::vector<std::string>& files) {
+    RequireNamedTable(ctx);
+    return ForEachFile(ctx, files,
+                       [&ctx](const std::string& file) { return ArchiveOf(ctx, file); });
 }
 
 }  // namespace
 
 void AddArchiveListing(CLI::App& app, Context& ctx, int& status) {
-    auto file = std::make_shared<std::string>();
+    auto files = std::make_shared<std::vector<std::string>>();
     auto* archive = AddCommand(app, status, "archive",
-                               "Show the archive appended to FILE: its header and its files",
-                               [&ctx, file] { return ArchiveCommand(ctx, *file); });
-    archive->add_option("FILE", *file, "Executable with an appended archive, or an archive")
-        ->required();
+                               "Show the archive appended to each FILE: its header and its files",
+                               [&ctx, files] { return ArchiveCommand(ctx, *files); });
+    archive->add_option("FILE", *files, "Executables with an appended archive, or archives")
+        ->required()
+        ->check(InputFile("archive"));
 }
 
 }  // namespace corvatel::cli

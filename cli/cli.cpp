@@ -36,16 +36,39 @@ struct TableRefused : std::exception {
 
 }  // namespace
 
-StartedSession OpenSession(Context& ctx, TableUse use) {
-    const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
-    // One that cannot be looked at is left to the start, which reports why.
+namespace {
+
+// Ends the command (status 1) when the version table named by --table or
+// CORVATEL_TABLE does not exist; one that cannot be looked at is left to
+// the start, which reports why.
+void RequireNamedTable(const TableLocation& table) {
     const auto present = io::Exists(table.path);
-    if (use == TableUse::Read && table.named() && present && !*present)
+    if (table.named() && present && !*present)
         throw TableRefused(table.path,
                            std::string("no such version table (named by ") +
                                (table.source == TableSource::Option ? "--table"
                                                                     : "CORVATEL_TABLE") +
                                "; add-version creates it)");
+}
+
+}  // namespace
+
+void RequireNamedTable(Context& ctx) {
+    RequireNamedTable(LocateVersionTable(ctx.appDir, ctx.tablePath));
+}
+
+CLI::Validator InputFile(std::string command) {
+    return {[command = std::move(command)](const std::string& value) {
+                return value == "-" ? "'-' (the standard input) cannot be read by " + command +
+                                          "; name the file (./- for a file named -)"
+                                    : std::string();
+            },
+            "", "InputFile"};
+}
+
+StartedSession OpenSession(Context& ctx, TableUse use) {
+    const TableLocation table = LocateVersionTable(ctx.appDir, ctx.tablePath);
+    if (use == TableUse::Read) RequireNamedTable(table);
     StartedSession started;
     StartupReport report = Startup(started.session, ctx.appDir, "", table);
     started.tableError = std::move(report.table);
@@ -78,13 +101,16 @@ Session StartSession(Context& ctx, TableUse use) {
     return std::move(started.session);
 }
 
-int Fail(Context& ctx, const Error& error, bool writing) {
-    std::string cause = error.reason;
+std::string FailureText(const Error& error, bool writing) {
     if (writing && error.kind == ErrorKind::Access)
-        cause = AccessErrorText(" ") + " (" + error.reason + ")";
-    else if (writing && error.kind == ErrorKind::DiskFull)
-        cause = std::string(kDiskFullText) + " (" + error.reason + ")";
-    return Fail(ctx, error.path, cause);
+        return AccessErrorText(" ") + " (" + error.reason + ")";
+    if (writing && error.kind == ErrorKind::DiskFull)
+        return std::string(kDiskFullText) + " (" + error.reason + ")";
+    return error.reason;
+}
+
+int Fail(Context& ctx, const Error& error, bool writing) {
+    return Fail(ctx, error.path, FailureText(error, writing));
 }
 
 int Fail(Context& ctx, const std::string& path, const std::string& message) {
@@ -141,13 +167,26 @@ const std::map<std::string, std::vector<std::string>, std::less<>> kExamples{
     {"table", {"corvatel table", "corvatel --json --table mine.tbl table"}},
 };
 
-const char* const kCommonOptions =
-    "Common options (before or after the command):\n"
-    "  --table PATH   Version table to use (else CORVATEL_TABLE, ExeData.tbl beside the\n"
-    "                 program, or the user's own; see 'corvatel table')\n"
-    "  --json         Print one JSON document on stdout\n"
-    "  --help         Show this help\n"
-    "  --version      Show the version\n";
+// The common options as a command's help lists them; after a command with
+// a --version of its own, only -V shows the program's version.
+std::string CommonOptions(bool ownVersion) {
+    return std::string("Common options (before or after the command):\n"
+                       "  --table PATH   Version table to use (else CORVATEL_TABLE, ExeData.tbl "
+                       "beside the\n"
+                       "                 program, or the user's own; see 'corvatel table')\n"
+                       "  --json         Print one JSON document on stdout\n"
+                       "  -q, --quiet    Print no line on success (a JSON document all the same)\n"
+                       "  -h, --help     Show this help\n") +
+           (ownVersion ? "  -V             Show the version and the licence (--version is this "
+                         "command's own)\n"
+                       : "  -V, --version  Show the version and the licence\n");
+}
+
+const char* const kExitStatus =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the command failed (one line on stderr names the file and the cause)\n"
+    "  2  a malformed command line or an unknown command\n";
 
 // Levenshtein distance between two short names.
 std::size_t Distance(std::string_view a, std::string_view b) {
@@ -182,19 +221,19 @@ std::optional<std::string> NearestCommand(std::string_view name,
     return best;
 }
 
-// The command word of argv: the first argument that is neither an option nor
-// the value of --table; empty when there is none.
-std::string CommandWord(int argc, const char* const* argv) {
+// Where the command word of argv is: the first argument that is neither an
+// option nor the value of --table; argc when there is none.
+int CommandAt(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--table") {
             ++i;
             continue;
         }
-        if (a == "--") return i + 1 < argc ? argv[i + 1] : "";
-        if (!a.starts_with("-")) return std::string(a);
+        if (a == "--") return i + 1;
+        if (!a.starts_with("-")) return i;
     }
-    return {};
+    return argc;
 }
 
 // "corvatel: CAUSE" for every malformed command line, naming the command.
@@ -241,12 +280,18 @@ int Run(int argc, const char* const* argv, Context& ctx) {
                  "corvatel"};
     // A path may begin with '/' on Windows too: options begin with "-" only.
     app.allow_windows_style_options(false);
-    app.set_version_flag("--version", "corvatel " CORVATEL_VERSION);
+    app.set_version_flag("-V,--version",
+                         "corvatel " CORVATEL_VERSION "\n" + std::string(kCopyrightText));
     app.add_option("--table", ctx.tablePath,
                    "Version table to use instead of CORVATEL_TABLE, ExeData.tbl beside the "
                    "program or the user's own (see 'corvatel table')")
         ->type_name("PATH");
     app.add_flag("--json", ctx.json, "Print one JSON document on stdout");
+    app.add_flag("-q,--quiet", ctx.quiet,
+                 "Print no line on success (a JSON document all the same)");
+    app.footer(std::string("'corvatel help COMMAND' (or 'corvatel COMMAND --help') shows a "
+                           "command's options and examples.\n\n") +
+               kExitStatus);
     app.require_subcommand(1, 1);
 
     int status = kOk;
@@ -260,7 +305,8 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     std::vector<std::string> commands;
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
         commands.push_back(sub->get_name());
-        std::string footer = kCommonOptions;
+        std::string footer =
+            CommonOptions(sub->get_option_no_throw("--version") != nullptr) + "\n" + kExitStatus;
         if (auto ex = kExamples.find(sub->get_name()); ex != kExamples.end()) {
             footer += "\nExamples:\n";
             for (const std::string& line : ex->second) footer += "  " + line + "\n";
@@ -269,7 +315,17 @@ int Run(int argc, const char* const* argv, Context& ctx) {
     }
     app.failure_message(UsageMessage);
 
-    const std::string word = CommandWord(argc, argv);
+    // "help [COMMAND]" is "[COMMAND] --help".
+    std::vector<const char*> words(argv, argv + argc);
+    int at = CommandAt(argc, argv);
+    if (at < argc && std::string_view(argv[at]) == "help") {
+        words.erase(words.begin() + at);
+        words.push_back("--help");
+        argc = static_cast<int>(words.size());
+        argv = words.data();
+        at = CommandAt(argc, argv);
+    }
+    const std::string word = at < argc ? argv[at] : "";
     if (!word.empty() && std::find(commands.begin(), commands.end(), word) == commands.end()) {
         ctx.err << "corvatel: unknown command '" << PathText(word) << "'";
         if (auto near = NearestCommand(word, commands))

@@ -36,6 +36,7 @@ struct Context {
     // out is a terminal: the text output shows the control bytes of files and
     // tables escaped, so that none of them acts on the terminal.
     bool outIsTerminal = false;
+    bool quiet = false;  // no line on success (the JSON document stays)
 };
 
 // The exit statuses: success, a failed command, a malformed command line.

@@ -49,6 +49,14 @@ struct StartedSession {
 // CORVATEL_TABLE that does not exist is a tableError for a command that only
 // reads it.
 StartedSession OpenSession(Context& ctx, TableUse use = TableUse::Read);
+// Ends a command that does not start a session (status 1, printed) when the
+// version table named by --table or CORVATEL_TABLE does not exist, as one
+// that starts a session to read it is ended.
+void RequireNamedTable(Context& ctx);
+
+// Checks a FILE or SOURCE argument of command: "-", which would be the
+// standard input, is a malformed command line.
+CLI::Validator InputFile(std::string command);
 // Prints a warning on stderr for each entry of the version table that is
 // not used, naming the entry and why.
 void WarnSkipped(Context& ctx, const StartedSession& started);
@@ -61,6 +69,8 @@ Session StartSession(Context& ctx, TableUse use = TableUse::Read);
 // Prints "corvatel: PATH: CAUSE" on stderr and returns kFailed. When writing,
 // an access error and a full disk use the tool's own message texts.
 int Fail(Context& ctx, const Error& error, bool writing = false);
+// The cause that Fail prints for error, without the path (Latin-1).
+std::string FailureText(const Error& error, bool writing = false);
 int Fail(Context& ctx, const std::string& path, const std::string& message);
 
 // The write lock on file for the rest of a command that changes it in place,

@@ -2,6 +2,9 @@
 // version table hold.
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/json.h"
@@ -14,28 +17,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Info(Context& ctx, const std::string& file) {
-    Session session = StartSession(ctx);
-    if (auto st = OpenFile(session, file); !st) return Fail(ctx, st.error());
+FileReport Info(Context& ctx, Session& session, const std::string& file) {
+    if (auto st = OpenFile(session, file); !st) return FailedFile(ctx, st.error());
     const CurrentExe& exe = session.exe;
     auto later = FindLaterFormatIn(exe);
-    if (!later) return Fail(ctx, later.error());
+    if (!later) return FailedFile(ctx, later.error());
 
+    FileReport report;
     if (ctx.json) {
-        PrintJson(ctx, {{"file", PathText(exe.file)},
-                        {"version", JsonText(exe.view.versionCaption)},
-                        {"kind", KindJson(exe.kind)},
-                        {"builtin", exe.builtin},
-                        {"versionIndex", exe.VersionIndex},
-                        {"exeLength", exe.ExeLength},
-                        {"hasArchive", exe.HasArchive},
-                        {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
-                        {"gameArchiveAt",
-                         exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
-                        {"fields", FieldsJson(exe.view, exe.kind)}});
-        return kOk;
+        Json doc = {{"file", nullptr},
+                    {"version", JsonText(exe.view.versionCaption)},
+                    {"kind", KindJson(exe.kind)},
+                    {"builtin", exe.builtin},
+                    {"versionIndex", exe.VersionIndex},
+                    {"exeLength", exe.ExeLength},
+                    {"hasArchive", exe.HasArchive},
+                    {"laterFormatAt", *later ? Json((*later)->offset) : Json(nullptr)},
+                    {"gameArchiveAt",
+                     exe.gameLoadsFirst ? Json(exe.gameLoadsFirst->offset) : Json(nullptr)},
+                    {"fields", FieldsJson(exe.view, exe.kind)}};
+        PutPath(doc, "file", exe.file);
+        report.doc = std::make_unique<Json>(std::move(doc));
+        return report;
     }
-    std::ostream& out = ctx.out;
+    std::ostringstream out;
     out << "File:     " << PathText(exe.file) << '\n'
         << "Version:  " << ShownText(exe.view.versionCaption, ctx.outIsTerminal);
     if (exe.kind)
@@ -64,12 +69,21 @@ int Info(Context& ctx, const std::string& file) {
                                   : std::string("position unknown"))
             << ", " << b.width << " bytes)\n";
     }
-    return kOk;
+    report.text = out.str();
+    return report;
+}
+
+int InfoCommand(Context& ctx, const std::vector<std::string>& files) {
+    Session session = StartSession(ctx);
+    return ForEachFile(ctx, files, [&ctx, &session](const std::string& file) {
+        return Info(ctx, session, file);
+    });
 }
 
 // The strings are printed as they are read out of the table, so that a table
 // whose strings overlap costs no more than its file.
 int Strings(Context& ctx, const std::string& file) {
+    RequireNamedTable(ctx);
     StringTable table;
     if (auto st = ReadStringTable(file, table); !st) return Fail(ctx, st.error());
     const auto n = static_cast<std::size_t>(table.count());
@@ -96,11 +110,10 @@ int Table(Context& ctx) {
     const Result<std::string> file = session.tableFile();
     const std::string readFrom = file ? *file : std::string();
     if (ctx.json) {
-        JsonListPrinter list(ctx,
-                             {{"path", PathText(session.tablePath)},
-                              {"readFrom",
-                               readFrom.empty() ? Json(nullptr) : Json(PathText(readFrom))}},
-                             "entries");
+        Json head = {{"path", nullptr}, {"readFrom", nullptr}};
+        PutPath(head, "path", session.tablePath);
+        if (!readFrom.empty()) PutPath(head, "readFrom", readFrom);
+        JsonListPrinter list(ctx, head, "entries");
         for (std::int32_t k = 0; k < entries && ctx.out; ++k)
             list.add(EntryJson(EntryAt(table, k)));
         list.finish();
@@ -121,15 +134,17 @@ int Table(Context& ctx) {
 }  // namespace
 
 void AddInfoCommands(CLI::App& app, Context& ctx, int& status) {
-    auto file = std::make_shared<std::string>();
-    auto* info = AddCommand(app, status, "info", "Show what the main window shows for FILE",
-                            [&ctx, file] { return Info(ctx, *file); });
-    info->add_option("FILE", *file, "Executable to open")->required();
+    auto files = std::make_shared<std::vector<std::string>>();
+    auto* info = AddCommand(app, status, "info", "Show what the main window shows for each FILE",
+                            [&ctx, files] { return InfoCommand(ctx, *files); });
+    info->add_option("FILE", *files, "Executables to open")->required()->check(InputFile("info"));
 
     auto tbl = std::make_shared<std::string>();
     auto* strings = AddCommand(app, status, "strings", "List the strings of a string-table file",
                                [&ctx, tbl] { return Strings(ctx, *tbl); });
-    strings->add_option("TBLFILE", *tbl, "String-table file")->required();
+    strings->add_option("TBLFILE", *tbl, "String-table file")
+        ->required()
+        ->check(InputFile("strings"));
 
     AddCommand(app, status, "table", "List the entries of the version table",
                [&ctx] { return Table(ctx); });

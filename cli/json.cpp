@@ -44,6 +44,71 @@ void JsonListPrinter::add(const nlohmann::ordered_json& item) {
 
 void JsonListPrinter::finish() { out_ << (any_ ? "\n  ]\n}\n" : "]\n}\n"); }
 
+FileReport FailedFile(Context& ctx, const Error& error) {
+    return {Fail(ctx, error), {}, nullptr, Latin1ToUtf8(FailureText(error))};
+}
+
+FileReport FailedFile(Context& ctx, const std::string& path, const std::string& message) {
+    return {Fail(ctx, path, message), {}, nullptr, Latin1ToUtf8(message)};
+}
+
+int ForEachFile(Context& ctx, const std::vector<std::string>& files, const FileCommand& command) {
+    if (files.size() == 1) {
+        const FileReport r = command(files.front());
+        if (r.doc && ctx.json) PrintJson(ctx, *r.doc);
+        ctx.out << r.text;
+        return r.status;
+    }
+    int status = kOk;
+    if (ctx.json) {
+        JsonListPrinter list(ctx, nlohmann::ordered_json::object(), "documents");
+        for (const std::string& file : files) {
+            const FileReport r = command(file);
+            if (r.status != kOk) status = kFailed;
+            if (r.doc) {
+                list.add(*r.doc);
+                continue;
+            }
+            nlohmann::ordered_json failed = PathJson("file", file);
+            failed["error"] = r.error;
+            list.add(failed);
+        }
+        list.finish();
+        return status;
+    }
+    bool any = false;
+    for (const std::string& file : files) {
+        const FileReport r = command(file);
+        if (r.status != kOk) status = kFailed;
+        if (r.text.empty()) continue;
+        ctx.out << (any ? "\n" : "") << r.text;
+        any = true;
+    }
+    return status;
+}
+
+void PutPath(nlohmann::ordered_json& doc, const std::string& key, std::string_view path) {
+    if (IsUtf8(path)) {
+        doc[key] = std::string(path);
+        return;
+    }
+    doc[key] = Utf8Replacing(path);
+    doc[key + "Bytes"] = Latin1ToUtf8(path);
+}
+
+nlohmann::ordered_json WithPaths(
+    nlohmann::ordered_json doc,
+    std::initializer_list<std::pair<std::string, std::string_view>> paths) {
+    for (const auto& [key, path] : paths) PutPath(doc, key, path);
+    return doc;
+}
+
+nlohmann::ordered_json PathJson(const std::string& key, std::string_view path) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    PutPath(doc, key, path);
+    return doc;
+}
+
 nlohmann::ordered_json JsonText(std::string_view bytes) { return Latin1ToUtf8(bytes); }
 
 namespace {

@@ -172,14 +172,19 @@ int RenameCommand(Context& ctx, const std::string& file, const std::vector<std::
     std::optional<std::string> made;
     if (int st = BackUp(ctx, file, *backup.value, made); st != kOk) return st;
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
-    if (!ctx.json) PrintBackup(ctx, file, made);
-    PrintFound(ctx, renamed, "renamed", {{"backup", BackupJson(made)}});
+    PrintBackup(ctx, file, made);
+    if (ctx.json || !ctx.quiet) {
+        nlohmann::ordered_json head = nlohmann::ordered_json::object();
+        PutBackup(head, made);
+        PrintFound(ctx, renamed, "renamed", head);
+    }
     return kOk;
 }
 
 int ListSaveCommand(Context& ctx, const std::string& file, const std::string& list,
                     const std::vector<std::string>& texts) {
     if (RefusedEmpty(ctx, "list-save", "TEXT", texts)) return kUsage;
+    RequireNamedTable(ctx);
     Session session;
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
@@ -189,11 +194,12 @@ int ListSaveCommand(Context& ctx, const std::string& file, const std::string& li
     if (!ok) return kFailed;  // no list with names missing
     if (auto st = editor->text().check(); !st) return Fail(ctx, st.error());
     if (auto st = editor->saveList(list); !st) return Fail(ctx, st.error(), true);
-    PrintFound(ctx, found);
+    if (ctx.json || !ctx.quiet) PrintFound(ctx, found);
     return kOk;
 }
 
 int ListLoadCommand(Context& ctx, const std::string& file, const std::string& list) {
+    RequireNamedTable(ctx);
     Session session;
     auto editor = OpenEditor(session, file);
     if (!editor) return Fail(ctx, editor.error());
@@ -221,7 +227,7 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
     auto* f = AddCommand(app, status, "find",
                          "Find each TEXT in FILE, letters in either case, and show the name there",
                          [&ctx, find] { return FindCommand(ctx, find->file, find->texts); });
-    f->add_option("FILE", find->file, "File to search")->required();
+    f->add_option("FILE", find->file, "File to search")->required()->check(InputFile("find"));
     f->add_option("TEXT", find->texts, "Texts to find")->required();
 
     auto rename = std::make_shared<Args>();
@@ -230,7 +236,9 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
                          [&ctx, rename] {
                              return RenameCommand(ctx, rename->file, rename->texts, rename->write);
                          });
-    r->add_option("FILE", rename->file, "Executable to change")->required();
+    r->add_option("FILE", rename->file, "Executable to change")
+        ->required()
+        ->check(InputFile("rename"));
     r->add_option("OLD NEW", rename->texts, "Pairs of a text to find and its new name")->required();
     AddWriteOptions(r, rename->write);
 
@@ -240,15 +248,17 @@ void AddNameCommands(CLI::App& app, Context& ctx, int& status) {
                          [&ctx, save] {
                              return ListSaveCommand(ctx, save->file, save->list, save->texts);
                          });
-    s->add_option("FILE", save->file, "File to search")->required();
+    s->add_option("FILE", save->file, "File to search")->required()->check(InputFile("list-save"));
     s->add_option("LIST", save->list, "Name list file to write")->required();
     s->add_option("TEXT", save->texts, "Texts to find")->required();
 
     auto load = std::make_shared<Args>();
     auto* l = AddCommand(app, status, "list-load", "Find the names of the list file LIST in FILE",
                          [&ctx, load] { return ListLoadCommand(ctx, load->file, load->list); });
-    l->add_option("FILE", load->file, "File to search")->required();
-    l->add_option("LIST", load->list, "Name list file to read")->required();
+    l->add_option("FILE", load->file, "File to search")->required()->check(InputFile("list-load"));
+    l->add_option("LIST", load->list, "Name list file to read")
+        ->required()
+        ->check(InputFile("list-load"));
 }
 
 }  // namespace corvatel::cli

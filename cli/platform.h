@@ -14,7 +14,7 @@ namespace corvatel::cli {
 
 // The arguments in UTF-8, the program's name first. On Windows they come from
 // the wide command line: argv holds them in the code page, where a name
-// beyond it is lost.
+// beyond it is lost. There "/?" is "--help".
 std::vector<std::string> Arguments(int argc, char** argv);
 
 // The folder of the running program itself.

@@ -26,6 +26,9 @@ std::vector<std::string> SplitCommandLine(const wchar_t* line) {
 std::vector<std::string> Arguments(int argc, char** argv) {
     std::vector<std::string> words = SplitCommandLine(::GetCommandLineW());
     if (words.empty()) words.assign(argv, argv + argc);
+    // The help switch Windows programs know; no file name holds a '?'.
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i] == "/?") words[i] = "--help";
     return words;
 }
 

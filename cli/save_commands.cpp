@@ -62,12 +62,16 @@ int Set(Context& ctx, const SetArgs& args) {
     if (int st = BackUp(ctx, exe.file, *backup.value, made); st != kOk) return st;
     if (auto st = Save(session); !st) return Fail(ctx, st.error(), true);
     if (ctx.json) {
-        PrintJson(ctx, {{"file", PathText(exe.file)},
-                        {"version", JsonText(exe.view.versionCaption)},
-                        {"fields", FieldsJson(exe.view, exe.kind)},
-                        {"backup", BackupJson(made)}});
+        auto doc = WithPaths({{"file", nullptr},
+                              {"version", JsonText(exe.view.versionCaption)},
+                              {"fields", FieldsJson(exe.view, exe.kind)},
+                              {"backup", nullptr}},
+                             {{"file", exe.file}});
+        PutBackup(doc, made);
+        PrintJson(ctx, doc);
     } else {
         PrintBackup(ctx, exe.file, made);
+        if (!ctx.quiet)
         ctx.out << "Saved " << PathText(exe.file) << '\n';
     }
     return kOk;
@@ -111,16 +115,19 @@ int SaveAsCommand(Context& ctx, const SaveAsArgs& args) {
     if (!r.save) return Fail(ctx, r.save.error(), true);
     const CurrentExe& exe = session.exe;
     if (!ctx.json) PrintBackup(ctx, args.newFile, made);
-    if (ctx.json)
-        PrintJson(ctx, {{"file", PathText(exe.file)},
-                        {"source", PathText(args.file)},
-                        {"exeLength", exe.ExeLength},
-                        {"hasArchive", exe.HasArchive},
-                        {"backup", BackupJson(made)}});
-    else if (!copies)
+    if (ctx.json) {
+        auto doc = WithPaths({{"file", nullptr},
+                              {"source", nullptr},
+                              {"exeLength", exe.ExeLength},
+                              {"hasArchive", exe.HasArchive},
+                              {"backup", nullptr}},
+                             {{"file", exe.file}, {"source", args.file}});
+        PutBackup(doc, made);
+        PrintJson(ctx, doc);
+    } else if (!ctx.quiet && !copies)
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << ", which is the same file" << (exe.HasArchive ? "; its archive stays\n" : "\n");
-    else
+    else if (!ctx.quiet)
         ctx.out << "Saved " << PathText(args.file) << " as " << PathText(exe.file)
                 << (exe.HasArchive ? " with its archive\n" : "\n");
     return kOk;
@@ -133,7 +140,9 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* setCmd =
         AddCommand(app, status, "set", "Replace the texts of the name fields of FILE and save it",
                    [&ctx, set] { return Set(ctx, *set); });
-    setCmd->add_option("FILE", set->file, "Executable to change")->required();
+    setCmd->add_option("FILE", set->file, "Executable to change")
+        ->required()
+        ->check(InputFile("set"));
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         setCmd->add_option_function<std::string>(
             "--" + std::string(FieldOptionName(kFields[i])),
@@ -146,7 +155,9 @@ void AddSaveCommands(CLI::App& app, Context& ctx, int& status) {
     auto* saveAsCmd = AddCommand(app, status, "save-as",
                                  "Save FILE as NEWFILE, with or without its appended archive",
                                  [&ctx, saveAs] { return SaveAsCommand(ctx, *saveAs); });
-    saveAsCmd->add_option("FILE", saveAs->file, "Executable to copy")->required();
+    saveAsCmd->add_option("FILE", saveAs->file, "Executable to copy")
+        ->required()
+        ->check(InputFile("save-as"));
     saveAsCmd->add_option("NEWFILE", saveAs->newFile, "The new file")->required();
     auto* with = saveAsCmd->add_flag("--with-archive", saveAs->withArchive,
                                      "The new file keeps the appended archive");

@@ -19,23 +19,47 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 
 namespace {
 
-bool IsUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t extra = c < 0x80                ? 0
-                                  : c >= 0xC2 && c < 0xE0 ? 1
-                                  : c >= 0xE0 && c < 0xF0 ? 2
-                                  : c >= 0xF0 && c < 0xF5 ? 3
-                                                          : 4;
-        if (extra == 4 || i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += extra + 1;
+// The length of the UTF-8 character at s[i], 0 when none starts there: an
+// overlong form, a surrogate or a number beyond U+10FFFF is none, as the
+// JSON writer holds.
+std::size_t CharacterAt(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    const std::size_t extra = c >= 0xC2 && c < 0xE0   ? 1
+                              : c >= 0xE0 && c < 0xF0 ? 2
+                              : c >= 0xF0 && c < 0xF5 ? 3
+                                                      : 0;
+    if (extra == 0 || s.size() - i <= extra) return 0;
+    for (std::size_t k = 1; k <= extra; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) ||
+        (c == 0xF0 && second < 0x90) || (c == 0xF4 && second >= 0x90))
+        return 0;
+    return extra + 1;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = CharacterAt(text, i);
+        if (n == 0) return false;
+        i += n;
     }
     return true;
 }
 
-}  // namespace
+std::string Utf8Replacing(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = CharacterAt(text, i);
+        out += n == 0 ? std::string_view("\xEF\xBF\xBD") : text.substr(i, n);
+        i += n == 0 ? 1 : n;
+    }
+    return out;
+}
 
 std::string PathText(std::string_view path) {
     return IsUtf8(path) ? std::string(path) : Latin1ToUtf8(path);

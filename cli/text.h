@@ -11,6 +11,13 @@ namespace corvatel::cli {
 // Each byte as the character of the same number, encoded in UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);
 
+// True when text is valid UTF-8 (no overlong form, surrogate or number
+// beyond U+10FFFF).
+bool IsUtf8(std::string_view text);
+
+// text with each byte that does not belong to a UTF-8 character as U+FFFD.
+std::string Utf8Replacing(std::string_view text);
+
 // A path for JSON or the terminal: as it is when it is valid UTF-8, otherwise
 // its bytes as Latin-1.
 std::string PathText(std::string_view path);

@@ -29,9 +29,9 @@ int AddVersionCommand(Context& ctx, const AddVersionArgs& args) {
 
     nlohmann::ordered_json entry = EntryJson(EntryAt(session.table, added->index));
     if (ctx.json) {
-        entry["table"] = PathText(session.tablePath);
+        PutPath(entry, "table", session.tablePath);
         PrintJson(ctx, entry);
-    } else {
+    } else if (!ctx.quiet) {
         ctx.out << "Added to " << PathText(session.tablePath) << ": "
                 << EntryLine(EntryAt(session.table, added->index), ctx.outIsTerminal) << '\n';
     }
@@ -45,7 +45,9 @@ void AddVersionCommands(CLI::App& app, Context& ctx, int& status) {
     auto* add =
         AddCommand(app, status, "add-version", "Add FILE to the version table as a version of KIND",
                    [&ctx, args] { return AddVersionCommand(ctx, *args); });
-    add->add_option("FILE", args->file, "Executable to capture")->required();
+    add->add_option("FILE", args->file, "Executable to capture")
+        ->required()
+        ->check(InputFile("add-version"));
     std::vector<std::string> kinds;
     kinds.reserve(kVersionKinds.size());
     for (VersionKind kind : kVersionKinds) kinds.emplace_back(KindName(kind));

@@ -66,12 +66,15 @@ int BackUp(Context& ctx, const std::string& path, const io::BackupChoice& choice
 }
 
 void PrintBackup(Context& ctx, const std::string& path, const std::optional<std::string>& made) {
-    if (made && !ctx.json)
+    if (made && !ctx.json && !ctx.quiet)
         ctx.out << "Backed up " << PathText(path) << " as " << PathText(*made) << '\n';
 }
 
-nlohmann::ordered_json BackupJson(const std::optional<std::string>& made) {
-    return made ? nlohmann::ordered_json(PathText(*made)) : nlohmann::ordered_json(nullptr);
+void PutBackup(nlohmann::ordered_json& doc, const std::optional<std::string>& made) {
+    if (made)
+        PutPath(doc, "backup", *made);
+    else
+        doc["backup"] = nullptr;
 }
 
 Step<std::optional<std::string>> PlannedBackupOf(Context& ctx, const std::string& path,
@@ -91,9 +94,9 @@ int PrintDryRun(Context& ctx, const DryRun& run) {
                                   {"length", w.bytes.size()},
                                   {"old", JsonText(w.before)},
                                   {"new", JsonText(w.bytes)}});
-        nlohmann::ordered_json doc{{"file", file},
+        nlohmann::ordered_json doc{{"file", nullptr},
                                    {"dryRun", true},
-                                   {"backup", BackupJson(run.backup)},
+                                   {"backup", nullptr},
                                    {"newLength", run.replacedLength
                                                      ? nlohmann::ordered_json(*run.replacedLength)
                                                      : nullptr},
@@ -103,6 +106,8 @@ int PrintDryRun(Context& ctx, const DryRun& run) {
                                         ? nlohmann::ordered_json{{"length", run.cut->length},
                                                                  {"newLength", run.cut->newLength}}
                                         : nlohmann::ordered_json(nullptr)}};
+        PutPath(doc, "file", run.file);
+        PutBackup(doc, run.backup);
         PrintJson(ctx, doc);
         return kOk;
     }

@@ -41,11 +41,12 @@ Step<io::BackupChoice> ChosenBackup(Context& ctx, const std::string& command,
 // The name of the backup made, if any, goes into made.
 int BackUp(Context& ctx, const std::string& path, const io::BackupChoice& choice,
            std::optional<std::string>& made);
-// "Backed up PATH as NAME" when a backup was made (text output).
+// "Backed up PATH as NAME" when a backup was made (text output, unless quiet).
 void PrintBackup(Context& ctx, const std::string& path, const std::optional<std::string>& made);
 
-// The backup made, for a command's JSON document: its name, or null.
-nlohmann::ordered_json BackupJson(const std::optional<std::string>& made);
+// The backup made, as doc["backup"]: its name (kept apart when it is not
+// UTF-8, as every path is), or null.
+void PutBackup(nlohmann::ordered_json& doc, const std::optional<std::string>& made);
 
 // What a dry run shows: the backup that would be made, the file that would
 // be replaced with its new length, the writes into it (or into the file

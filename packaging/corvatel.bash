@@ -1,4 +1,16 @@
 # Bash completion for corvatel: commands, their options, and file arguments.
+
+# File names for the word being completed, each one whole (game folders have
+# spaces in their names): bash-completion's own helper where it is loaded.
+_corvatel_files() {
+    if declare -F _filedir >/dev/null; then
+        _filedir
+    else
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+
 _corvatel() {
     local cur prev words cword
     if declare -F _init_completion >/dev/null; then
@@ -10,12 +22,12 @@ _corvatel() {
         cword=$COMP_CWORD
     fi
 
-    local commands="info set save-as import extract remove archive find rename list-save list-load add-version strings table"
-    local common="--table --json --help --version"
+    local commands="info set save-as import extract remove archive find rename list-save list-load add-version strings table help"
+    local common="--table --json --quiet --help --version"
 
     case $prev in
         --table)
-            COMPREPLY=($(compgen -f -- "$cur"))
+            _corvatel_files
             return
             ;;
         --kind)
@@ -53,6 +65,10 @@ _corvatel() {
     fi
 
     [ "$command" = add-version ] && [ "$prev" = --version ] && return
+    if [ "$command" = help ]; then
+        [ "$prev" = help ] && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
 
     local options=""
     case $command in
@@ -65,9 +81,9 @@ _corvatel() {
         add-version) options="--kind --version" ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --table --json --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options --table --json --quiet --help" -- "$cur"))
     elif [ "$command" != table ]; then
-        COMPREPLY=($(compgen -f -- "$cur"))
+        _corvatel_files
     fi
 }
 complete -o filenames -F _corvatel corvatel

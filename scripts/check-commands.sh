@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The lists of corvatel's commands kept outside cli/, checked against its
-# command table: the bash completion (packaging/corvatel.bash) completes each
-# command and each of its options, the manual page (packaging/corvatel.1.in)
-# has an entry for each command naming its options and lists the common
-# options, docs/json.md describes each command's document, and the README's
-# list of commands shows each command with its options. The table is
-# the one the built tool registers, read from its --help. Any difference
-# fails, named.
+# command table: the bash, zsh and fish completions (packaging/corvatel.bash,
+# .zsh, .fish) complete each command, "help" and each command's options, the
+# manual page (packaging/corvatel.1.in) has an entry for each command naming
+# its options, short ones too, and lists the common options as --help does,
+# docs/json.md describes each command's document, and the README's list of
+# commands shows each command with its options. The table is the one the
+# built tool registers, read from its --help. Any difference fails, named.
 #   scripts/check-commands.sh CORVATEL [TREE]
 set -euo pipefail
 if [ $# -lt 1 ]; then
@@ -16,14 +16,21 @@ fi
 corvatel=$1
 tree=${2:-$(cd "$(dirname "$0")/.." && pwd)}
 completion=$tree/packaging/corvatel.bash
+zsh=$tree/packaging/corvatel.zsh
+fish=$tree/packaging/corvatel.fish
 manual=$tree/packaging/corvatel.1.in
 json=$tree/docs/json.md
 readme=$tree/README.md
 
-# The long options of a help text's section named "Options:", --help aside.
-OptionsOf() {
-  sed -n '/^Options:/,/^$/p' | grep -o -- '--[a-z0-9-]*' | grep -vx -- '--help' | sort -u || true
+# The options in a text, short and long: each one after the start of a line, a
+# space or one of ,[]|(){' (roff, zsh's specifications).
+Spelled() {
+  grep -oE -- "(^|[][ ,|(){'])-{1,2}[a-zA-Z][a-zA-Z0-9-]*" | sed 's/^[^-]*//' | sort -u || true
 }
+# The options of a help text's section named "Options:", -h and --help aside.
+AllOptionsOf() { sed -n '/^Options:/,/^$/p' | Spelled | grep -vx -e '-h' -e '--help' || true; }
+# The long ones alone.
+OptionsOf() { AllOptionsOf | grep -- '^--' || true; }
 # Words, one a line, sorted.
 Sorted() { tr ' ' '\n' | sed '/^$/d' | sort -u; }
 
@@ -47,18 +54,24 @@ Differ() {
 help=$("$corvatel" --help)
 commands=$(sed -n '/^Subcommands:/,/^$/s/^  *\([a-z0-9-]*\) .*/\1/p' <<<"$help" | sort -u)
 common=$( (OptionsOf <<<"$help"; echo --help) | sort -u)
+allCommon=$( (AllOptionsOf <<<"$help"; echo -h; echo --help) | sort -u)
 if [ -z "$commands" ]; then
   echo "check-commands: $corvatel --help lists no commands" >&2
   exit 1
 fi
 
 # The bash completion.
-Differ "$completion: the commands" "$commands" \
+# "help COMMAND" is completed as a command is.
+withHelp=$( (echo "$commands"; echo help) | sort -u)
+Differ "$completion: the commands" "$withHelp" \
   "$(sed -n 's/^ *local commands="\([^"]*\)".*/\1/p' "$completion" | Sorted)"
 Differ "$completion: the common options" "$common" \
   "$(sed -n 's/^ *local common="\([^"]*\)".*/\1/p' "$completion" | Sorted)"
-declare -A own
-for c in $commands; do own[$c]=$("$corvatel" "$c" --help | OptionsOf); done
+declare -A own all
+for c in $commands; do
+  all[$c]=$("$corvatel" "$c" --help | AllOptionsOf)
+  own[$c]=$(grep -- '^--' <<<"${all[$c]}" || true)
+done
 Differ "$completion: the commands with options of their own" \
   "$(for c in $commands; do [ -z "${own[$c]}" ] || echo "$c"; done | sort -u)" \
   "$(sed -n 's/^ *\([a-z0-9-]*\)) options="[^"]*".*/\1/p' "$completion" | sort -u)"
@@ -66,12 +79,24 @@ Differ "$completion: the commands with options of their own" \
 # The manual page: the first line of each entry (.TP) of a section, with
 # the roff escapes "\-" and the font changes taken out.
 Entries() {
-  sed -n "/^\.SH $1\$/,/^\.SH /{/^\.TP/{n;/^\.BI\? /p}}" "$manual" |
+  sed -n "/^\.SH $1\$/,/^\.SH /{/^\.TP/{n;/^\.B[IR]\? /p}}" "$manual" |
     sed 's/\\-/-/g; s/\\f[BIRP]//g; s/"//g'
 }
 Differ "$manual: the commands" "$commands" "$(Entries COMMANDS | awk '{print $2}' | sort -u)"
-Differ "$manual: the common options" "$common" \
-  "$(Entries OPTIONS | grep -o -- '--[a-z0-9-]*' | sort -u || true)"
+Differ "$manual: the common options" "$allCommon" "$(Entries OPTIONS | Spelled)"
+
+# The zsh completion: its list of commands ('NAME:what it does'), and a line
+# "NAME) options=(...)" for each command with options of its own.
+Differ "$zsh: the commands" "$withHelp" \
+  "$(sed -n "/^ *commands=(/,/^ *)/s/^ *'\([a-z0-9-]*\):.*/\1/p" "$zsh" | sort -u)"
+# The fish completion: its list of commands, and a line for each option of a
+# command, naming the command.
+Differ "$fish: the commands" "$withHelp" \
+  "$(sed -n 's/^set -l commands //p' "$fish" | Sorted)"
+FishOptions() {
+  grep -F "__fish_seen_subcommand_from $1\"" "$fish" |
+    grep -oE -- ' -[sl] [a-z0-9-]+' | sed 's/^ -s /-/; s/^ -l /--/' | sort -u || true
+}
 
 # The README: the lines "corvatel COMMAND ..." of the sh blocks of its
 # section on the command-line tool, without their comments.
@@ -87,8 +112,11 @@ Differ "$readme: the command list" "$commands" "$(Usage | awk '{print $1}' | sor
 for c in $commands; do
   Differ "$completion: the options of $c" "${own[$c]}" \
     "$(sed -n "s/^ *$c) options=\"\([^\"]*\)\".*/\1/p" "$completion" | Sorted)"
-  Differ "$manual: the entry of $c" "${own[$c]}" \
-    "$(Entries COMMANDS | awk -v c="$c" '$2 == c' | grep -o -- '--[a-z0-9-]*' | sort -u || true)"
+  Differ "$manual: the entry of $c" "${all[$c]}" \
+    "$(Entries COMMANDS | awk -v c="$c" '$2 == c' | Spelled)"
+  Differ "$zsh: the options of $c" "${all[$c]}" \
+    "$(grep -E "^ *$c\) options=" "$zsh" | sed 's/\[[^]]*\]//g' | Spelled)"
+  Differ "$fish: the options of $c" "${all[$c]}" "$(FishOptions "$c")"
   Differ "$readme: the line of $c" "${own[$c]}" \
     "$(Usage | awk -v c="$c" '$1 == c' | grep -o -- '--[a-z0-9-]*' | sort -u || true)"
 done
@@ -99,5 +127,5 @@ Differ "$json: the documents" "$commands" \
   "$(grep '^## ' "$json" | grep -o '`[a-z0-9-]*[ `]' | tr -d '` ' | sort -u || true)"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "check-commands: the completion, the manual page, docs/json.md and the README list the" \
+echo "check-commands: the completions, the manual page, docs/json.md and the README list the" \
   "tool's commands"

@@ -12,6 +12,22 @@ rm -f "$build"/corvatel-edit_*.deb
 deb=$(ls "$build"/corvatel-edit_*.deb)
 echo "lintian $deb" >&2
 lintian --fail-on error "$deb"
+# Pedantic and informational tags the package must not have either: a
+# program built without the distribution's hardening, or with sections
+# that only name its compiler.
+refused=$(lintian --pedantic -I "$deb" |
+  grep -E ': (hardening-no-bindnow|hardening-no-fortify-functions|binary-has-unneeded-section)( |$)' ||
+  true)
+if [ -n "$refused" ]; then
+  echo "$refused" >&2
+  echo "check-package: the package is not built as the distribution builds its programs" >&2
+  exit 1
+fi
+# wine runs the Windows programs that Run EXE starts.
+dpkg-deb -f "$deb" Suggests | grep -qw wine || {
+  echo "check-package: the package does not suggest wine" >&2
+  exit 1
+}
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

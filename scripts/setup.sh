@@ -12,6 +12,7 @@ corvatel_packages=(
   time                      # peak memory in bench/crafted_table.sh
   dosfstools fusefat        # a FAT image mounted without a kernel module (cli/tests/fat_test.cpp)
   clang-format-14 clang-tidy-14  # scripts/check-style.sh
+  bash-completion zsh fish  # the completions, tried in each shell (packaging/tests/completion_test.py)
 )
 # What scripts/check-package.sh needs to build and check the .deb.
 corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)

@@ -53,11 +53,13 @@ TEST_F(ArchiveCommands, ImportExtractRemove) {
 
     o = run({"extract", exe, path("out2.mpq")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.out, "Extracted the archive of " + exe + " (3008 bytes from offset 2048) to " +
+                         path("out2.mpq") + "\n");
     EXPECT_EQ(read("out2.mpq"), archive);
 
     o = run({"remove", exe, "--yes"});
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Removed the archive of " + exe + ": 3008 bytes cut off at offset 2048\n");
     EXPECT_EQ(read("game.exe"), head);
     EXPECT_THAT(terminal.questions, IsEmpty());
 
@@ -377,6 +379,30 @@ TEST_F(ArchiveCommands, ArchiveTheLibraryCannotOpenShowsItsHeader) {
     EXPECT_EQ(doc["complete"], false);
     EXPECT_EQ(doc["files"], nullptr);
     EXPECT_THAT(doc["error"].get<std::string>(), HasSubstr("cannot fit in the 500 bytes"));
+}
+
+TEST_F(ArchiveCommands, ArchiveOfSeveralFilesShowsEachThatHasOne) {
+    const std::string plain = write("plain.exe", head);
+    const std::string cut = write("game.exe", head + archive.substr(0, 500));
+    auto o = run({"archive", plain, cut});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, run({"archive", cut}).out);
+    EXPECT_THAT(o.out, HasSubstr("File:     " + cut + "\nArchive:  from offset 2048, 500 bytes\n"));
+    EXPECT_THAT(o.err,
+                HasSubstr("corvatel: " + plain + ": This file does not contain an mpq archive.\n"));
+
+    o = run({"--json", "archive", plain, cut, plain});
+    EXPECT_EQ(o.status, 1);
+    const auto doc = o.json();
+    EXPECT_EQ(doc["schema"], 1);
+    ASSERT_EQ(doc["documents"].size(), 3u) << o.out;
+    const nlohmann::json none = {{"file", plain},
+                                 {"error", "This file does not contain an mpq archive."}};
+    EXPECT_EQ(doc["documents"][0], none);
+    EXPECT_EQ(doc["documents"][1]["file"], cut);
+    EXPECT_EQ(doc["documents"][1]["start"], 2048);
+    EXPECT_EQ(doc["documents"][1]["files"], nullptr);
+    EXPECT_EQ(doc["documents"][2], none);
 }
 
 TEST_F(ArchiveCommands, AnUnreadableSourceIsNotCalledAFailedWrite) {

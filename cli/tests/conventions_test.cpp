@@ -1,6 +1,8 @@
 // The conventions every command keeps: usage errors, help, "-" for the
 // standard output, and the JSON documents' schema key.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ TEST_F(Conventions, EveryUsageErrorStartsWithTheToolsName) {
         {},
         {"--bogus", "info", exe},
         {"info"},
-        {"info", exe, "extra"},
+        {"strings", exe, "extra"},
         {"set", exe},
         {"rename", exe, "stardat.mpq"},
         {"add-version", exe, "--kind", "Nothing", "--version", "1"},
@@ -160,6 +162,193 @@ TEST_F(Conventions, EveryJsonDocumentStartsWithItsSchema) {
     auto o = run({"--json", "archive", bad});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out.rfind("{\n  \"schema\": 1,", 0), 0u) << o.out;
+}
+
+// Each command that writes a file says so in one line on stdout; --quiet
+// (-q) leaves that line out and nothing else, and never the JSON document.
+TEST_F(Conventions, EachWritingCommandPrintsOneLineUnlessQuiet) {
+    const std::string archive = ExeBuilder(0).archiveAt(0, 100).bytes();
+    ExeBuilder unknown(2000);
+    unknown.put(10, "Starcraft");
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>(const std::string& tag)> args;
+    } cases[] = {
+        {"set",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"set", write(t + ".exe", BuiltinGameExe(0)), "--mpq1",
+                                             "x.mpq"};
+         }},
+        {"save-as",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"save-as", write(t + ".exe", BuiltinGameExe(0)),
+                                             path(t + "-copy.exe")};
+         }},
+        {"import",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"import", write(t + ".exe", ExeBuilder(1024).bytes()),
+                                             write(t + ".mpq", archive)};
+         }},
+        {"extract",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"extract",
+                                             write(t + ".exe", ExeBuilder(1024).bytes() + archive),
+                                             path(t + ".mpq")};
+         }},
+        {"remove",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"remove", "--yes",
+                                             write(t + ".exe", ExeBuilder(1024).bytes() + archive)};
+         }},
+        {"rename",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"rename", write(t + ".exe", BuiltinGameExe(0)),
+                                             "stardat", "mydat"};
+         }},
+        {"list-save",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"list-save", write(t + ".exe", BuiltinGameExe(0)),
+                                             path(t + ".tbl"), "stardat"};
+         }},
+        {"add-version",
+         [&](const std::string& t) {
+             return std::vector<std::string>{"--table",     path(t + "-versions.tbl"),
+                                             "add-version", write(t + ".exe", unknown.bytes()),
+                                             "--kind",      "Starcraft",
+                                             "--version",   "1"};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = run(c.args(std::string(c.name) + "-loud"));
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+        EXPECT_TRUE(o.out.ends_with("\n")) << o.out;
+        for (const char* quiet : {"-q", "--quiet"}) {
+            std::vector<std::string> args = c.args(std::string(c.name) + quiet);
+            args.push_back(quiet);
+            o = run(args);
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.out, "") << quiet;
+        }
+    }
+    // The document is what --json asked for: --quiet keeps it.
+    auto o = run({"--json", "-q", "set", write("j.exe", BuiltinGameExe(0)), "--mpq1", "y.mpq"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.json()["schema"], 1);
+    // Lines of what only reads are its data, not success lines.
+    o = run({"-q", "info", write("r.exe", BuiltinGameExe(0))});
+    EXPECT_NE(o.out.find("File:"), std::string::npos);
+}
+
+TEST_F(Conventions, HelpVersionAndTheirOtherSpellings) {
+    const auto main = run({"--help"});
+    ASSERT_EQ(main.status, 0);
+    EXPECT_EQ(run({"help"}).out, main.out);
+    for (const char* command : {"info", "add-version", "remove"}) {
+        SCOPED_TRACE(command);
+        const auto own = run({command, "--help"});
+        const auto asked = run({"help", command});
+        EXPECT_EQ(asked.status, 0);
+        EXPECT_EQ(asked.out, own.out);
+        EXPECT_NE(own.out.find("Exit status:"), std::string::npos) << own.out;
+    }
+    // After add-version, --version is the version text: its help says so.
+    const std::string addVersion = run({"add-version", "--help"}).out;
+    EXPECT_EQ(addVersion.find("--version  Show the version"), std::string::npos) << addVersion;
+    EXPECT_NE(addVersion.find("\n  -V             Show the version"), std::string::npos)
+        << addVersion;
+    EXPECT_NE(run({"info", "--help"}).out.find("\n  -V, --version  Show the version"),
+              std::string::npos);
+
+    auto o = run({"help", "inf"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "corvatel: unknown command 'inf'; did you mean 'info'?\n");
+
+    EXPECT_NE(main.out.find("Exit status:\n  0  "), std::string::npos) << main.out;
+    EXPECT_NE(main.out.find("corvatel help COMMAND"), std::string::npos) << main.out;
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(run({"-V"}).out, version.out);
+    EXPECT_EQ(version.out.rfind("corvatel ", 0), 0u);
+    EXPECT_NE(version.out.find("\nLicence: MIT"), std::string::npos) << version.out;
+}
+
+// "-" would be the standard input, which none of these reads: a malformed
+// command line, said so, and nothing read or written.
+TEST_F(Conventions, TheStandardInputAsAnInputFileIsRefused) {
+    const std::string exe = write("StarCraft.exe", BuiltinGameExe(0));
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", "-"},
+        {"info", exe, "-"},
+        {"set", "-", "--mpq1", "x"},
+        {"save-as", "-", path("copy.exe")},
+        {"import", exe, "-"},
+        {"import", "-", exe},
+        {"extract", "-", path("out.mpq")},
+        {"remove", "--yes", "-"},
+        {"archive", "-"},
+        {"find", "-", "stardat"},
+        {"rename", "-", "a", "b"},
+        {"list-save", "-", path("l.tbl"), "stardat"},
+        {"list-load", exe, "-"},
+        {"list-load", "-", path("l.tbl")},
+        {"add-version", "-", "--kind", "Starcraft", "--version", "1"},
+        {"strings", "-"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        auto o = run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("'-' (the standard input) cannot be read by "), std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.err.find("No such file"), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    EXPECT_EQ(read("StarCraft.exe"), BuiltinGameExe(0));
+    EXPECT_FALSE(std::filesystem::exists(path("copy.exe")));
+    EXPECT_FALSE(std::filesystem::exists(path("l.tbl")));
+}
+
+// A version table named on the command line that is not there is a mistake
+// whatever the command; only add-version makes it.
+TEST_F(Conventions, ANamedTableThatDoesNotExistFailsEveryCommandButAddVersion) {
+    const std::string exe = write("StarCraft.exe", BuiltinGameExe(0));
+    const std::string withArchive =
+        write("game.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes());
+    const std::string list = write("names.tbl", corvatel::test::TableBytes({"stardat.mpq"}));
+    const std::string missing = path("missing.tbl");
+    const std::vector<std::vector<std::string>> cases = {
+        {"info", exe},
+        {"set", exe, "--mpq1", "x"},
+        {"save-as", exe, path("copy.exe")},
+        {"find", exe, "stardat"},
+        {"rename", exe, "stardat", "x"},
+        {"extract", withArchive, path("out.mpq")},
+        {"remove", "--yes", withArchive},
+        {"import", exe, withArchive},
+        {"list-save", exe, path("l.tbl"), "stardat"},
+        {"list-load", exe, list},
+        {"strings", list},
+        {"archive", withArchive},
+        {"table"},
+    };
+    for (auto args : cases) {
+        SCOPED_TRACE(args[0]);
+        args.insert(args.begin(), {"--table", missing});
+        auto o = run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err,
+                  "corvatel: " + missing +
+                      ": no such version table (named by --table; add-version creates it)\n");
+    }
+    EXPECT_EQ(read("StarCraft.exe"), BuiltinGameExe(0));
+    EXPECT_EQ(read("game.exe"), ExeBuilder(1024).archiveAt(1024, 100).bytes());
+    EXPECT_FALSE(std::filesystem::exists(path("l.tbl")));
+    EXPECT_FALSE(std::filesystem::exists(path("out.mpq")));
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 }  // namespace

@@ -200,6 +200,44 @@ TEST_F(InfoCommands, AnEntryThatWouldDamageFilesIsSkippedWithAWarning) {
     }
 }
 
+// Several FILEs: each in turn, a failure named on stderr and the others shown
+// all the same, the status 1 when any failed.
+TEST_F(InfoCommands, InfoOfSeveralFilesGoesOnPastAFailure) {
+    const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
+    const std::string editor = write("StarEdit.exe", BuiltinEditorExe(1));
+    const std::string missing = path("missing.exe");
+    const std::vector<std::string> files = {game, missing, editor};
+
+    std::vector<std::string> args = {"info"};
+    args.insert(args.end(), files.begin(), files.end());
+    const test::Outcome one = run({"info", game});
+    const test::Outcome other = run({"info", editor});
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(other.status, 0);
+    auto o = run(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, one.out + "\n" + other.out);
+    EXPECT_EQ(o.out.rfind("File:     " + game + "\n", 0), 0u) << o.out;
+    EXPECT_EQ(o.err, "corvatel: " + missing + ": " + corvatel::test::MissingFileReason() + "\n");
+
+    args.insert(args.begin(), "--json");
+    o = run(args);
+    EXPECT_EQ(o.status, 1);
+    const json doc = o.json();
+    EXPECT_EQ(doc["schema"], 1);
+    ASSERT_EQ(doc["documents"].size(), 3u) << o.out;
+    json first = run({"--json", "info", game}).json();
+    first.erase("schema");
+    EXPECT_EQ(doc["documents"][0], first);
+    EXPECT_EQ(doc["documents"][1],
+              json({{"file", missing}, {"error", corvatel::test::MissingFileReason()}}));
+    EXPECT_EQ(doc["documents"][2]["kind"], "StarEdit (BW)");
+    EXPECT_EQ(doc["documents"][2]["file"], editor);
+
+    // All well: status 0.
+    EXPECT_EQ(run({"--json", "info", game, editor}).status, 0);
+}
+
 TEST_F(InfoCommands, ExitStatusAndErrorLines) {
     struct Case {
         const char* name;

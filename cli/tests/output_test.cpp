@@ -9,6 +9,7 @@
 #include <cerrno>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -23,6 +24,7 @@ namespace {
 
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
+using corvatel::test::ExeBuilder;
 using corvatel::test::TableBytes;
 using OrderedJson = nlohmann::ordered_json;
 using test::Outcome;
@@ -83,6 +85,7 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
         {"--json", "table"},
         {"find", exe, "stardat"},
         {"--json", "find", exe, "stardat"},
+        {"extract", write("a.exe", ExeBuilder(1024).archiveAt(1024, 100).bytes()), "-"},
     };
     for (const auto& args : commands) {
         for (bool throws : {false, true}) {
@@ -90,6 +93,8 @@ TEST_F(Output, AFailedWriteOfTheOutputFailsTheCommand) {
             Outcome o = runWithFailingOutput(args, throws);
             EXPECT_EQ(o.status, 1);
             EXPECT_EQ(o.err.rfind("corvatel: ", 0), 0u) << o.err;
+            // One failure, one line.
+            EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
         }
     }
     // The same commands print and succeed when the output takes the bytes.
@@ -212,6 +217,70 @@ TEST_F(Output, StandardOutputOnAFullDeviceIsAnError) {
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     EXPECT_NE(read("err.txt").find("corvatel: the output could not be written"), std::string::npos)
         << read("err.txt");
+}
+#endif
+
+// Left out on Windows: there every name arrives as UTF-16 and is UTF-8 here.
+#ifndef _WIN32
+// A JSON text of characters below 256 as the bytes it stands for.
+std::string Latin1Bytes(const std::string& utf8) {
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes.push_back(static_cast<char>(c));
+        } else {
+            bytes.push_back(static_cast<char>(((c & 0x03) << 6) | (utf8[i + 1] & 0x3F)));
+            ++i;
+        }
+    }
+    return bytes;
+}
+
+// Names that are not UTF-8 stay apart from those that are, and can be made
+// back into their bytes: "name" with U+FFFD where a byte is no UTF-8, and
+// "nameBytes" one character per byte.
+TEST_F(Output, JsonKeepsNamesThatAreNotUtf8ApartAndReversible) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string shown;  // "file" as UTF-8
+    } cases[] = {
+        {"Utf8", "caf\xC3\xA9.exe", "caf\xC3\xA9.exe"},
+        {"Latin1", "caf\xE9.exe", "caf\xEF\xBF\xBD.exe"},
+        {"Surrogate", "\xED\xA0\x80x.exe", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx.exe"},
+        {"Overlong", "\xC0\xAF.exe", "\xEF\xBF\xBD\xEF\xBF\xBD.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = write(c.file, BuiltinGameExe(0));
+        const bool utf8 = c.file == c.shown;
+        auto check = [&](const nlohmann::json& doc, const std::string& key, const std::string& p) {
+            EXPECT_EQ(doc[key], path("") + c.shown) << doc.dump();
+            EXPECT_EQ(doc.contains(key + "Bytes"), !utf8) << doc.dump();
+            if (!utf8) {
+                EXPECT_EQ(Latin1Bytes(doc[key + "Bytes"]), p);
+            }
+        };
+        auto o = run({"--json", "info", exe});
+        ASSERT_EQ(o.status, 0) << o.err;
+        check(o.json(), "file", exe);
+
+        // A file that failed among several, and a version table of that name.
+        const std::string missing = path(c.file + ".missing");
+        o = run({"--json", "info", exe, missing});
+        EXPECT_EQ(o.status, 1);
+        check(o.json()["documents"][0], "file", exe);
+        EXPECT_EQ(o.json()["documents"][1].contains("fileBytes"), !utf8);
+
+        const std::string table = write(c.file + ".tbl", TableBytes({}));
+        o = run({"--json", "--table", table, "table"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.json()["path"], path("") + c.shown + ".tbl");
+        if (!utf8) {
+            EXPECT_EQ(Latin1Bytes(o.json()["pathBytes"]), table);
+        }
+    }
 }
 #endif
 

@@ -319,6 +319,20 @@ TEST_F(WindowsProgramRun, NamesBeyondTheCodePageReachTheFileAndTheOutput) {
         << r.out;
 }
 
+// "/?" asks for help as "--help" does; no Windows name holds a '?'.
+TEST_F(WindowsProgramRun, SlashQuestionMarkIsHelp) {
+    const std::wstring program = L"\"" + wide::FromUtf8(CORVATEL_EXE).value() + L"\"";
+    for (const std::wstring& command : {std::wstring(), std::wstring(L" info")}) {
+        SCOPED_TRACE(wide::ToUtf8(command));
+        const Ran help = RunProgram(program + command + L" --help");
+        const Ran asked = RunProgram(program + command + L" /?");
+        ASSERT_EQ(help.status, 0u);
+        EXPECT_EQ(asked.status, 0u);
+        EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
+        EXPECT_EQ(asked.out, help.out);
+    }
+}
+
 TEST_F(WindowsProgramRun, ExtractToStandardOutputGivesTheArchivesBytes) {
     // LF, CR LF and 1A, which text mode would change or stop at.
     std::string archive = ExeBuilder(0).archiveAt(0, 600).bytes();

@@ -14,6 +14,10 @@ namespace corvatel {
 
 // The title of every message box.
 inline constexpr std::string_view kTitleText = "Corvatel Edit";
+// The lines after the version, as --version of both programs prints them.
+inline constexpr std::string_view kCopyrightText =
+    "Copyright (c) 2026 The Corvatel Edit developers\n"
+    "Licence: MIT <https://opensource.org/licenses/MIT>. There is NO WARRANTY.";
 // How the windows' messages join their lines.
 inline constexpr std::string_view kLineBreak = "\r\n";
 

@@ -59,6 +59,14 @@ expect_path() {
 }
 
 [ -d "$prefix/share/corvatel-edit" ] || fail "no installed data folder"
+# The completions in each shell's folder for them, and the JSON documents
+# beside the copyright, where the manual page points.
+for f in share/bash-completion/completions/corvatel share/zsh/vendor-completions/_corvatel \
+  share/fish/vendor_completions.d/corvatel.fish share/doc/corvatel-edit/json.md; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+cmp -s "$prefix/share/doc/corvatel-edit/json.md" "$(dirname "$0")/../../docs/json.md" ||
+  fail "the installed json.md is not docs/json.md"
 
 # The installed copy: one entry, made by the installed program itself.
 make_exe "$work/seed.exe" StarEdit 700

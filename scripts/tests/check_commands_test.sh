@@ -37,7 +37,14 @@ cases=(
   'packaging/corvatel.1.in|s/ \[\\fB\\-\\-editor \\fIT\\fR\]//|corvatel.1.in: the entry of set lacks --editor'
   'packaging/corvatel.1.in|s/^\.BI "remove " FILE .*/.BI "remove " FILE " \\fR[\\fB\\-\\-yes\\fR] [\\fB\\-\\-all\\fR]"/|corvatel.1.in: the entry of remove has --all'
   'packaging/corvatel.1.in|s/^\.B \\-\\-json$/.B \\-\\-jsn/|corvatel.1.in: the common options lacks --json'
-  'docs/json.md|s/^## `archive FILE`/## The archive/|json.md: the documents lacks archive'
+  'packaging/corvatel.1.in|s/\\fB\\-y\\fR . //|corvatel.1.in: the entry of remove lacks -y'
+  'packaging/corvatel.1.in|s/^\.BR \\-h ", " \\-\\-help$/.B \\-\\-help/|corvatel.1.in: the common options lacks -h'
+  'packaging/corvatel.zsh|/^ *.list-load:/d|corvatel.zsh: the commands lacks list-load'
+  'packaging/corvatel.zsh|s/--align\[/--alight[/|corvatel.zsh: the options of import has --alight'
+  'packaging/corvatel.zsh|s/({-y,--yes}/(--yes/|corvatel.zsh: the options of remove lacks -y'
+  'packaging/corvatel.fish|s/ strings table help$/ table help/|corvatel.fish: the commands lacks strings'
+  'packaging/corvatel.fish|/-l with-archive/d|corvatel.fish: the options of save-as lacks --with-archive'
+  'docs/json.md|s/^## `archive FILE...`/## The archive/|json.md: the documents lacks archive'
   'docs/json.md|s/`list-load`/`list-show`/|json.md: the documents has list-show'
   'README.md|/^corvatel strings TBLFILE/d|README.md: the command list lacks strings'
   'README.md|s/^corvatel extract FILE OUT \[--force\]/corvatel extract FILE OUT/|README.md: the line of extract lacks --force'
@@ -47,6 +54,10 @@ cases=(
   '-||json.md: the documents lacks prune'
   '-||README.md: the command list lacks prune'
   '-||corvatel.bash: the commands with options of their own lacks prune'
+  '-||corvatel.zsh: the commands lacks prune'
+  '-||corvatel.fish: the commands lacks prune'
+  '-||corvatel.zsh: the options of prune lacks --deep'
+  '-||corvatel.fish: the options of prune lacks --deep'
 )
 
 failures=0
@@ -55,7 +66,8 @@ for c in "${cases[@]}"; do
   tree=$work/tree
   rm -rf "$tree"
   mkdir -p "$tree/packaging" "$tree/docs"
-  for f in packaging/corvatel.bash packaging/corvatel.1.in docs/json.md README.md; do
+  for f in packaging/corvatel.bash packaging/corvatel.zsh packaging/corvatel.fish \
+    packaging/corvatel.1.in docs/json.md README.md; do
     cp "$root/$f" "$tree/$f"
   done
   tool=$corvatel

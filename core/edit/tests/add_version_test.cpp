@@ -267,7 +267,8 @@ TEST_F(AddVersionTest, TwoProgramsAddingAtOnceLoseNoReportedEntry) {
                 [&, i] {
                     ::close(gate[1]);
                     char c;
-                    (void)::read(gate[0], &c, 1);  // both start when the gate closes
+                    // Both start when the gate closes: the read ends with 0 bytes.
+                    if (::read(gate[0], &c, 1) < 0) return std::string("the gate failed");
                     auto added = AddVersion(sessions[i], exes[i], VersionKind::Starcraft,
                                             i == 0 ? "A" : "B");
                     return added ? std::string("added") : added.error().describe();
