@@ -35,11 +35,12 @@ _corvatel() {
             ;;
         argument)
             case $words[1] in
-                set) options=('--mpq1[first archive name]:text:' '--mpq2[second archive name]:text:' '--mpq3[third archive name]:text:' '--install[installer name]:text:' '--chk[scenario file name]:text:' '--editor[editor name]:text:') ;;
-                save-as) options=('(--without-archive)--with-archive[keep the appended archive]' '(--with-archive)--without-archive[leave the appended archive out]') ;;
-                import) options=('--align[pad FILE to a multiple of 512 first]' '--force[import even where the game would load another archive]') ;;
+                set) options=('--mpq1[first archive name]:text:' '--mpq2[second archive name]:text:' '--mpq3[third archive name]:text:' '--install[installer name]:text:' '--chk[scenario file name]:text:' '--editor[editor name]:text:' '(-b --backup)'{-b,--backup=-}'[back up the file before it is changed]::control:(none off numbered t existing nil simple never)' '--suffix[the suffix of a simple backup]:suffix:' '(-n --dry-run)'{-n,--dry-run}'[show what would change and write nothing]') ;;
+                save-as) options=('(--without-archive)--with-archive[keep the appended archive]' '(--with-archive)--without-archive[leave the appended archive out]' '(-b --backup)'{-b,--backup=-}'[back up the file before it is changed]::control:(none off numbered t existing nil simple never)' '--suffix[the suffix of a simple backup]:suffix:' '(-n --dry-run)'{-n,--dry-run}'[show what would change and write nothing]') ;;
+                import) options=('--align[pad FILE to a multiple of 512 first]' '--force[import even where the game would load another archive]' '(-b --backup)'{-b,--backup=-}'[back up the file before it is changed]::control:(none off numbered t existing nil simple never)' '--suffix[the suffix of a simple backup]:suffix:' '(-n --dry-run)'{-n,--dry-run}'[show what would change and write nothing]') ;;
                 extract) options=('--force[write to the standard output even on a terminal]') ;;
-                remove) options=({-y,--yes}'[remove without asking]') ;;
+                remove) options=({-y,--yes}'[remove without asking]' '(-b --backup)'{-b,--backup=-}'[back up the file before it is changed]::control:(none off numbered t existing nil simple never)' '--suffix[the suffix of a simple backup]:suffix:' '(-n --dry-run)'{-n,--dry-run}'[show what would change and write nothing]') ;;
+                rename) options=('(-b --backup)'{-b,--backup=-}'[back up the file before it is changed]::control:(none off numbered t existing nil simple never)' '--suffix[the suffix of a simple backup]:suffix:' '(-n --dry-run)'{-n,--dry-run}'[show what would change and write nothing]') ;;
                 add-version) options=('--kind[the kind of executable]:kind:(Starcraft StarEdit "Starcraft (BW)" "StarEdit (BW)")' '--version[the version text]:text:') ;;
                 help) _describe -t commands 'corvatel command' commands; return ;;
                 table) _arguments $common; return ;;
