@@ -6,6 +6,7 @@
 // A File keeps its handle as a C runtime descriptor (_open_osfhandle), so the
 // class looks the same on every platform.
 #include <windows.h>
+#include <shlobj.h>
 #include <winioctl.h>
 
 #include <fcntl.h>
@@ -748,6 +749,16 @@ bool WritableFolder(const std::string& path) {
     if (h == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(h);
     return true;
+}
+
+std::string UserDataFolder() {
+    wchar_t* folder = nullptr;
+    std::string path;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
+        path = wide::ToUtf8(folder);
+    // Freed whether or not the call succeeded, as the API asks.
+    ::CoTaskMemFree(folder);
+    return path;
 }
 
 Status MakeFolders(const std::string& path) {

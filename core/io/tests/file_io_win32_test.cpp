@@ -270,5 +270,17 @@ TEST_F(Win32Files, LongPathsPastTheOldLimit) {
     EXPECT_TRUE(Remove(path(folder + "\\moved.exe")).ok());
 }
 
+// The folder the Known Folder API names is the one every program knows as
+// %APPDATA%, and it is there.
+TEST(Win32Folders, TheUsersDataFolderIsAppData) {
+    wchar_t appData[32768];
+    const DWORD n = ::GetEnvironmentVariableW(L"APPDATA", appData, 32768);
+    ASSERT_GT(n, 0u);
+    const std::string folder = UserDataFolder();
+    EXPECT_EQ(folder, wide::ToUtf8(std::wstring_view(appData, n)));
+    EXPECT_TRUE(Exists(folder).value());
+    EXPECT_TRUE(WritableFolder(folder));
+}
+
 }  // namespace
 }  // namespace corvatel::io
