@@ -50,7 +50,7 @@ header_layer() {
 }
 
 # The headers of the operating system, POSIX and Windows (matched in lower case).
-system='^(unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|signal\.h|sys/.*|windows\.h|winioctl\.h|io\.h|winbase\.h|fileapi\.h|handleapi\.h|shellapi\.h)$'
+system='^(unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|signal\.h|sys/.*|windows\.h|winioctl\.h|io\.h|winbase\.h|fileapi\.h|handleapi\.h|shellapi\.h|shlobj\.h)$'
 qt='^Q[A-Za-z]*(/.*)?$|^qt|^Qt'
 
 # check_core FILE HEADER: the rules of core/ for one include.

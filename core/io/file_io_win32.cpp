@@ -6,8 +6,9 @@
 // A File keeps its handle as a C runtime descriptor (_open_osfhandle), so the
 // class looks the same on every platform.
 #include <windows.h>
-#include <shlobj.h>
 #include <winioctl.h>
+// After windows.h, whose types it uses.
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -754,7 +755,8 @@ bool WritableFolder(const std::string& path) {
 std::string UserDataFolder() {
     wchar_t* folder = nullptr;
     std::string path;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
+    if (SUCCEEDED(
+            ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
         path = wide::ToUtf8(folder);
     // Freed whether or not the call succeeded, as the API asks.
     ::CoTaskMemFree(folder);
