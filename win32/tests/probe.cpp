@@ -295,7 +295,7 @@ private:
         if (!focus) return "(none)";
         // A drop-down list's text box belongs to the list.
         for (HWND w = focus; w && w != window_; w = ::GetParent(w)) {
-            const std::string name = NameOf(w);
+            std::string name = NameOf(w);
             if (!name.empty()) return name;
         }
         return "(unnamed)";
