@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# corvatel-edit.exe driven from outside by probe.exe, as a user's tools
-# would drive it, on a virtual X display of its own (Xvfb) under wine.
-#   window_test.sh WINE PROBE CORVATEL_EDIT CORVATEL   (WINEPREFIX in the environment)
+# The windows' own tests (one process), then corvatel-edit.exe driven from
+# outside by probe.exe, as a user's tools would drive it; on a virtual X
+# display of their own (Xvfb) under wine.
+#   window_test.sh WINE TESTS PROBE CORVATEL_EDIT CORVATEL   (WINEPREFIX in the environment)
 set -euo pipefail
 wine=$1
-probe=$2
-edit=$3
-tool=$4
+tests=$2
+probe=$3
+edit=$4
+tool=$5
 : "${WINEPREFIX:?}"
 
 work=$(mktemp -d)
@@ -35,6 +37,7 @@ win() { printf 'Z:%s' "${1//\//\\}"; }
 EDIT=$(win "$edit")
 
 failed=()
+"$wine" "$tests" || failed+=("$(basename "$tests")")
 # scenario NAME: runs the probe on the lines of its standard input; the lines
 # "= TEXT" are what the probe must say, in turn, and are not sent to it.
 scenario() {
