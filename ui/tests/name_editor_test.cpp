@@ -13,7 +13,7 @@
 
 #include "ui/look.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
+#include "ui/questions.h"
 #include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
@@ -21,6 +21,7 @@
 
 using namespace corvatel;
 using namespace corvatel::ui;
+using corvatel::ui::test::Shown;
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::Entry;
@@ -121,8 +122,8 @@ private slots:
             QCOMPARE(back == QColor(Qt::black) && text == QColor(Qt::white), c.black);
         }
         QVERIFY(!w.list()->isSortingEnabled());
-        QCOMPARE(w.fileDialog().DefaultExt, QString("*.tbl"));
-        QCOMPARE(w.fileDialog().Filter, QString("TBL Files (*.tbl)|*.tbl"));
+        QCOMPARE(Shown(w.fileDialog()).DefaultExt, QString("*.tbl"));
+        QCOMPARE(Shown(w.fileDialog()).Filter, QString("TBL Files (*.tbl)|*.tbl"));
 
         // Only Latin-1 gets into the text boxes.
         for (QLineEdit* box : {w.addText(), w.nameText()}) {
