@@ -127,6 +127,8 @@ struct WindowLayout {
     MenuItem& menuItem(std::string_view itemName);
     const MenuItem& menuItem(std::string_view itemName) const;
     const MenuItem* findMenuItem(std::string_view itemName) const;
+
+    bool operator==(const WindowLayout&) const = default;
 };
 
 }  // namespace corvatel::forms
