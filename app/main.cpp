@@ -3,8 +3,8 @@
 
 #include "core/edit/current_exe.h"
 #include "core/format/table_location.h"
-#include "ui/font_warmup.h"
 #include "forms/guard.h"
+#include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"

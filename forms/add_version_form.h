@@ -20,14 +20,13 @@ WindowLayout AddVersionLayout();
 class AddVersionForm {
 public:
     // exePath: the file to capture (a core path).
-    AddVersionForm(Session& session, UserQuestions& questions, FormView& view,
-                   std::string exePath);
+    AddVersionForm(Session& session, UserQuestions& questions, FormView& view, std::string exePath);
 
     const WindowLayout& layout() const { return layout_; }
     const std::string& exePath() const { return exePath_; }
 
     // The user's choices, as the view's controls change.
-    void selectKind(int item);         // ExeType; -1 for none
+    void selectKind(int item);           // ExeType; -1 for none
     void typeVersion(std::string text);  // SVer, bytes
 
     // "&Add" (cAdd, Enter): without a kind says so and stays open; otherwise

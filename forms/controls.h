@@ -42,8 +42,8 @@ struct Control {
     Rect rect;  // twips, in the window's client area
     Palette palette = Palette::WhiteOnBlack;
     Align align = Align::Left;
-    bool autoSize = false;  // a label that takes the size of its text, keeping its place
-    bool wordWrap = false;  // a label whose text breaks into lines
+    bool autoSize = false;       // a label that takes the size of its text, keeping its place
+    bool wordWrap = false;       // a label whose text breaks into lines
     bool defaultButton = false;  // Enter presses it
     bool cancelButton = false;   // Esc presses it
     // A text box that takes no dropped file as text (the window opens it).
@@ -53,7 +53,7 @@ struct Control {
     bool showStart = false;
 
     // The state the form keeps.
-    std::string text;  // a label's or button's caption, a text box's text
+    std::string text;    // a label's or button's caption, a text box's text
     int maxLength = -1;  // text boxes: the most characters; -1 without a limit
     bool visible = true;
     bool enabled = true;
@@ -63,7 +63,7 @@ struct Control {
     // emptied and filled again, with no current row); otherwise items are
     // only appended or changed in place.
     int itemsGeneration = 0;
-    int selected = -1;               // the selected item; -1 when none is
+    int selected = -1;  // the selected item; -1 when none is
 
     bool operator==(const Control&) const = default;
 };

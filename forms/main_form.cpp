@@ -60,7 +60,8 @@ WindowLayout MainWindowLayout() {
                                        Rect{2040, 1200, 1455, 285}};
     w.controls.push_back(version);
     for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
-        w.controls.push_back(label(kFieldLabels[i], fieldCaption(kBoxFields[i]), labelRects[i], true));
+        w.controls.push_back(
+            label(kFieldLabels[i], fieldCaption(kBoxFields[i]), labelRects[i], true));
         w.controls.push_back(text(kFieldBoxes[i], kBoxFields[i], boxRects[i]));
     }
     w.controls.push_back(button("Command1", "Edit mpq filenames", {1920, 1680, 1575, 375}));
@@ -223,8 +224,8 @@ void MainForm::reportStartup(const StartupReport& report) {
         if (!report.skipped.empty()) {
             // The file the start read the entries from.
             const Result<std::string> table = session_.tableFile();
-            questions_.queryMessage(messages::TableEntriesSkipped(
-                table ? *table : session_.tablePath, report.skipped));
+            questions_.queryMessage(
+                messages::TableEntriesSkipped(table ? *table : session_.tablePath, report.skipped));
         }
         if (report.open)
             questions_.queryMessage(
@@ -307,8 +308,9 @@ void MainForm::reportWriteError(const Error& error) {
     if (auto m = messages::ForError(error))
         questions_.queryMessage(*m);
     else
-        questions_.queryMessage(messages::SaveFailed(
-            error.path.empty() ? session_.exe.file : error.path, messages::ReasonText(error)));
+        questions_.queryMessage(
+            messages::SaveFailed(error.path.empty() ? session_.exe.file : error.path,
+                                 messages::ReasonText(error)));
 }
 
 void MainForm::saveCommand() {

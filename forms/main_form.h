@@ -55,8 +55,7 @@ class MainForm {
 public:
     // The session has been started (Startup) and may already hold a file:
     // the layout shows it. The view is not called before its first event.
-    MainForm(Session& session, UserQuestions& questions, ArchiveLibrary& library,
-             MainView& view);
+    MainForm(Session& session, UserQuestions& questions, ArchiveLibrary& library, MainView& view);
     MainForm(const MainForm&) = delete;
     MainForm& operator=(const MainForm&) = delete;
 

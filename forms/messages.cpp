@@ -107,8 +107,7 @@ Message SaveFailed(const std::string& file, const std::string& reason) {
 }
 
 Message CannotRead(const std::string& file, const std::string& reason) {
-    return {Quoted(file) + " could not be read." + kBreak + reason, Buttons::Ok,
-            Icon::Exclamation};
+    return {Quoted(file) + " could not be read." + kBreak + reason, Buttons::Ok, Icon::Exclamation};
 }
 
 Message FileChanged(const std::string& file) {

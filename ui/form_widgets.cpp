@@ -31,8 +31,7 @@ QWidget* Make(QWidget* parent, const forms::Control& c) {
             // The window behind is black already; a label that paints no
             // background never hides the end of a neighbour's text.
             l->setAutoFillBackground(false);
-            if (c.align == forms::Align::Centre)
-                l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            if (c.align == forms::Align::Centre) l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
             if (c.wordWrap) {
                 l->setWordWrap(true);
                 l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -108,7 +107,8 @@ void FormWidgets::makeMenus(QMenuBar* bar, const forms::WindowLayout& layout) {
         menu->menuAction()->setObjectName(name);
         actions_.emplace_back(top.name, menu->menuAction());
         for (const forms::MenuItem& item : top.items) {
-            QAction* a = item.separator ? menu->addSeparator() : menu->addAction(FromBytes(item.caption));
+            QAction* a =
+                item.separator ? menu->addSeparator() : menu->addAction(FromBytes(item.caption));
             a->setObjectName(QString::fromStdString(item.name));
             if (item.shortcut.key != 0)
                 a->setShortcut(QKeySequence(QString::fromStdString(item.shortcut.text()),

@@ -10,7 +10,6 @@
 #include "forms/messages.h"
 #include "forms/questions.h"
 
-
 namespace corvatel::ui {
 
 using forms::Answer;

@@ -27,7 +27,8 @@ void ExpectShapes(const WindowLayout& w, const std::vector<Shape>& shapes) {
         EXPECT_EQ(c.rect, s.rect);
         EXPECT_EQ(c.text, s.text);
         EXPECT_EQ(c.visible, s.visible);
-        EXPECT_EQ(c.palette, s.kind == ControlKind::Button ? Palette::System : Palette::WhiteOnBlack);
+        EXPECT_EQ(c.palette,
+                  s.kind == ControlKind::Button ? Palette::System : Palette::WhiteOnBlack);
     }
 }
 
@@ -48,26 +49,25 @@ TEST(LayoutTest, TheMainWindowBeforeAnyOpen) {
     EXPECT_EQ(w.rect, (Rect{2010, 2475, 4920, 2280}));
     EXPECT_EQ(w.border, Border::FixedSingle);
     using K = ControlKind;
-    ExpectShapes(w, {
-                        {"SVersion", K::Label, {120, 120, 3375, 255}, "", true},
-                        {"Label1", K::Label, {120, 360, 1425, 195}, "First MPQ Searched", false},
-                        {"Text1", K::TextBox, {120, 600, 1455, 285}, "", false},
-                        {"Label2", K::Label, {120, 960, 1695, 195}, "Second MPQ Searched", false},
-                        {"Text2", K::TextBox, {120, 1200, 1455, 285}, "", false},
-                        {"Label3", K::Label, {120, 1560, 1500, 195}, "Third MPQ Searched", false},
-                        {"Text3", K::TextBox, {120, 1800, 1455, 285}, "", false},
-                        {"Label4", K::Label, {2040, 360, 705, 195}, "Install.exe", false},
-                        {"Text4", K::TextBox, {2040, 600, 1455, 285}, "", false},
-                        {"Label5", K::Label, {2040, 960, 540, 195}, "StarEdit", false},
-                        {"Text5", K::TextBox, {2040, 1200, 1455, 285}, "", false},
-                        {"Command1", K::Button, {1920, 1680, 1575, 375}, "Edit mpq filenames",
-                         false},
-                        {"Label8", K::Label, {3600, 120, 1335, 495}, "Embedded MPQ Archive",
-                         false},
-                        {"Command2", K::Button, {3600, 600, 1215, 375}, "Import", false},
-                        {"Command3", K::Button, {3600, 1080, 1215, 375}, "Extract", false},
-                        {"Command4", K::Button, {3600, 1560, 1215, 375}, "Remove", false},
-                    });
+    ExpectShapes(w,
+                 {
+                     {"SVersion", K::Label, {120, 120, 3375, 255}, "", true},
+                     {"Label1", K::Label, {120, 360, 1425, 195}, "First MPQ Searched", false},
+                     {"Text1", K::TextBox, {120, 600, 1455, 285}, "", false},
+                     {"Label2", K::Label, {120, 960, 1695, 195}, "Second MPQ Searched", false},
+                     {"Text2", K::TextBox, {120, 1200, 1455, 285}, "", false},
+                     {"Label3", K::Label, {120, 1560, 1500, 195}, "Third MPQ Searched", false},
+                     {"Text3", K::TextBox, {120, 1800, 1455, 285}, "", false},
+                     {"Label4", K::Label, {2040, 360, 705, 195}, "Install.exe", false},
+                     {"Text4", K::TextBox, {2040, 600, 1455, 285}, "", false},
+                     {"Label5", K::Label, {2040, 960, 540, 195}, "StarEdit", false},
+                     {"Text5", K::TextBox, {2040, 1200, 1455, 285}, "", false},
+                     {"Command1", K::Button, {1920, 1680, 1575, 375}, "Edit mpq filenames", false},
+                     {"Label8", K::Label, {3600, 120, 1335, 495}, "Embedded MPQ Archive", false},
+                     {"Command2", K::Button, {3600, 600, 1215, 375}, "Import", false},
+                     {"Command3", K::Button, {3600, 1080, 1215, 375}, "Extract", false},
+                     {"Command4", K::Button, {3600, 1560, 1215, 375}, "Remove", false},
+                 });
     EXPECT_EQ(w.control("SVersion").align, Align::Centre);
     EXPECT_TRUE(w.control("Label1").autoSize);
     EXPECT_TRUE(w.control("Label8").wordWrap);
@@ -75,9 +75,9 @@ TEST(LayoutTest, TheMainWindowBeforeAnyOpen) {
         EXPECT_EQ(w.control(box).maxLength, 16) << box;
         EXPECT_FALSE(w.control(box).acceptsDrops) << box;
     }
-    EXPECT_EQ(w.tabOrder, (std::vector<std::string>{"Text1", "Text2", "Text3", "Text4", "Text5",
-                                                    "Command1", "Command2", "Command3",
-                                                    "Command4"}));
+    EXPECT_EQ(w.tabOrder,
+              (std::vector<std::string>{"Text1", "Text2", "Text3", "Text4", "Text5", "Command1",
+                                        "Command2", "Command3", "Command4"}));
     ExpectTabOrderOfControls(w);
 
     // The menus: captions with their access keys, shortcuts and enabling.

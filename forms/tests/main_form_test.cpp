@@ -320,7 +320,8 @@ TEST_F(MainFormTest, TheStartsFailuresAreToldOnceEach) {
     EXPECT_EQ(texts[0], "The version table \"" + path("app/ExeData.tbl") +
                             "\" could not be read.\r\nInput/output error\r\n"
                             "Only the built-in versions are known.");
-    EXPECT_EQ(texts[1], "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory");
+    EXPECT_EQ(texts[1],
+              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory");
 }
 
 }  // namespace

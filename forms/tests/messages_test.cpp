@@ -59,6 +59,7 @@ TEST(MessagesTest, TextsButtonsAndIcons) {
 
 TEST(MessagesTest, SkippedEntriesShowTheirLabelsAsCharactersAndAtMostTen) {
     std::vector<SkippedEntry> skipped;
+    skipped.reserve(12);
     for (int i = 0; i < 12; ++i)
         skipped.push_back({i, "Star\xe9 v" + std::to_string(i), "overlaps"});
     const std::string text = messages::TableEntriesSkipped("/t/ExeData.tbl", skipped).text;

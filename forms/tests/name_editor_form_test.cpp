@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         TempDir::SetUp();
         session.tablePath = path("ExeData.tbl");
-        write("ExeData.tbl", TableBytes(Entry("Starcraft v1.16", {"50", "1000", "0", "0", "0", "0"})));
+        write("ExeData.tbl",
+              TableBytes(Entry("Starcraft v1.16", {"50", "1000", "0", "0", "0", "0"})));
         ASSERT_TRUE(ReadStringTable(session.tablePath, session.table).ok());
         session.exe.file = write("game.exe", ExeBuilder(4096)
                                                  .field(100, 16, "\\Stardat.mpq")
@@ -50,8 +51,7 @@ TEST_F(NameEditorFormTest, AddListsTheNamesFoundAndSaysWhenOneIsNot) {
     EXPECT_TRUE(questions.messages.empty());
     add(form, "nowhere");
     EXPECT_EQ(questions.messages, std::vector<Message>{messages::FilenameNotFound()});
-    EXPECT_EQ(control(form, "MpqList").items,
-              (std::vector<std::string>{"Stardat.mpq", "dat.mpq"}));
+    EXPECT_EQ(control(form, "MpqList").items, (std::vector<std::string>{"Stardat.mpq", "dat.mpq"}));
     EXPECT_EQ(session.exe.FoundOffsets, (std::vector<FilePos>{101, 105}));
     EXPECT_GT(view.refreshes, 0);
 }
@@ -62,8 +62,7 @@ TEST_F(NameEditorFormTest, TheRenameBoxFollowsTheSelectionWithinTheNamesRoom) {
     add(form, "dat.mpq");
     // Nothing selected: typing goes nowhere.
     form.typeName("lost");
-    EXPECT_EQ(control(form, "MpqList").items,
-              (std::vector<std::string>{"Stardat.mpq", "dat.mpq"}));
+    EXPECT_EQ(control(form, "MpqList").items, (std::vector<std::string>{"Stardat.mpq", "dat.mpq"}));
 
     form.select(0);
     EXPECT_EQ(control(form, "MpqList").selected, 0);
@@ -74,8 +73,7 @@ TEST_F(NameEditorFormTest, TheRenameBoxFollowsTheSelectionWithinTheNamesRoom) {
     EXPECT_EQ(control(form, "NameText").maxLength, 7);
     EXPECT_EQ(control(form, "NameText").text, "dat.mpq");
     form.typeName("longer than seven");  // refused: the item keeps its text
-    EXPECT_EQ(control(form, "MpqList").items,
-              (std::vector<std::string>{"Mydat.mpq", "dat.mpq"}));
+    EXPECT_EQ(control(form, "MpqList").items, (std::vector<std::string>{"Mydat.mpq", "dat.mpq"}));
 
     form.select(-1);
     EXPECT_EQ(control(form, "MpqList").selected, -1);
@@ -132,7 +130,8 @@ TEST_F(NameEditorFormTest, AnUnreadableFileOpensNoWindowAndKeepsTheNames) {
     EXPECT_FALSE(form.ready());
     EXPECT_FALSE(form.open());
     ASSERT_EQ(questions.messages.size(), 1u);
-    EXPECT_EQ(questions.messages[0].text.rfind("\"" + path("gone.exe") + "\" could not be read.", 0),
+    EXPECT_EQ(questions.messages[0].text.rfind("\"" + path("gone.exe") + "\" could not be read.",
+                                               0),
               0u)
         << questions.messages[0].text;
     form.close();

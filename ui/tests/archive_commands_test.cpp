@@ -10,8 +10,8 @@
 #include "core/edit/archive.h"
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
-#include "mpq/tests/smpq.h"
 #include "forms/archive_commands.h"
+#include "mpq/tests/smpq.h"
 #include "ui/archive_library.h"
 #include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
@@ -22,13 +22,13 @@ using namespace corvatel;
 using namespace corvatel::ui;
 using corvatel::forms::ArchiveCommands;
 using corvatel::forms::ProposedArchiveName;
-using corvatel::ui::test::Shown;
-using corvatel::ui::test::ShownDialog;
-using corvatel::ui::test::ShownMessage;
 using corvatel::test::B;
 using corvatel::test::ExeBuilder;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
+using corvatel::ui::test::ShownDialog;
+using corvatel::ui::test::ShownMessage;
 using corvatel::ui::test::WriteFile;
 
 namespace {

@@ -69,8 +69,7 @@ private slots:
         questions.throwsLeft = 1;
         Child<QAction>(window, "mnuFOpen")->trigger();
         QCOMPARE(questions.messages.size(), std::size_t{1});
-        QCOMPARE(questions.messages[0],
-                 messages::CommandStopped("Not enough memory."));
+        QCOMPARE(questions.messages[0], messages::CommandStopped("Not enough memory."));
         QVERIFY(session.exe.file.empty());
 
         // The next command works as always.

@@ -21,19 +21,17 @@
 #include <functional>
 
 #include "core/io/file_io.h"
-#include "mpq/tests/smpq.h"
 #include "forms/archive_library.h"
+#include "mpq/tests/smpq.h"
 #include "ui/main_window.h"
-#include "ui/questions.h"
 #include "ui/name_editor.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
-using corvatel::ui::test::Shown;
-using corvatel::ui::test::TextOf;
 using corvatel::test::B;
 using corvatel::test::BuiltinEditorExe;
 using corvatel::test::BuiltinGameExe;
@@ -42,6 +40,8 @@ using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
+using corvatel::ui::test::TextOf;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -289,8 +289,11 @@ private slots:
         const bool first = session->exe.HasArchive && l->toolTip().isEmpty();
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), l->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(l, &help);
-        if (first && l->toolTip() != FromUtf8(forms::ArchiveSummaryPending())) return "not made off the window";
-        if (!QTest::qWaitFor([l] { return l->toolTip() != FromUtf8(forms::ArchiveSummaryPending()); }, 20000))
+        if (first && l->toolTip() != FromUtf8(forms::ArchiveSummaryPending()))
+            return "not made off the window";
+        if (!QTest::
+                qWaitFor([l] { return l->toolTip() != FromUtf8(forms::ArchiveSummaryPending()); },
+                         20000))
             return "never made";
         return l->toolTip();
     }
@@ -896,7 +899,8 @@ private slots:
         }
         const bool gone = change == "removed" || change == "moved away";
 
-        const QString said = TextOf(gone ? messages::FileGone(PathToCore(exe)) : messages::FileChanged(PathToCore(exe)));
+        const QString said = TextOf(gone ? messages::FileGone(PathToCore(exe))
+                                         : messages::FileChanged(PathToCore(exe)));
         if (command == "Import") {
             questions->chooseFile(path("maps.mpq"));
             QTest::mouseClick(button(2), Qt::LeftButton);

@@ -13,15 +13,14 @@
 
 #include "ui/look.h"
 #include "ui/main_window.h"
-#include "ui/questions.h"
 #include "ui/name_editor.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
-using corvatel::ui::test::Shown;
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::Entry;
@@ -31,6 +30,7 @@ using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
 using corvatel::ui::test::WriteFile;
 
 namespace {

@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include "ui/questions.h"
-#include "ui/questions.h"
 #include "ui/text.h"
 
 using namespace corvatel::ui;
@@ -64,7 +63,8 @@ private slots:
         using corvatel::Error;
         using corvatel::ErrorKind;
         QCOMPARE(messages::ForError(Error{ErrorKind::Access, "x", "Permission denied"})->text,
-                 std::string("Cannot write to file.\r\nThe file is being used by another program."));
+                 std::string(
+                     "Cannot write to file.\r\nThe file is being used by another program."));
         QCOMPARE(messages::ForError(Error{ErrorKind::DiskFull, "x", "No space"})->text,
                  std::string("Disk full."));
         QVERIFY(!messages::ForError(Error{ErrorKind::Other, "x", "I/O error"}));
