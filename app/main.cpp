@@ -3,12 +3,12 @@
 
 #include "core/edit/current_exe.h"
 #include "core/format/table_location.h"
+#include "forms/guard.h"
 #include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 
@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     });
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
+    questions.setWindow(&window);
     window.show();
     window.reportStartup(report);
-    if (stopped) questions.queryMessage(&window, corvatel::ui::messages::CommandStopped(*stopped));
+    if (stopped)
+        questions.queryMessage(corvatel::forms::messages::CommandStopped(stopped->toStdString()));
     return app.exec();
 }

@@ -1,15 +1,16 @@
 #include "ui/questions.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "ui/messages.h"
+#include "ui/text.h"
 
 namespace corvatel::ui {
 
-QStringList FileDialog::qtFilters() const {
+QStringList QtFilters(const FileDialog& dialog) {
     QStringList out;
-    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const QStringList parts = QString::fromUtf8(dialog.Filter).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns) {
@@ -20,15 +21,6 @@ QStringList FileDialog::qtFilters() const {
         out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
-}
-
-QString FileDialog::suffix() const {
-    QString s = DefaultExt;
-    if (s.startsWith(QLatin1String("*.")))
-        s.remove(0, 2);
-    else if (s.startsWith(QLatin1Char('.')))
-        s.remove(0, 1);
-    return s == QLatin1String("*") ? QString() : s;
 }
 
 namespace {
@@ -43,32 +35,38 @@ bool Run(QWidget* parent, FileDialog& state, QFileDialog::AcceptMode mode) {
     QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
     if (!(state.Flags & FileDialog::kOverwritePrompt)) options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
-    const QStringList filters = state.qtFilters();
+    const QStringList filters = QtFilters(state);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(state.suffix());
-    if (!state.FileName.isEmpty()) dialog.selectFile(state.FileName);
+    dialog.setDefaultSuffix(QString::fromUtf8(state.suffix()));
+    if (!state.FileName.empty()) dialog.selectFile(PathFromCore(state.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    state.FileName = dialog.selectedFiles().constFirst();
+    state.FileName = PathToCore(dialog.selectedFiles().constFirst());
     return true;
 }
 
 }  // namespace
 
-bool DialogQuestions::queryOpenFile(QWidget* parent, FileDialog& dialog) {
-    return Run(parent, dialog, QFileDialog::AcceptOpen);
+QWidget* DialogQuestions::parent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return window_;
 }
 
-bool DialogQuestions::querySaveFile(QWidget* parent, FileDialog& dialog) {
-    return Run(parent, dialog, QFileDialog::AcceptSave);
+bool DialogQuestions::queryOpenFile(FileDialog& dialog) {
+    return Run(parent(), dialog, QFileDialog::AcceptOpen);
 }
 
-Answer DialogQuestions::queryMessage(QWidget* parent, const Message& message) {
-    QMessageBox box(parent);
-    box.setWindowTitle(messages::kTitle);
+bool DialogQuestions::querySaveFile(FileDialog& dialog) {
+    return Run(parent(), dialog, QFileDialog::AcceptSave);
+}
+
+Answer DialogQuestions::queryMessage(const Message& message) {
+    QMessageBox box(parent());
+    box.setWindowTitle(FromUtf8(messages::kTitle));
     // Plain text: a file name is never read as markup. The texts break lines
     // with CR LF; the toolkit breaks on LF alone.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString(message.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    box.setText(FromUtf8(message.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     switch (message.icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Question: box.setIcon(QMessageBox::Question); break;

@@ -14,6 +14,13 @@ inline QString FromBytes(std::string_view bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A text of the forms for the user (messages, tooltips): UTF-8.
+inline QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::string ToUtf8(const QString& text) { return text.toStdString(); }
+
 // Characters above 255 cannot be stored; the text boxes never let them in.
 inline std::string ToBytes(const QString& text) {
     const QByteArray b = text.toLatin1();

@@ -13,8 +13,8 @@
 
 #include "ui/look.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
 #include "ui/name_editor.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
@@ -30,6 +30,7 @@ using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -121,8 +122,8 @@ private slots:
             QCOMPARE(back == QColor(Qt::black) && text == QColor(Qt::white), c.black);
         }
         QVERIFY(!w.list()->isSortingEnabled());
-        QCOMPARE(w.fileDialog().DefaultExt, QString("*.tbl"));
-        QCOMPARE(w.fileDialog().Filter, QString("TBL Files (*.tbl)|*.tbl"));
+        QCOMPARE(Shown(w.fileDialog()).DefaultExt, QString("*.tbl"));
+        QCOMPARE(Shown(w.fileDialog()).Filter, QString("TBL Files (*.tbl)|*.tbl"));
 
         // Only Latin-1 gets into the text boxes.
         for (QLineEdit* box : {w.addText(), w.nameText()}) {

@@ -1,6 +1,5 @@
 #include <QTest>
 
-#include "ui/messages.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 
@@ -24,16 +23,16 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
         FileDialog cd;
-        cd.Filter = filter;
-        QCOMPARE(cd.qtFilters(), expected);
+        cd.Filter = ToUtf8(filter);
+        QCOMPARE(QtFilters(cd), expected);
     }
 
     void defaultExtensionWithoutStar() {
         FileDialog cd;
         for (auto [ext, suffix] : {std::pair{"*.exe", "exe"}, std::pair{"*.tbl", "tbl"},
                                    std::pair{"", ""}, std::pair{"*.*", ""}}) {
-            cd.DefaultExt = QString::fromLatin1(ext);
-            QCOMPARE(cd.suffix(), QString::fromLatin1(suffix));
+            cd.DefaultExt = ext;
+            QCOMPARE(cd.suffix(), std::string(suffix));
         }
     }
 
@@ -64,9 +63,10 @@ private slots:
         using corvatel::Error;
         using corvatel::ErrorKind;
         QCOMPARE(messages::ForError(Error{ErrorKind::Access, "x", "Permission denied"})->text,
-                 QString("Cannot write to file.\r\nThe file is being used by another program."));
+                 std::string(
+                     "Cannot write to file.\r\nThe file is being used by another program."));
         QCOMPARE(messages::ForError(Error{ErrorKind::DiskFull, "x", "No space"})->text,
-                 QString("Disk full."));
+                 std::string("Disk full."));
         QVERIFY(!messages::ForError(Error{ErrorKind::Other, "x", "I/O error"}));
         const Message remove = messages::ConfirmRemove();
         QCOMPARE(remove.buttons, Buttons::YesNo);
