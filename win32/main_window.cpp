@@ -1,97 +1,103 @@
 #include "win32/main_window.h"
 
-#include "win32/dpi.h"
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include <thread>
+
+#include "win32/add_version_window.h"
+#include "win32/name_editor_window.h"
+#include "win32/program.h"
 
 namespace corvatel::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"CorvatelEditMain";
-constexpr wchar_t kTitle[] = L"Corvatel Edit";
-// Fixed single border: a caption, the system menu and a minimise button.
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD kExStyle = 0;
-// The described place and client area, in twips.
-constexpr int kLeft = 2010, kTop = 2475, kWidth = 4920, kHeight = 2280;
+// The summary of the appended archive is made: wParam its generation,
+// lParam the std::string made, for the window to take.
+constexpr UINT kSummaryMade = WM_APP + 1;
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
-    black_ = ::CreateSolidBrush(RGB(0, 0, 0));
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &MainWindow::Procedure;
-    wc.hInstance = instance_;
-    wc.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(1));
-    wc.hIconSm = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXSMICON),
-                                                 ::GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.hbrBackground = black_;
-    wc.lpszClassName = kClassName;
-    ::RegisterClassExW(&wc);
-    // Made at the described place at the system's DPI, then fitted to the
-    // DPI of the monitor it is on.
-    const UINT dpi = WindowDpi(nullptr);
-    const RECT r = OuterRect(Pixels(kLeft, dpi), Pixels(kTop, dpi), Pixels(kWidth, dpi),
-                             Pixels(kHeight, dpi), kStyle, kExStyle, false, dpi);
+MainWindow::MainWindow(HINSTANCE instance, Session& session, forms::UserQuestions& questions,
+                       forms::ArchiveLibrary& library)
+    : instance_(instance),
+      session_(session),
+      questions_(questions),
+      form_(session, questions, library, *this) {
     window_ =
-        ::CreateWindowExW(kExStyle, kClassName, kTitle, kStyle, r.left, r.top, r.right - r.left,
-                          r.bottom - r.top, nullptr, nullptr, instance_, this);
-    if (!window_) return;
-    // Said to the window too, so that other programs asking it find them.
-    ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(wc.hIcon));
-    ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(wc.hIconSm));
-    fit(WindowDpi(window_));
+        std::make_unique<FormWindow>(instance_, form_.layout(), static_cast<FormEvents&>(*this));
+    // One file dropped on the window opens.
+    ::DragAcceptFiles(window_->handle(), TRUE);
 }
 
-MainWindow::~MainWindow() {
-    if (window_) ::DestroyWindow(window_);
-    if (black_) ::DeleteObject(black_);
+MainWindow::~MainWindow() = default;
+
+void MainWindow::refresh() { window_->refresh(); }
+
+void MainWindow::focus(std::string_view control) { window_->focus(control); }
+
+void MainWindow::closeWindow(bool) { ::DestroyWindow(window_->handle()); }
+
+void MainWindow::showNameEditor() {
+    NameEditorWindow editor(instance_, window_->handle(), session_, questions_);
+    editor.run();
 }
 
-void MainWindow::show(int how) {
-    ::ShowWindow(window_, how);
-    ::UpdateWindow(window_);
+void MainWindow::showAddVersion(const std::string& exePath) {
+    AddVersionWindow dialog(instance_, window_->handle(), session_, questions_, exePath);
+    dialog.run();
 }
 
-void MainWindow::fit(UINT dpi) {
-    RECT now{};
-    ::GetWindowRect(window_, &now);
-    const RECT r = OuterRect(now.left, now.top, Pixels(kWidth, dpi), Pixels(kHeight, dpi), kStyle,
-                             kExStyle, ::GetMenu(window_) != nullptr, dpi);
-    ::SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+bool MainWindow::startProgram(const std::string& file) { return StartProgram(file); }
+
+void MainWindow::clicked(std::string_view button) {
+    if (button == "Command1") form_.editNames();
+    if (button == "Command2") form_.importArchive();
+    if (button == "Command3") form_.extractArchive();
+    if (button == "Command4") form_.removeArchive();
 }
 
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
-        auto* self = static_cast<MainWindow*>(create->lpCreateParams);
-        self->window_ = window;
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return ::DefWindowProcW(window, message, w, l);
-    return self->handleMessage(message, w, l);
+void MainWindow::menuChosen(std::string_view item) {
+    if (item == "mnuFOpen") form_.open();
+    if (item == "mnuFSave") form_.save();
+    if (item == "mnuFSaveAs") form_.saveAs();
+    if (item == "mnuFAdd") form_.addExeData();
+    if (item == "mnuFExit") form_.exit();
+    if (item == "mnuRun") form_.run();
 }
 
-LRESULT MainWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
-    switch (message) {
-        case WM_DPICHANGED: {
-            // Windows proposes the place; the size follows from the twips.
-            const auto* proposed = reinterpret_cast<const RECT*>(l);
-            ::SetWindowPos(window_, nullptr, proposed->left, proposed->top, 0, 0,
-                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-            fit(HIWORD(w));
-            return 0;
-        }
-        case WM_DESTROY:
-            ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-            window_ = nullptr;
-            ::PostQuitMessage(0);
-            return 0;
-        default: return ::DefWindowProcW(window_, message, w, l);
-    }
+void MainWindow::menuOpening(std::string_view menu) {
+    if (menu == "mnuFile") form_.updateFileMenu();
+}
+
+void MainWindow::textEdited(std::string_view box, std::string text) {
+    form_.editText(box, std::move(text));
+}
+
+void MainWindow::closeAsked() { form_.exit(); }
+
+void MainWindow::fileDropped(const std::string& file) { form_.openDropped(file); }
+
+void MainWindow::toolTipShowing(std::string_view control) {
+    if (control != "Label8") return;
+    std::optional<forms::SummaryJob> job = form_.summariseArchive();
+    if (!job) return;
+    // Made off the window's thread; the window takes it when it is made, or
+    // it goes with a window closed meanwhile.
+    HWND window = window_->handle();
+    std::thread([window, generation = job->generation, make = std::move(job->make)] {
+        auto summary = std::make_unique<std::string>(make());
+        if (::PostMessageW(window, kSummaryMade, static_cast<WPARAM>(generation),
+                           reinterpret_cast<LPARAM>(summary.get())))
+            (void)summary.release();
+    }).detach();
+}
+
+void MainWindow::posted(UINT message, WPARAM w, LPARAM l) {
+    if (message != kSummaryMade) return;
+    std::unique_ptr<std::string> summary(reinterpret_cast<std::string*>(l));
+    if (form_.archiveSummarised(static_cast<std::uint64_t>(w), std::move(*summary)))
+        window_->refresh();
 }
 
 }  // namespace corvatel::win32

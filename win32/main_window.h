@@ -1,32 +1,56 @@
-// The main window of corvatel-edit.exe: caption "Corvatel Edit", a fixed
-// single border with a minimise button and no maximise button, the
-// program's icon, black, its client area 4920 x 2280 twips at 2010, 2475
-// twips on the screen, scaled to the DPI of its monitor.
+// The main window (EXEEdit) of corvatel-edit.exe: the main form drawn by a
+// FormWindow, its commands handed to the form, and the name editor and the
+// Add Exe Data dialog shown modally over it.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
+
+#include "forms/main_form.h"
+#include "win32/form_window.h"
+
 namespace corvatel::win32 {
 
-class MainWindow {
+class MainWindow : public forms::MainView, private FormEvents {
 public:
-    explicit MainWindow(HINSTANCE instance);
+    // The session has been started and may hold a file already.
+    MainWindow(HINSTANCE instance, Session& session, forms::UserQuestions& questions,
+               forms::ArchiveLibrary& library);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
-    ~MainWindow();
+    ~MainWindow() override;
 
-    HWND handle() const { return window_; }
-    void show(int how);
+    FormWindow& window() { return *window_; }
+    forms::MainForm& form() { return form_; }
+    void show(int how) { window_->show(how); }
+    // Tells the user what went wrong at start.
+    void reportStartup(const StartupReport& report) { form_.reportStartup(report); }
+
+    // forms::MainView
+    void refresh() override;
+    void focus(std::string_view control) override;
+    void closeWindow(bool accepted) override;
+    void showNameEditor() override;
+    void showAddVersion(const std::string& exePath) override;
+    bool startProgram(const std::string& file) override;
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
-    LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
-    // Sizes the window for dpi, keeping its place on the screen.
-    void fit(UINT dpi);
+    // FormEvents
+    void clicked(std::string_view button) override;
+    void menuChosen(std::string_view item) override;
+    void menuOpening(std::string_view menu) override;
+    void textEdited(std::string_view box, std::string text) override;
+    void closeAsked() override;
+    void fileDropped(const std::string& file) override;
+    void toolTipShowing(std::string_view control) override;
+    void posted(UINT message, WPARAM w, LPARAM l) override;
 
     HINSTANCE instance_;
-    HWND window_ = nullptr;
-    HBRUSH black_ = nullptr;
+    Session& session_;
+    forms::UserQuestions& questions_;
+    forms::MainForm form_;
+    std::unique_ptr<FormWindow> window_;
 };
 
 }  // namespace corvatel::win32
