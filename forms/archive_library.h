@@ -27,6 +27,9 @@ struct ArchiveListing {
     // failure then says why.
     std::optional<std::size_t> files;
     std::string failure;
+    // A build without the library (Windows): only the header was read, and
+    // failure says that the files cannot be listed.
+    bool headerOnly = false;
 };
 
 class ArchiveLibrary {
@@ -39,8 +42,9 @@ public:
 };
 
 // "N files, M bytes, format V" for the archive that starts at offset start of
-// the file at path, or why the archive could not be read (UTF-8). Touches
-// nothing but the file: safe on any thread.
+// the file at path; "M bytes, format V; " and why the files are not listed
+// in a build without the library; or why the archive could not be read
+// (UTF-8). Touches nothing but the file: safe on any thread.
 std::string ArchiveSummary(ArchiveLibrary& library, const std::string& path, std::uint64_t start);
 
 // What the tooltip shows while the summary is being made.

@@ -18,6 +18,8 @@ Result<forms::ArchiveListing> MpqLibrary::list(const std::string& path, std::uin
     listing.format = report->header.format.value_or(0);
     if (report->files) listing.files = report->files->size();
     listing.failure = report->failure;
+    // Windows has no StormLib to link: the header is all there is.
+    listing.headerOnly = !report->files.has_value();
     return listing;
 }
 

@@ -284,6 +284,15 @@ void FormWindow::layOut(UINT dpi) {
                   Pixels(layout_.rect.height, dpi_), style_, exStyle_, menuBar_ != nullptr, dpi_);
     ::SetWindowPos(window_, nullptr, outer.left, outer.top, outer.right - outer.left,
                    outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The menu bar may take more or less room than reckoned (a bar that
+    // wraps, one drawn at another DPI): the client area is made exact.
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    const int dw = Pixels(layout_.rect.width, dpi_) - client.right;
+    const int dh = Pixels(layout_.rect.height, dpi_) - client.bottom;
+    if (dw != 0 || dh != 0)
+        ::SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + dw,
+                       outer.bottom - outer.top + dh, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     for (Item& item : items_) {
         ::SendMessageW(item.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         placeControl(item);

@@ -62,6 +62,8 @@ public:
     HACCEL accelerators() const { return accelerators_; }
     // The DPI the window is laid out for.
     UINT dpi() const { return dpi_; }
+    // The tooltip window of the controls.
+    HWND toolTips() const { return tips_; }
 
     // Every control and menu item shows its state in the layout again.
     void refresh();

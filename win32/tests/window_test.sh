@@ -31,13 +31,19 @@ done
   exit 1
 }
 export DISPLAY=":$(cat "$work/display")"
+# No window manager runs on the display: wine is told to place the windows
+# itself, or it waits up to 2 s on each hidden window for a manager's word.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 # Z: is the root of the Linux file system in every wine prefix.
 win() { printf 'Z:%s' "${1//\//\\}"; }
 EDIT=$(win "$edit")
 
 failed=()
-"$wine" "$tests" || failed+=("$(basename "$tests")")
+# A real archive of two files for the tests that import and extract one.
+(cd "$work" && printf 'hello archive\n' >readme.txt && printf 'unit data' >units.dat &&
+  smpq -c -q -M 1 real.mpq readme.txt units.dat)
+CORVATEL_REAL_MPQ=$(win "$work/real.mpq") "$wine" "$tests" || failed+=("$(basename "$tests")")
 # scenario NAME: runs the probe on the lines of its standard input; the lines
 # "= TEXT" are what the probe must say, in turn, and are not sent to it.
 scenario() {
