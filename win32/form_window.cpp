@@ -150,17 +150,28 @@ FormWindow::~FormWindow() {
     if (smallIcon_) ::DestroyIcon(smallIcon_);
 }
 
+std::map<std::string, UINT, std::less<>> MenuItemIds(const forms::WindowLayout& layout) {
+    std::map<std::string, UINT, std::less<>> ids;
+    UINT next = kFirstMenuId;
+    for (const forms::MenuItem& top : layout.menus) {
+        if (top.items.empty()) ids[top.name] = next++;
+        for (const forms::MenuItem& item : top.items)
+            if (!item.separator) ids[item.name] = next++;
+    }
+    return ids;
+}
+
 void FormWindow::makeMenus() {
     if (layout_.menus.empty()) return;
     menuBar_ = ::CreateMenu();
     std::vector<ACCEL> keys;
-    UINT next = kFirstMenuId;
+    const auto ids = MenuItemIds(layout_);
     auto add = [&](HMENU menu, const forms::MenuItem& item) {
         if (item.separator) {
             ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             return;
         }
-        const UINT id = next++;
+        const UINT id = ids.find(item.name)->second;
         menuNames_[id] = item.name;
         ::AppendMenuW(menu, MF_STRING, id, MenuCaption(item).c_str());
         if (item.shortcut.key) {

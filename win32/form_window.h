@@ -127,6 +127,10 @@ private:
     bool endsProgram_ = false;
 };
 
+// The command identifiers the window gives the items of layout's menus, by
+// name, as WM_COMMAND carries them.
+std::map<std::string, UINT, std::less<>> MenuItemIds(const forms::WindowLayout& layout);
+
 // Runs the thread's messages until WM_QUIT, handing keys to the window that
 // is active (IsDialogMessage: Tab, Enter, Esc, access keys) and the main
 // window's accelerators to it.

@@ -21,7 +21,11 @@
 //   set-text TEXT        WM_SETTEXT, as a program would
 //   type TEXT            the characters one by one (WM_CHAR), as keys would
 //   click                BM_CLICK
-//   command ID           WM_COMMAND of a menu item or an accelerator
+//   menu NAME            WM_COMMAND of the main window's menu item of that
+//                        name (mnuFSave), as the menu or its key sends it
+//   items                a list's or drop-down list's items, one a line
+//   select ROW           selects a list's row as a click does (the list's
+//                        window is told)
 //   focus                the name of the control that has the keyboard focus
 //   key KEY              a key pressed on the focused control (tab, return,
 //                        escape, up, down, space)
@@ -39,6 +43,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "forms/main_form.h"
+#include "win32/form_window.h"
 
 namespace {
 
@@ -164,8 +171,11 @@ public:
             ::PostMessageW(window_, WM_CLOSE, 0, 0);
             return true;
         }
-        if (command == "command") {
-            ::PostMessageW(window_, WM_COMMAND, MAKEWPARAM(std::stoul(rest), 0), 0);
+        if (command == "menu") {
+            const auto ids = corvatel::win32::MenuItemIds(corvatel::forms::MainWindowLayout());
+            const auto id = ids.find(rest);
+            if (id == ids.end()) return fail("no menu item " + rest);
+            ::PostMessageW(window_, WM_COMMAND, MAKEWPARAM(id->second, 0), 0);
             return true;
         }
         if (command == "focus") return say(focusName());
@@ -194,6 +204,8 @@ public:
             for (wchar_t c : Wide(rest)) ::PostMessageW(control_, WM_CHAR, c, 1);
             return true;
         }
+        if (command == "items") return items();
+        if (command == "select") return select(std::stoi(rest));
         if (command == "click") {
             ::PostMessageW(control_, BM_CLICK, 0, 0);
             return true;
@@ -241,6 +253,44 @@ private:
         ::EnumChildWindows(window_, &FindChild, reinterpret_cast<LPARAM>(&search));
         if (!search.found) return fail("no control " + name);
         control_ = search.found;
+        return true;
+    }
+
+    bool isCombo() const {
+        wchar_t name[64]{};
+        ::GetClassNameW(control_, name, 64);
+        return std::wstring(name) == L"ComboBox";
+    }
+
+    bool items() {
+        const bool combo = isCombo();
+        DWORD_PTR count = 0;
+        ::SendMessageTimeoutW(control_, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG,
+                              kWaitMs, &count);
+        for (DWORD_PTR i = 0; i < count; ++i) {
+            DWORD_PTR length = 0;
+            ::SendMessageTimeoutW(control_, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0,
+                                  SMTO_ABORTIFHUNG, kWaitMs, &length);
+            std::wstring text(length + 1, L'\0');
+            DWORD_PTR copied = 0;
+            ::SendMessageTimeoutW(control_, combo ? CB_GETLBTEXT : LB_GETTEXT, i,
+                                  reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, kWaitMs,
+                                  &copied);
+            text.resize(length);
+            say(Utf8(text));
+        }
+        return true;
+    }
+
+    bool select(int row) {
+        const bool combo = isCombo();
+        DWORD_PTR done = 0;
+        ::SendMessageTimeoutW(control_, combo ? CB_SETCURSEL : LB_SETCURSEL,
+                              static_cast<WPARAM>(row), 0, SMTO_ABORTIFHUNG, kWaitMs, &done);
+        const auto id = static_cast<WORD>(::GetDlgCtrlID(control_));
+        ::PostMessageW(::GetParent(control_), WM_COMMAND,
+                       MAKEWPARAM(id, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(control_));
         return true;
     }
 
