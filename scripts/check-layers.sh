@@ -16,7 +16,9 @@
 #          cli/, mpq/, win32/ or app/, no toolkit header (Qt, CLI11, JSON) and
 #          no system header; the archive library comes in through an interface;
 #   cli/   nothing from ui/, forms/ or app/, no Qt header;
-#   ui/    nothing from cli/ or app/ (it uses forms/).
+#   ui/    nothing from cli/ or app/ (it uses forms/);
+#   win32/ the native Windows windows over forms/: nothing from ui/, cli/ or
+#          app/, no Qt, CLI11 or JSON header (the Windows API is its toolkit).
 # Prints one line per offending include and exits 1 when there is one.
 #   scripts/check-layers.sh [ROOT]   (default: the source folder)
 set -euo pipefail
@@ -146,8 +148,17 @@ while IFS= read -r file; do
           cli/* | app/*) report "$file" "$header" "ui/ builds on core/ only" ;;
         esac
         ;;
+      win32)
+        case $header in
+          ui/* | cli/* | app/*) report "$file" "$header" "win32/ builds on forms/ and core/ only" ;;
+          CLI/* | nlohmann/*) report "$file" "$header" "win32/ uses the Windows API alone" ;;
+        esac
+        if [[ $header =~ $qt ]]; then
+          report "$file" "$header" "win32/ uses the Windows API alone"
+        fi
+        ;;
     esac
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$file")
-done < <(find core mpq forms cli ui -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort)
+done < <(find core mpq forms cli ui win32 -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort)
 
 exit "$status"
