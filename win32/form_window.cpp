@@ -108,7 +108,7 @@ FormWindow::FormWindow(HINSTANCE instance, const forms::WindowLayout& layout, Fo
     if (!g_formClass) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &FormWindow::Procedure;
+        wc.lpfnWndProc = &FormWindow::procedure;
         wc.hInstance = instance_;
         wc.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
         wc.lpszClassName = kClassName;
@@ -582,7 +582,7 @@ LRESULT FormWindow::colour(HDC dc, HWND control) {
     return reinterpret_cast<LRESULT>(black_);
 }
 
-LRESULT CALLBACK FormWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+LRESULT CALLBACK FormWindow::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
         auto* self = static_cast<FormWindow*>(create->lpCreateParams);

@@ -89,7 +89,7 @@ private:
         std::size_t shownItems = 0;
     };
 
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
     void makeControls();
     void makeMenus();

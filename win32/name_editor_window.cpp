@@ -32,8 +32,10 @@ void NameEditorWindow::clicked(std::string_view button) {
 }
 
 void NameEditorWindow::textEdited(std::string_view box, std::string text) {
-    if (box == "AddText") form_.typeSearch(std::move(text));
-    if (box == "NameText") form_.typeName(std::move(text));
+    if (box == "AddText")
+        form_.typeSearch(std::move(text));
+    else if (box == "NameText")
+        form_.typeName(std::move(text));
 }
 
 void NameEditorWindow::selectionChanged(std::string_view list, int row) {

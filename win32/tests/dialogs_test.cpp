@@ -39,7 +39,8 @@ void Click(HWND button) { ::SendMessageW(button, BM_CLICK, 0, 0); }
 void Select(HWND window, HWND list, int row, bool combo) {
     ::SendMessageW(list, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(row), 0);
     const auto id = static_cast<WORD>(::GetDlgCtrlID(list));
-    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+    // CBN_SELCHANGE and LBN_SELCHANGE are the one code.
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE),
                    reinterpret_cast<LPARAM>(list));
 }
 

@@ -288,8 +288,8 @@ private:
         ::SendMessageTimeoutW(control_, combo ? CB_SETCURSEL : LB_SETCURSEL,
                               static_cast<WPARAM>(row), 0, SMTO_ABORTIFHUNG, kWaitMs, &done);
         const auto id = static_cast<WORD>(::GetDlgCtrlID(control_));
-        ::PostMessageW(::GetParent(control_), WM_COMMAND,
-                       MAKEWPARAM(id, combo ? CBN_SELCHANGE : LBN_SELCHANGE),
+        // CBN_SELCHANGE and LBN_SELCHANGE are the one code.
+        ::PostMessageW(::GetParent(control_), WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE),
                        reinterpret_cast<LPARAM>(control_));
         return true;
     }
