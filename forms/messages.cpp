@@ -129,6 +129,11 @@ Message ArchiveFailed(const std::string& failed, const std::string& file,
             Buttons::Ok, Icon::Exclamation};
 }
 
+Message SaveChanges(const std::string& file) {
+    return {"Save changes to " + Quoted(file) + "?", Buttons::YesNoCancel, Icon::Question,
+            Answer::Yes};
+}
+
 Message CommandStopped(const std::string& reason) {
     return {"The command was stopped and nothing more was done." + kBreak + reason, Buttons::Ok,
             Icon::Exclamation};

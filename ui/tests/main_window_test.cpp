@@ -719,6 +719,26 @@ private slots:
         VERIFY_SAME_BYTES(read("game.exe"), bytes);
     }
 
+    // Closing the window with a field typed in asks whether to save it;
+    // Cancel keeps the window, No closes it and leaves the file as it was.
+    void closingWithWorkNotSavedAsks() {
+        write("game.exe", BuiltinGameExe(1));
+        open(path("game.exe"));
+        text(2)->setFocus();
+        text(2)->selectAll();
+        type(text(2), "\\k.mpq");
+        questions->answer(Answer::Cancel);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QCOMPARE(questions->texts(),
+                 std::vector<QString>{"Save changes to \"" + path("game.exe") + "\"?"});
+        QCOMPARE(questions->messages.back().buttons, Buttons::YesNoCancel);
+        questions->answer(Answer::No);
+        QVERIFY(window->close());
+        QCOMPARE(questions->messages.size(), std::size_t{2});
+        VERIFY_SAME_BYTES(read("game.exe"), BuiltinGameExe(1));
+    }
+
     // The standard shortcuts of the File menu, shown beside its items, work
     // without the menu having been opened.
     void shortcuts_data() {
