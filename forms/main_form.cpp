@@ -83,7 +83,7 @@ WindowLayout MainWindowLayout() {
                   item("mnuFSave", "&Save", {true, false, 'S'}),
                   item("mnuFSaveAs", "Save &As...", {true, true, 'S'}),
                   separator("mnuFSep1"),
-                  item("mnuFAdd", "&Add EXE Data..."),
+                  item("mnuFAdd", "Add &EXE Data..."),
                   separator("mnuFSep2"),
                   item("mnuFExit", "E&xit", {true, false, 'Q'})};
     MenuItem runItem = item("mnuRun", "&Run EXE");

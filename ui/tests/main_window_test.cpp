@@ -261,10 +261,24 @@ private slots:
             items << (a->isSeparator() ? a->objectName() : a->objectName() + "=" + a->text());
         QCOMPARE(items, (QStringList{"mnuFOpen=&Open...", "mnuFSave=&Save",
                                      "mnuFSaveAs=Save &As...", "mnuFSep1",
-                                     "mnuFAdd=&Add EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
+                                     "mnuFAdd=Add &EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
         QStringList bar;
         for (QAction* a : window->menuBar()->actions()) bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Run EXE"}));
+
+        // Alt and a letter reaches one item of each menu, the menu bar's too.
+        QList<QList<QAction*>> menus{window->menuBar()->actions()};
+        for (QMenu* m : window->findChildren<QMenu*>()) menus << m->actions();
+        for (const QList<QAction*>& actions : menus) {
+            QSet<QKeySequence> keys;
+            for (QAction* a : actions) {
+                if (a->isSeparator()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
+                QVERIFY2(!keys.contains(key), qPrintable(a->text()));
+                keys << key;
+            }
+        }
     }
 
     void focusOrderPassesOverHiddenControls() {
