@@ -81,6 +81,23 @@ TEST_F(NameEditorFormTest, TheRenameBoxFollowsTheSelectionWithinTheNamesRoom) {
     EXPECT_EQ(session.exe.FoundNames, (std::vector<std::string>{B("Mydat.mpq\0\0"), "dat.mpq"}));
 }
 
+// Typing in the rename box with no row selected would go nowhere: the box
+// takes none.
+TEST_F(NameEditorFormTest, TheRenameBoxIsEnabledOnlyWhileARowIsSelected) {
+    NameEditorForm form(session, questions, view);
+    EXPECT_FALSE(control(form, "NameText").enabled);
+    add(form, "stardat.mpq");
+    EXPECT_FALSE(control(form, "NameText").enabled);
+    form.select(0);
+    EXPECT_TRUE(control(form, "NameText").enabled);
+    form.select(-1);
+    EXPECT_FALSE(control(form, "NameText").enabled);
+    form.select(0);
+    questions.chooseFile(write("names.tbl", TableBytes({"broodat.mpq"})));
+    form.loadList();
+    EXPECT_FALSE(control(form, "NameText").enabled);
+}
+
 TEST_F(NameEditorFormTest, LoadListReplacesTheListAndClearsTheSelection) {
     NameEditorForm form(session, questions, view);
     add(form, "stardat.mpq");
