@@ -37,6 +37,9 @@ WindowLayout NameEditorLayout() {
         make("Command2", ControlKind::Button, "Load List", {3120, 1200, 1215, 375}),
         make("Command3", ControlKind::Button, "Save List", {3120, 1680, 1215, 375}),
     };
+    w.control("AddText").accessibleName = "Filename";
+    w.control("MpqList").accessibleName = "Mpq Filenames";
+    w.control("NameText").accessibleName = "New name";
     // Typing in the rename box goes to the selected row: none is at first.
     w.control("NameText").enabled = false;
     w.tabOrder = {"AddText", "Command1", "MpqList", "NameText", "Command2", "Command3"};

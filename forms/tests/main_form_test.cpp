@@ -71,6 +71,7 @@ TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     EXPECT_EQ(form->fileDialog().FileName, game);
     EXPECT_EQ(control("SVersion").text, "Starcraft (BW) v1.04");
     EXPECT_EQ(control("SVersion").toolTip, game);
+    EXPECT_EQ(control("SVersion").accessibleName, "Starcraft (BW) v1.04");
     const std::vector<std::string> texts{"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq",
                                          "\\Install.exe", "StarEdit.exe"};
     for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
@@ -92,6 +93,15 @@ TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     EXPECT_EQ(view.focused, std::vector<std::string>{"Text1"});
     EXPECT_GT(view.refreshes, 0);
     EXPECT_TRUE(questions.messages.empty());
+}
+
+// Text4 is named by its label, whose caption follows the kind.
+TEST_F(MainFormTest, AnEditorsFourthBoxIsNamedByItsCaption) {
+    open(write("StarEdit.exe", corvatel::test::BuiltinEditorExe(0)));
+    EXPECT_EQ(control("Label4").text, "CHK file");
+    EXPECT_EQ(control("Text4").accessibleName, "CHK file");
+    EXPECT_EQ(control("Text4").maxLength, 24);
+    EXPECT_FALSE(control("Text5").visible);
 }
 
 TEST_F(MainFormTest, AFileOpenedAtStartIsShownAndFocusedOnceTheWindowShows) {
