@@ -329,10 +329,10 @@ TEST_F(MainFormTest, TheStartsFailuresAreToldOnceEach) {
     const std::vector<std::string> texts = questions.messageTexts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "The version table \"" + path("app/ExeData.tbl") +
-                            "\" could not be read.\r\nInput/output error\r\n"
+                            "\" could not be read.\r\nInput/output error.\r\n"
                             "Only the built-in versions are known.");
     EXPECT_EQ(texts[1],
-              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory");
+              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory.");
 }
 
 }  // namespace

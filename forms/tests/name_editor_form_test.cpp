@@ -155,5 +155,17 @@ TEST_F(NameEditorFormTest, AnUnreadableFileOpensNoWindowAndKeepsTheNames) {
     EXPECT_EQ(session.exe.FoundNames, std::vector<std::string>{"kept"});
 }
 
+// The core's reason is a clause; the message shows it as a sentence.
+TEST_F(NameEditorFormTest, AFileTooLargeToSearchIsSaidInASentence) {
+    session.exe.file = sparse("huge.exe", 2'147'483'648ull);
+    NameEditorForm form(session, questions, view);
+    EXPECT_FALSE(form.open());
+    EXPECT_EQ(questions.messageTexts(),
+              std::vector<std::string>{"\"" + session.exe.file +
+                                       "\" could not be read.\r\nThe file is too large to search: "
+                                       "names are found only in files of up to 2,147,483,647 "
+                                       "bytes."});
+}
+
 }  // namespace
 }  // namespace corvatel::forms
