@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/edit/save.h"
+#include "core/io/file_io.h"
 #include "forms/add_version_form.h"
 #include "forms/guard.h"
 #include "forms/messages.h"
@@ -58,11 +59,14 @@ WindowLayout MainWindowLayout() {
     const std::array<Rect, 5> boxRects{Rect{120, 600, 1455, 285}, Rect{120, 1200, 1455, 285},
                                        Rect{120, 1800, 1455, 285}, Rect{2040, 600, 1455, 285},
                                        Rect{2040, 1200, 1455, 285}};
+    version.accessibleName = "No file open";
     w.controls.push_back(version);
     for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
         w.controls.push_back(
             label(kFieldLabels[i], fieldCaption(kBoxFields[i]), labelRects[i], true));
         w.controls.push_back(text(kFieldBoxes[i], kBoxFields[i], boxRects[i]));
+        // A screen reader names the box by its label.
+        w.controls.back().accessibleName = fieldCaption(kBoxFields[i]);
     }
     w.controls.push_back(button("Command1", "Edit mpq filenames", {1920, 1680, 1575, 375}));
     w.controls.push_back(archive);
@@ -82,7 +86,7 @@ WindowLayout MainWindowLayout() {
                   item("mnuFSave", "&Save", {true, false, 'S'}),
                   item("mnuFSaveAs", "Save &As...", {true, true, 'S'}),
                   separator("mnuFSep1"),
-                  item("mnuFAdd", "&Add EXE Data..."),
+                  item("mnuFAdd", "Add &EXE Data..."),
                   separator("mnuFSep2"),
                   item("mnuFExit", "E&xit", {true, false, 'Q'})};
     MenuItem runItem = item("mnuRun", "&Run EXE");
@@ -119,6 +123,8 @@ std::size_t MainForm::boxIndex(std::string_view box) const {
 void MainForm::applyView(bool focusFields) {
     const FieldView& v = session_.exe.view;
     layout_.control("SVersion").text = v.versionCaption;
+    layout_.control("SVersion").accessibleName =
+        v.versionCaption.empty() ? "No file open" : v.versionCaption;
     // Which file is open: the title stays the program's name.
     layout_.control("SVersion").toolTip = session_.exe.file;
     for (std::size_t i = 0; i < v.boxes.size(); ++i) {
@@ -129,6 +135,8 @@ void MainForm::applyView(bool focusFields) {
         text.text = box.text;
         // Only Text4's caption differs by kind.
         if (!box.label.empty()) label.text = box.label;
+        // A screen reader names the box by its label.
+        text.accessibleName = label.text;
         label.visible = box.visible;
         text.visible = box.visible;
         // A field whose position this version does not know is never saved:
@@ -238,7 +246,9 @@ void MainForm::open() {
 }
 
 void MainForm::openDropped(const std::string& file) {
-    command([this, &file] { openChosen(file); });
+    command([this, &file] {
+        if (mayDiscard()) openChosen(file);
+    });
 }
 
 void MainForm::save() {
@@ -256,7 +266,67 @@ void MainForm::addExeData() {
     });
 }
 
-void MainForm::exit() { view_.closeWindow(true); }
+void MainForm::exit() {
+    if (queryClose()) view_.closeWindow(true);
+}
+
+bool MainForm::queryClose() {
+    if (closeAgreed_) return true;
+    bool may = false;
+    command([&] { may = mayDiscard(); });
+    closeAgreed_ = may;
+    return may;
+}
+
+bool MainForm::unsaved() const {
+    const CurrentExe& exe = session_.exe;
+    if (exe.file.empty()) return false;
+    // Only the user's edits are work to lose; what they changed is compared
+    // with the file, so that a text typed back as it was asks nothing.
+    bool edited = false;
+    for (const FieldBox& b : exe.view.boxes)
+        edited = edited || (b.visible && b.pos > 0 && b.edited > 0);
+    for (std::size_t slot = 0; slot < exe.FoundNames.size(); ++slot)
+        edited = edited || exe.foundEditedAt(slot) > 0;
+    if (!edited) return false;
+    const Result<bool> differs = differsFromFile();
+    // A file that cannot be read: the edits count.
+    return !differs || *differs;
+}
+
+Result<bool> MainForm::differsFromFile() const {
+    const CurrentExe& exe = session_.exe;
+    auto file = io::File::open(exe.file, io::Mode::Read);
+    if (!file) return file.error();
+    for (std::size_t i = 0; i < exe.view.boxes.size(); ++i) {
+        const FieldBox& b = exe.view.boxes[i];
+        if (!b.visible || b.pos <= 0) continue;
+        auto text = ReadField(*file, b.pos, b.width);
+        if (!text) return text.error();
+        if (*text != layout_.control(kFieldBoxes[i]).text) return true;
+    }
+    for (std::size_t slot = 0; slot < exe.FoundNames.size(); ++slot) {
+        const FilePos pos = slot < exe.FoundOffsets.size() ? exe.FoundOffsets[slot] : 0;
+        const std::string& name = exe.FoundNames[slot];
+        if (pos <= 0 || name.empty()) continue;
+        std::string held(name.size(), '\0');
+        if (Status read = file->readZeroFilled(static_cast<std::uint64_t>(pos - 1), held); !read)
+            return read.error();
+        if (held != name) return true;
+    }
+    return false;
+}
+
+bool MainForm::mayDiscard() {
+    if (!unsaved()) return true;
+    switch (questions_.queryMessage(messages::SaveChanges(session_.exe.file))) {
+        case Answer::Yes: return saveCommand();
+        case Answer::No: return true;
+        case Answer::Ok:
+        case Answer::Cancel: return false;
+    }
+    return false;
+}
 
 void MainForm::run() {
     command([this] { runCommand(); });
@@ -280,6 +350,7 @@ void MainForm::archiveCommand(void (ArchiveCommands::*archiveRun)()) {
 }
 
 void MainForm::openCommand() {
+    if (!mayDiscard()) return;
     const std::string previous = CD.FileName;
     CD.Filter = kExeFilter;
     CD.DefaultExt = kExeDefaultExt;
@@ -313,17 +384,18 @@ void MainForm::reportWriteError(const Error& error) {
                                  messages::ReasonText(error)));
 }
 
-void MainForm::saveCommand() {
-    if (CD.FileName.empty()) return;
+bool MainForm::saveCommand() {
+    if (CD.FileName.empty()) return false;
     storeTexts();
-    if (!CheckUnchanged(session_.exe, questions_)) return;
+    if (!CheckUnchanged(session_.exe, questions_)) return false;
     const Status saved = Save(session_);
     Restamp(session_.exe);
     if (!saved) {
         reportWriteError(saved.error());
-        return;
+        return false;
     }
     showSavedTexts();
+    return true;
 }
 
 void MainForm::saveAsCommand() {

@@ -76,7 +76,9 @@ public:
     void saveAs();      // mnuFSaveAs
     void addExeData();  // mnuFAdd
     void exit();        // mnuFExit: closes the window, which ends the program
-    void run();         // mnuRun
+    // The window is asked to close (its close button, Exit): true when it may.
+    bool queryClose();
+    void run();  // mnuRun
 
     // The buttons.
     void editNames();       // Command1: the name editor
@@ -112,8 +114,20 @@ private:
     // After a save: Text1 to Text5 show the fields as the file now holds them.
     void showSavedTexts();
     void openChosen(const std::string& file);
+    // True when the boxes or the found names hold what the file does not: a
+    // save would change it. When the file cannot be read, the user's edits
+    // count.
+    bool unsaved() const;
+    // Whether the shown fields' texts and the found names differ from the
+    // bytes of the file.
+    Result<bool> differsFromFile() const;
+    // Before the work shown is given up (the window closes, another file
+    // opens): with unsaved work asks whether to save it. True when it may go:
+    // nothing unsaved, saved, or the user said No.
+    bool mayDiscard();
     void openCommand();
-    void saveCommand();
+    // False when nothing was saved.
+    bool saveCommand();
     void saveAsCommand();
     void runCommand();
     void archiveCommand(void (ArchiveCommands::*archiveRun)());
@@ -134,6 +148,7 @@ private:
     // one, and a summary made for an older one is dropped.
     std::uint64_t summaryGeneration_ = 0;
     bool summaryStarted_ = false;
+    bool closeAgreed_ = false;  // the window may close: asked and answered
 };
 
 }  // namespace corvatel::forms

@@ -67,6 +67,9 @@ Message FileGone(const std::string& file);
 // disk: what failed ("imported", "extracted"), the file and the cause.
 Message ArchiveFailed(const std::string& failed, const std::string& file,
                       const std::string& reason);
+// Before the window closes or another file opens, with work not saved in
+// file: Yes saves it, No discards it, Cancel goes back. Question, Yes default.
+Message SaveChanges(const std::string& file);
 // A command stopped by an error nobody expected (out of memory, ...): the cause.
 Message CommandStopped(const std::string& reason);
 

@@ -37,6 +37,11 @@ WindowLayout NameEditorLayout() {
         make("Command2", ControlKind::Button, "Load List", {3120, 1200, 1215, 375}),
         make("Command3", ControlKind::Button, "Save List", {3120, 1680, 1215, 375}),
     };
+    w.control("AddText").accessibleName = "Filename";
+    w.control("MpqList").accessibleName = "Mpq Filenames";
+    w.control("NameText").accessibleName = "New name";
+    // Typing in the rename box goes to the selected row: none is at first.
+    w.control("NameText").enabled = false;
     w.tabOrder = {"AddText", "Command1", "MpqList", "NameText", "Command2", "Command3"};
     w.initialFocus = "AddText";
     return w;
@@ -80,6 +85,7 @@ void NameEditorForm::fillList() {
     list.items = editor_->items();
     ++list.itemsGeneration;
     list.selected = -1;
+    layout_.control("NameText").enabled = false;
 }
 
 void NameEditorForm::typeSearch(std::string text) {
@@ -88,13 +94,16 @@ void NameEditorForm::typeSearch(std::string text) {
 
 void NameEditorForm::select(int row) {
     Control& list = layout_.control("MpqList");
+    Control& name = layout_.control("NameText");
     if (!editor_ || row < 0 || row >= static_cast<int>(list.items.size())) {
         list.selected = -1;
+        name.enabled = false;
+        view_.refresh();
         return;
     }
     list.selected = row;
+    name.enabled = true;
     const auto item = static_cast<std::size_t>(row);
-    Control& name = layout_.control("NameText");
     name.maxLength = MaxLength(editor_->storedLength(item));
     name.text = editor_->items()[item];
     view_.refresh();

@@ -30,8 +30,8 @@ struct FileDialog {
 };
 
 enum class Icon { None, Question, Exclamation };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+enum class Buttons { Ok, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
 
 struct Message {
     std::string text;  // UTF-8; lines end in CR LF

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -180,6 +181,13 @@ void EXEEdit::showEvent(QShowEvent* event) {
         if (w->isVisibleTo(this)) w->setFocus();
     }
     pendingFocus_.clear();
+}
+
+void EXEEdit::closeEvent(QCloseEvent* event) {
+    if (form_.queryClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void EXEEdit::dragEnterEvent(QDragEnterEvent* event) {

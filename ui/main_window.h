@@ -33,6 +33,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // With work not saved, the form asks first; the window stays on Cancel.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // forms::MainView

@@ -38,6 +38,13 @@ Mpq::Mpq(Session& session, UserQuestions& questions, QWidget* parent)
     connect(list(), &QListWidget::itemSelectionChanged, this, [this] {
         if (!widgets_->applying()) form_.select(selectedRow());
     });
+    // A row made current by the keys (Tab onto the list, the arrows) is
+    // selected as a click selects it: the rename box then renames it.
+    connect(list(), &QListWidget::currentRowChanged, this, [this](int row) {
+        if (widgets_->applying() || row < 0 || selectedRow() == row) return;
+        list()->selectionModel()->select(list()->model()->index(row, 0),
+                                         QItemSelectionModel::ClearAndSelect);
+    });
     connect(nameText(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!widgets_->applying()) form_.typeName(ToBytes(text));
     });

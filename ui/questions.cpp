@@ -77,9 +77,22 @@ Answer DialogQuestions::queryMessage(const Message& message) {
         box.exec();
         return Answer::Ok;
     }
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(message.defaultButton == Answer::No ? QMessageBox::No : QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    const bool cancel = message.buttons == Buttons::YesNoCancel;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No |
+                           (cancel ? QMessageBox::Cancel : QMessageBox::NoButton));
+    switch (message.defaultButton) {
+        case Answer::No: box.setDefaultButton(QMessageBox::No); break;
+        case Answer::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+        case Answer::Ok:
+        case Answer::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+    }
+    // Esc, or the box's close button: Cancel where there is one, else No.
+    box.setEscapeButton(cancel ? QMessageBox::Cancel : QMessageBox::No);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return cancel ? Answer::Cancel : Answer::No;
+    }
 }
 
 }  // namespace corvatel::ui

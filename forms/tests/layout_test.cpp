@@ -1,6 +1,8 @@
 // The windows' controls as data: what a view draws before any command runs.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <set>
 
 #include "forms/add_version_form.h"
@@ -93,7 +95,7 @@ TEST(LayoutTest, TheMainWindowBeforeAnyOpen) {
                                   {"mnuFSave", "&Save", "Ctrl+S", false},
                                   {"mnuFSaveAs", "Save &As...", "Ctrl+Shift+S", false},
                                   {"mnuFSep1", "", "", true},
-                                  {"mnuFAdd", "&Add EXE Data...", "", true},
+                                  {"mnuFAdd", "Add &EXE Data...", "", true},
                                   {"mnuFSep2", "", "", true},
                                   {"mnuFExit", "E&xit", "Ctrl+Q", true}};
     ASSERT_EQ(w.menus[0].items.size(), items.size());
@@ -161,6 +163,83 @@ TEST(LayoutTest, TheAddExeDataDialog) {
     EXPECT_EQ(w.tabOrder, (std::vector<std::string>{"cAdd", "cCancel", "ExeType", "SVer"}));
     EXPECT_EQ(w.initialFocus, "cAdd");
     ExpectTabOrderOfControls(w);
+}
+
+// The letter after the '&' of a caption, in lower case; 0 without one ("&&"
+// is a '&' shown).
+char AccessKey(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1])));
+    }
+    return 0;
+}
+
+void ExpectUniqueKeys(const std::string& where, const std::vector<MenuItem>& items) {
+    std::map<char, std::string> keys;
+    for (const MenuItem& m : items) {
+        if (m.separator) continue;
+        const char key = AccessKey(m.caption);
+        EXPECT_NE(key, 0) << where << ": " << m.caption << " has no access key";
+        const auto [at, fresh] = keys.emplace(key, m.caption);
+        EXPECT_TRUE(fresh) << where << ": " << m.caption << " and " << at->second << " share "
+                           << key;
+        ExpectUniqueKeys(m.name, m.items);
+    }
+}
+
+// Alt and a letter reaches one item of a menu, or one control of a window.
+TEST(LayoutTest, AccessKeysAreUniqueInEachMenuAndWindow) {
+    for (const WindowLayout& w : {MainWindowLayout(), NameEditorLayout(), AddVersionLayout()}) {
+        ExpectUniqueKeys(w.name, w.menus);
+        std::map<char, std::string> keys;
+        for (const Control& c : w.controls) {
+            const char key = AccessKey(c.text);
+            if (key == 0) continue;
+            const auto [at, fresh] = keys.emplace(key, c.name);
+            EXPECT_TRUE(fresh) << w.name << ": " << c.name << " and " << at->second;
+        }
+        for (const MenuItem& m : w.menus) {
+            const auto at = keys.find(AccessKey(m.caption));
+            EXPECT_TRUE(at == keys.end()) << w.name << ": " << m.caption << " and " << at->second;
+        }
+    }
+    EXPECT_EQ(AccessKey("Save &As..."), 'a');
+    EXPECT_EQ(AccessKey("R&&D &Tools"), 't');
+    EXPECT_EQ(AccessKey("Import"), 0);
+}
+
+// A screen reader names every control: a text box, list or drop-down by the
+// label beside it, the others by their captions.
+TEST(LayoutTest, EveryControlHasAnAccessibleName) {
+    const struct {
+        WindowLayout layout;
+        std::vector<std::pair<const char*, const char*>> named;  // control, its name
+    } windows[] = {
+        {MainWindowLayout(),
+         {{"Text1", "First MPQ Searched"},
+          {"Text2", "Second MPQ Searched"},
+          {"Text3", "Third MPQ Searched"},
+          {"Text4", "Install.exe"},
+          {"Text5", "StarEdit"},
+          {"SVersion", "No file open"},
+          {"Command1", "Edit mpq filenames"}}},
+        {NameEditorLayout(),
+         {{"AddText", "Filename"}, {"MpqList", "Mpq Filenames"}, {"NameText", "New name"}}},
+        {AddVersionLayout(),
+         {{"ExeType", "Exe Type"}, {"SVer", "Version"}, {"cAdd", "Add"}, {"cCancel", "Cancel"}}},
+    };
+    for (const auto& w : windows) {
+        for (const Control& c : w.layout.controls)
+            EXPECT_FALSE(c.accessibleName.empty()) << w.layout.name << "." << c.name;
+        for (const auto& [name, accessible] : w.named)
+            EXPECT_EQ(w.layout.control(name).accessibleName, accessible)
+                << w.layout.name << "." << name;
+    }
 }
 
 TEST(LayoutTest, AnUnknownNameIsAFaultOfTheProgram) {

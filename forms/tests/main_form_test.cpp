@@ -14,6 +14,7 @@
 namespace corvatel::forms {
 namespace {
 
+using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
 
@@ -70,6 +71,7 @@ TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     EXPECT_EQ(form->fileDialog().FileName, game);
     EXPECT_EQ(control("SVersion").text, "Starcraft (BW) v1.04");
     EXPECT_EQ(control("SVersion").toolTip, game);
+    EXPECT_EQ(control("SVersion").accessibleName, "Starcraft (BW) v1.04");
     const std::vector<std::string> texts{"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq",
                                          "\\Install.exe", "StarEdit.exe"};
     for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
@@ -91,6 +93,15 @@ TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     EXPECT_EQ(view.focused, std::vector<std::string>{"Text1"});
     EXPECT_GT(view.refreshes, 0);
     EXPECT_TRUE(questions.messages.empty());
+}
+
+// Text4 is named by its label, whose caption follows the kind.
+TEST_F(MainFormTest, AnEditorsFourthBoxIsNamedByItsCaption) {
+    open(write("StarEdit.exe", corvatel::test::BuiltinEditorExe(0)));
+    EXPECT_EQ(control("Label4").text, "CHK file");
+    EXPECT_EQ(control("Text4").accessibleName, "CHK file");
+    EXPECT_EQ(control("Text4").maxLength, 24);
+    EXPECT_FALSE(control("Text5").visible);
 }
 
 TEST_F(MainFormTest, AFileOpenedAtStartIsShownAndFocusedOnceTheWindowShows) {
@@ -318,10 +329,142 @@ TEST_F(MainFormTest, TheStartsFailuresAreToldOnceEach) {
     const std::vector<std::string> texts = questions.messageTexts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "The version table \"" + path("app/ExeData.tbl") +
-                            "\" could not be read.\r\nInput/output error\r\n"
+                            "\" could not be read.\r\nInput/output error.\r\n"
                             "Only the built-in versions are known.");
     EXPECT_EQ(texts[1],
-              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory");
+              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory.");
+}
+
+}  // namespace
+}  // namespace corvatel::forms
+
+namespace corvatel::forms {
+namespace {
+
+// What closing the window or opening another file does to work not saved.
+class UnsavedWorkTest : public MainFormTest {
+protected:
+    void SetUp() override {
+        MainFormTest::SetUp();
+        game = write("StarCraft.exe", BuiltinGameExe(0));
+        open(game);
+        questions.dialogs.clear();
+    }
+    // Asked "Save changes to ..." with Yes, No and Cancel, Yes the default.
+    void expectAsked() {
+        ASSERT_EQ(questions.messages.size(), 1u);
+        const Message& m = questions.messages[0];
+        EXPECT_EQ(m.text, "Save changes to \"" + game + "\"?");
+        EXPECT_EQ(m.buttons, Buttons::YesNoCancel);
+        EXPECT_EQ(m.icon, Icon::Question);
+        EXPECT_EQ(m.defaultButton, Answer::Yes);
+    }
+    std::string game;
+};
+
+TEST_F(UnsavedWorkTest, NothingChangedClosesAndOpensWithoutAQuestion) {
+    // Typed and typed back: the file holds what the boxes show.
+    form->editText("Text1", "\\x.mpq");
+    form->editText("Text1", "\\patch_rt.mpq");
+    EXPECT_TRUE(form->queryClose());
+    form->exit();
+    EXPECT_EQ(view.closed, std::optional<bool>(true));
+    questions.chooseFile(std::nullopt);
+    form->open();
+    EXPECT_EQ(questions.dialogs.size(), 1u);
+    EXPECT_TRUE(questions.messages.empty());
+}
+
+TEST_F(UnsavedWorkTest, AnEditedFieldIsSavedDiscardedOrKeptAsTheUserSays) {
+    const struct {
+        const char* name;
+        Answer answer;
+        bool closes;
+        std::string file;  // what the file holds afterwards
+    } cases[] = {
+        {"yes saves", Answer::Yes, true, BuiltinGameExe(0, {"\\mine.mpq"})},
+        {"no discards", Answer::No, true, BuiltinGameExe(0)},
+        {"cancel keeps the window", Answer::Cancel, false, BuiltinGameExe(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("StarCraft.exe", BuiltinGameExe(0));
+        session = Session{};
+        (void)Startup(session, path("app"), game);
+        form = std::make_unique<MainForm>(session, questions, library, view);
+        questions.messages.clear();
+        view.closed.reset();
+        form->editText("Text1", "\\mine.mpq");
+        questions.answer(c.answer);
+        form->exit();
+        expectAsked();
+        EXPECT_EQ(view.closed.has_value(), c.closes);
+        EXPECT_SAME_BYTES(read("StarCraft.exe"), c.file);
+        EXPECT_EQ(control("Text1").text, "\\mine.mpq");
+        EXPECT_EQ(questions.unscripted, 0);
+    }
+}
+
+TEST_F(UnsavedWorkTest, TheWindowsCloseButtonAsksOnce) {
+    form->editText("Text2", "\\b.mpq");
+    questions.answer(Answer::No);
+    EXPECT_TRUE(form->queryClose());
+    // Exit after the question was answered: the window closes without another.
+    form->exit();
+    EXPECT_EQ(questions.messages.size(), 1u);
+    EXPECT_EQ(view.closed, std::optional<bool>(true));
+}
+
+TEST_F(UnsavedWorkTest, AFailedSaveKeepsTheWindowOpen) {
+    form->editText("Text1", "\\mine.mpq");
+    // Another program changed the file: the save writes nothing and says so.
+    write("StarCraft.exe", BuiltinGameExe(0, {"\\theirs.mpq"}));
+    questions.answer(Answer::Yes);
+    EXPECT_FALSE(form->queryClose());
+    ASSERT_EQ(questions.messages.size(), 2u);
+    EXPECT_EQ(questions.messages[1], messages::FileChanged(game));
+    EXPECT_SAME_BYTES(read("StarCraft.exe"), BuiltinGameExe(0, {"\\theirs.mpq"}));
+}
+
+TEST_F(UnsavedWorkTest, OpenAsksFirstAndCancelShowsNoDialog) {
+    form->editText("Text3", "\\c.mpq");
+    questions.answer(Answer::Cancel);
+    form->open();
+    expectAsked();
+    EXPECT_TRUE(questions.dialogs.empty());
+    EXPECT_EQ(control("Text3").text, "\\c.mpq");
+
+    // No: the other file opens, the edit is gone.
+    const std::string other = write("other.exe", BuiltinGameExe(1));
+    questions.messages.clear();
+    questions.answer(Answer::No);
+    questions.chooseFile(other);
+    form->open();
+    expectAsked();
+    EXPECT_EQ(session.exe.file, other);
+    EXPECT_SAME_BYTES(read("StarCraft.exe"), BuiltinGameExe(0));
+}
+
+TEST_F(UnsavedWorkTest, ADroppedFileAsksAsOpenDoes) {
+    form->editText("Text3", "\\c.mpq");
+    questions.answer(Answer::Cancel);
+    form->openDropped(write("other.exe", BuiltinGameExe(1)));
+    expectAsked();
+    EXPECT_EQ(session.exe.file, game);
+}
+
+TEST_F(UnsavedWorkTest, ARenamedFoundNameCounts) {
+    view.inNameEditor = [this] {
+        session.exe.FoundNames = {B("\\mine.mpq\0\0\0\0")};
+        session.exe.FoundOffsets = {session.exe.view.boxes[0].pos};
+        session.exe.foundEdited = {++session.exe.edits};
+    };
+    form->editNames();
+    questions.answer(Answer::Yes);
+    form->exit();
+    expectAsked();
+    EXPECT_EQ(view.closed, std::optional<bool>(true));
+    EXPECT_SAME_BYTES(read("StarCraft.exe"), BuiltinGameExe(0, {"\\mine.mpq"}));
 }
 
 }  // namespace

@@ -81,6 +81,23 @@ TEST_F(NameEditorFormTest, TheRenameBoxFollowsTheSelectionWithinTheNamesRoom) {
     EXPECT_EQ(session.exe.FoundNames, (std::vector<std::string>{B("Mydat.mpq\0\0"), "dat.mpq"}));
 }
 
+// Typing in the rename box with no row selected would go nowhere: the box
+// takes none.
+TEST_F(NameEditorFormTest, TheRenameBoxIsEnabledOnlyWhileARowIsSelected) {
+    NameEditorForm form(session, questions, view);
+    EXPECT_FALSE(control(form, "NameText").enabled);
+    add(form, "stardat.mpq");
+    EXPECT_FALSE(control(form, "NameText").enabled);
+    form.select(0);
+    EXPECT_TRUE(control(form, "NameText").enabled);
+    form.select(-1);
+    EXPECT_FALSE(control(form, "NameText").enabled);
+    form.select(0);
+    questions.chooseFile(write("names.tbl", TableBytes({"broodat.mpq"})));
+    form.loadList();
+    EXPECT_FALSE(control(form, "NameText").enabled);
+}
+
 TEST_F(NameEditorFormTest, LoadListReplacesTheListAndClearsTheSelection) {
     NameEditorForm form(session, questions, view);
     add(form, "stardat.mpq");
@@ -136,6 +153,18 @@ TEST_F(NameEditorFormTest, AnUnreadableFileOpensNoWindowAndKeepsTheNames) {
         << questions.messages[0].text;
     form.close();
     EXPECT_EQ(session.exe.FoundNames, std::vector<std::string>{"kept"});
+}
+
+// The core's reason is a clause; the message shows it as a sentence.
+TEST_F(NameEditorFormTest, AFileTooLargeToSearchIsSaidInASentence) {
+    session.exe.file = sparse("huge.exe", 2'147'483'648ull);
+    NameEditorForm form(session, questions, view);
+    EXPECT_FALSE(form.open());
+    EXPECT_EQ(questions.messageTexts(),
+              std::vector<std::string>{"\"" + session.exe.file +
+                                       "\" could not be read.\r\nThe file is too large to search: "
+                                       "names are found only in files of up to 2,147,483,647 "
+                                       "bytes."});
 }
 
 }  // namespace

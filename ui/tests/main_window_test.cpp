@@ -261,10 +261,24 @@ private slots:
             items << (a->isSeparator() ? a->objectName() : a->objectName() + "=" + a->text());
         QCOMPARE(items, (QStringList{"mnuFOpen=&Open...", "mnuFSave=&Save",
                                      "mnuFSaveAs=Save &As...", "mnuFSep1",
-                                     "mnuFAdd=&Add EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
+                                     "mnuFAdd=Add &EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
         QStringList bar;
         for (QAction* a : window->menuBar()->actions()) bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Run EXE"}));
+
+        // Alt and a letter reaches one item of each menu, the menu bar's too.
+        QList<QList<QAction*>> menus{window->menuBar()->actions()};
+        for (QMenu* m : window->findChildren<QMenu*>()) menus << m->actions();
+        for (const QList<QAction*>& actions : menus) {
+            QSet<QKeySequence> keys;
+            for (QAction* a : actions) {
+                if (a->isSeparator()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
+                QVERIFY2(!keys.contains(key), qPrintable(a->text()));
+                keys << key;
+            }
+        }
     }
 
     void focusOrderPassesOverHiddenControls() {
@@ -717,6 +731,26 @@ private slots:
         QTest::keyClick(focused, Qt::Key(key));
         QCOMPARE(outcome(asked, told, editor), result);
         VERIFY_SAME_BYTES(read("game.exe"), bytes);
+    }
+
+    // Closing the window with a field typed in asks whether to save it;
+    // Cancel keeps the window, No closes it and leaves the file as it was.
+    void closingWithWorkNotSavedAsks() {
+        write("game.exe", BuiltinGameExe(1));
+        open(path("game.exe"));
+        text(2)->setFocus();
+        text(2)->selectAll();
+        type(text(2), "\\k.mpq");
+        questions->answer(Answer::Cancel);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QCOMPARE(questions->texts(),
+                 std::vector<QString>{"Save changes to \"" + path("game.exe") + "\"?"});
+        QCOMPARE(questions->messages.back().buttons, Buttons::YesNoCancel);
+        questions->answer(Answer::No);
+        QVERIFY(window->close());
+        QCOMPARE(questions->messages.size(), std::size_t{2});
+        VERIFY_SAME_BYTES(read("game.exe"), BuiltinGameExe(1));
     }
 
     // The standard shortcuts of the File menu, shown beside its items, work

@@ -112,13 +112,17 @@ private slots:
             QCOMPARE(widget->geometry(), c.rect);
             if (auto* l = qobject_cast<QLabel*>(widget)) QCOMPARE(l->text(), c.caption);
             if (auto* b = qobject_cast<QPushButton*>(widget)) QCOMPARE(b->text(), c.caption);
+            // The colours of the control as it takes typing (the rename box
+            // is disabled until a row is selected).
             const QPalette p = widget->palette();
-            const QColor text = p.color(qobject_cast<QPushButton*>(widget) ? QPalette::ButtonText
-                                        : qobject_cast<QLabel*>(widget)    ? QPalette::WindowText
-                                                                           : QPalette::Text);
-            const QColor back = p.color(qobject_cast<QLabel*>(widget)        ? QPalette::Window
-                                        : qobject_cast<QPushButton*>(widget) ? QPalette::Button
-                                                                             : QPalette::Base);
+            const QColor text =
+                p.color(QPalette::Active, qobject_cast<QPushButton*>(widget) ? QPalette::ButtonText
+                                          : qobject_cast<QLabel*>(widget)    ? QPalette::WindowText
+                                                                             : QPalette::Text);
+            const QColor back =
+                p.color(QPalette::Active, qobject_cast<QLabel*>(widget)        ? QPalette::Window
+                                          : qobject_cast<QPushButton*>(widget) ? QPalette::Button
+                                                                               : QPalette::Base);
             QCOMPARE(back == QColor(Qt::black) && text == QColor(Qt::white), c.black);
         }
         QVERIFY(!w.list()->isSortingEnabled());
@@ -154,7 +158,7 @@ private slots:
     }
 
     // The list shows a frame like the text boxes', empty as well: the frame
-    // is not black, the inside is.
+    // is not black, the inside is (dark grey for a disabled box).
     void theListAndTheBoxesShowTheirFrames() {
         Mpq w(session, questions);
         w.show();
@@ -167,7 +171,9 @@ private slots:
             for (int x = r.left(); x < r.left() + 2; ++x)
                 framed = framed || QColor(shot.pixel(x, r.center().y())) != QColor(Qt::black);
             QVERIFY2(framed, qPrintable(c->objectName()));
-            QCOMPARE(QColor(shot.pixel(r.center())), QColor(Qt::black));
+            // A disabled box (the rename box, no row selected) is dark grey.
+            QCOMPARE(QColor(shot.pixel(r.center())),
+                     c->isEnabled() ? QColor(Qt::black) : QColor(64, 64, 64));
         }
         w.close();
     }
@@ -187,11 +193,14 @@ private slots:
         QTest::newRow("Enter on Add") << "Tab Return" << found + ",Broodat.mpq | name: | open";
         QTest::newRow("Space on Add") << "Tab Space" << found + ",Broodat.mpq | name: | open";
         // Add is the default button for the search box only.
-        QTest::newRow("Enter in the list") << "Tab Tab Return" << found + " | name: | open";
+        QTest::newRow("Enter in the list")
+            << "Tab Tab Return" << found + " | name:Stardat.mpq | open";
         QTest::newRow("Enter in the rename box")
             << "Tab Tab Space Tab Return" << found + " | name:Stardat.mpq | open";
-        QTest::newRow("Tab onto the list selects nothing")
-            << "Tab Tab Tab x" << found + " | name:x | open";
+        // A row made current by the keys is selected: the rename box renames it.
+        QTest::newRow("Tab onto the list selects its current row")
+            << "Tab Tab Tab End Backspace"
+            << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
         QTest::newRow("Space in the list selects its row")
             << "Tab Tab Space Tab End Backspace"
             << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
@@ -199,9 +208,9 @@ private slots:
             << "Tab Tab Down Tab End Backspace"
             << "Stardat.mpq,dat.mp | name:dat.mp | open";
         QTest::newRow("Enter on Load List")
-            << "Tab Tab Tab Tab Return" << found + " | name: | open | open dialog";
+            << "Tab Tab Tab Tab Return" << found + " | name:Stardat.mpq | open | open dialog";
         QTest::newRow("Enter on Save List")
-            << "Tab Tab Tab Tab Tab Return" << found + " | name: | open | save dialog";
+            << "Tab Tab Tab Tab Tab Return" << found + " | name:Stardat.mpq | open | save dialog";
         QTest::newRow("Esc in the search box")
             << "Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
         QTest::newRow("Esc on Add")
@@ -210,7 +219,7 @@ private slots:
             << "Tab Tab Space Tab End Backspace Backtab Escape"
             << "Stardat.mp,dat.mpq | name:Stardat.mp | closed | Stardat.mp~,dat.mpq";
         QTest::newRow("Esc in the rename box")
-            << "Tab Tab Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+            << "Tab Tab Tab Escape" << found + " | name:Stardat.mpq | closed | Stardat.mpq,dat.mpq";
     }
     void keys() {
         QFETCH(QString, keys);
@@ -291,7 +300,8 @@ private slots:
             w.addText()->setText(QLatin1String(search));
             w.addCommand();
         }
-        // Nothing selected: typing goes nowhere.
+        // Nothing selected: typing goes nowhere, and the box says so.
+        QVERIFY(!w.nameText()->isEnabled());
         w.nameText()->setFocus();
         QTest::keyClicks(w.nameText(), "lost");
         QCOMPARE(Items(w.list()), (std::vector<QString>{"Stardat.mpq", "dat.mpq"}));
