@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "win32/dpi.h"
@@ -197,17 +198,34 @@ void FormWindow::makeMenus() {
 
 void FormWindow::makeControls() {
     // The focus moves in the order of the windows: those of the tab order
-    // first, in it, then the rest.
+    // first, in it, then the rest. A box's label comes just before it: a
+    // screen reader names a box by the label in front of it, and a label
+    // takes no focus, so the tab order stays as it is.
     std::vector<const forms::Control*> order;
-    for (const std::string& name : layout_.tabOrder) order.push_back(&layout_.control(name));
-    for (const forms::Control& c : layout_.controls) {
-        bool listed = false;
-        for (const forms::Control* o : order) listed = listed || o == &c;
-        if (!listed) order.push_back(&c);
+    auto listed = [&](const forms::Control* c) {
+        return std::find(order.begin(), order.end(), c) != order.end();
+    };
+    for (const std::string& name : layout_.tabOrder) {
+        const forms::Control& c = layout_.control(name);
+        for (const forms::Control& label : layout_.controls) {
+            const bool names = label.kind == ControlKind::Label && !c.accessibleName.empty() &&
+                               forms::WithoutAccessKey(label.text) == c.accessibleName;
+            if (names && c.kind != ControlKind::Button && !listed(&label)) {
+                order.push_back(&label);
+                break;
+            }
+        }
+        order.push_back(&c);
     }
+    for (const forms::Control& c : layout_.controls)
+        if (!listed(&c)) order.push_back(&c);
+    const auto inTabOrder = [&](const forms::Control* c) {
+        return std::find(layout_.tabOrder.begin(), layout_.tabOrder.end(), c->name) !=
+               layout_.tabOrder.end();
+    };
     items_.reserve(order.size());
     for (const forms::Control* c : order) {
-        const bool tabStop = items_.size() < layout_.tabOrder.size();
+        const bool tabStop = inTabOrder(c);
         const UINT id = kFirstControlId + static_cast<UINT>(items_.size());
         HWND w =
             ::CreateWindowExW(0, ControlClass(c->kind), L"", ControlStyle(*c, tabStop), 0, 0, 0, 0,

@@ -64,12 +64,18 @@ DWORD SaveFlags(int flags) {
 }
 
 UINT MessageStyle(const forms::Message& message) {
-    UINT style = message.buttons == forms::Buttons::YesNo ? MB_YESNO : MB_OK;
+    UINT style = MB_OK;
+    if (message.buttons == forms::Buttons::YesNo) style = MB_YESNO;
+    if (message.buttons == forms::Buttons::YesNoCancel) style = MB_YESNOCANCEL;
     if (message.icon == forms::Icon::Question) style |= MB_ICONQUESTION;
     if (message.icon == forms::Icon::Exclamation) style |= MB_ICONEXCLAMATION;
-    // No is the second button of Yes and No.
-    if (message.buttons == forms::Buttons::YesNo && message.defaultButton == forms::Answer::No)
-        style |= MB_DEFBUTTON2;
+    // The buttons in their order: Yes, No, Cancel.
+    if (message.buttons != forms::Buttons::Ok) {
+        if (message.defaultButton == forms::Answer::No) style |= MB_DEFBUTTON2;
+        if (message.defaultButton == forms::Answer::Cancel &&
+            message.buttons == forms::Buttons::YesNoCancel)
+            style |= MB_DEFBUTTON3;
+    }
     return style | MB_APPLMODAL | MB_SETFOREGROUND;
 }
 
@@ -80,14 +86,15 @@ bool NativeQuestions::querySaveFile(forms::FileDialog& dialog) { return Ask(dial
 forms::Answer NativeQuestions::queryMessage(const forms::Message& message) {
     const std::wstring text = FromUtf8(message.text);
     const std::wstring title = FromUtf8(forms::messages::kTitle);
-    switch (
-        ::MessageBoxW(::GetActiveWindow(), text.c_str(), title.c_str(), MessageStyle(message))) {
-        case IDYES: return forms::Answer::Yes;
-        case IDNO: return forms::Answer::No;
-        default:
-            // OK, or a box closed without a button: the safe answer.
-            return message.buttons == forms::Buttons::YesNo ? forms::Answer::No : forms::Answer::Ok;
-    }
+    const int pressed =
+        ::MessageBoxW(::GetActiveWindow(), text.c_str(), title.c_str(), MessageStyle(message));
+    if (pressed == IDYES) return forms::Answer::Yes;
+    if (pressed == IDNO) return forms::Answer::No;
+    // Cancel, Esc or the close box, where the box has a Cancel button.
+    if (pressed == IDCANCEL && message.buttons == forms::Buttons::YesNoCancel)
+        return forms::Answer::Cancel;
+    // OK, or a box closed without a button: the safe answer.
+    return message.buttons == forms::Buttons::Ok ? forms::Answer::Ok : forms::Answer::No;
 }
 
 }  // namespace corvatel::win32

@@ -89,6 +89,10 @@ TEST_F(NameEditorWindowTest, FindsANameAndRenamesItForTheNextSave) {
         ExpectToolWindow(w, 401, 190, 91, 157);
         EXPECT_TRUE(::IsWindowEnabled(main()) == FALSE);  // modal
         EXPECT_EQ(::GetFocus(), Named(w, "AddText"));
+        // Each box after its label; the rename box waits for a row.
+        EXPECT_EQ(::GetWindow(Named(w, "AddText"), GW_HWNDPREV), Named(w, "Label2"));
+        EXPECT_EQ(::GetWindow(Named(w, "MpqList"), GW_HWNDPREV), Named(w, "Label1"));
+        EXPECT_FALSE(::IsWindowEnabled(Named(w, "NameText")));
         EXPECT_EQ(test::PlaceOf(Named(w, "MpqList")), (Place{0, 56, 201, 134}));
         EXPECT_EQ(TextOf(Named(w, "Command2")), L"Load List");
         // Enter in the search box runs Add.
@@ -171,6 +175,8 @@ TEST_F(AddVersionWindowTest, LearnsAVersionOfTheKindAndTextChosen) {
         EXPECT_EQ(::SendMessageW(kinds, CB_GETCURSEL, 0, 0), CB_ERR);
         EXPECT_EQ(::SendMessageW(Named(w, "SVer"), EM_GETLIMITTEXT, 0, 0), 4);
         EXPECT_EQ(TextOf(Named(w, "cCancel")), L"&Cancel");
+        EXPECT_EQ(::GetWindow(kinds, GW_HWNDPREV), Named(w, "Label1"));
+        EXPECT_EQ(::GetWindow(Named(w, "SVer"), GW_HWNDPREV), Named(w, "Label2"));
         // Without a kind it says so and stays open.
         Click(Named(w, "cAdd"));
         EXPECT_TRUE(::IsWindowVisible(w));

@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, BeforeAnyFileOnlyTheVersionCaptionShowsAndSaveAndRunAreOf
                               L"&Save\tCtrl+S",
                               L"Save &As...\tCtrl+Shift+S",
                               L"",
-                              L"&Add EXE Data...",
+                              L"Add &EXE Data...",
                               L"",
                               L"E&xit\tCtrl+Q"};
     ASSERT_EQ(::GetMenuItemCount(file), 7);
@@ -371,6 +371,10 @@ TEST_F(MainWindowTest, MessageBoxesHaveTheDescribedButtonsIconsAndDefault) {
         {"remove", forms::messages::ConfirmRemove(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2},
         {"save archive", forms::messages::SaveArchiveIntoNewExe(), MB_YESNO | MB_ICONQUESTION},
         {"pad", forms::messages::PadForArchive("x", 1000, 1024), MB_YESNO | MB_ICONQUESTION},
+        {"save changes", forms::messages::SaveChanges("x"), MB_YESNOCANCEL | MB_ICONQUESTION},
+        {"save changes, Cancel first",
+         {"?", forms::Buttons::YesNoCancel, forms::Icon::None, Answer::Cancel},
+         MB_YESNOCANCEL | MB_DEFBUTTON3},
     };
     constexpr UINT kShown = MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK;
     for (const Case& c : cases) {
@@ -480,6 +484,66 @@ TEST_F(MainWindowTest, TheFileNamedAtStartOpensInTheWindow) {
     makeWindow();
     EXPECT_EQ(TextOf(control("SVersion")), L"Starcraft (BW) v1.05");
     EXPECT_EQ(::GetFocus(), control("Text1"));
+}
+
+// A screen reader names a box, a list or a drop-down list by the label in
+// front of it among the window's children; the labels take no focus.
+TEST_F(MainWindowTest, EachBoxHasItsLabelInFrontOfIt) {
+    open(write("x.exe", BuiltinGameExe(0)));
+    for (int i = 1; i <= 5; ++i) {
+        const std::string box = "Text" + std::to_string(i);
+        SCOPED_TRACE(box);
+        HWND label = ::GetWindow(control(box), GW_HWNDPREV);
+        EXPECT_EQ(label, control("Label" + std::to_string(i)));
+        EXPECT_EQ(TextOf(label), FromBytes(window->form().layout().control(box).accessibleName));
+        EXPECT_FALSE(::GetWindowLongPtrW(label, GWL_STYLE) & WS_TABSTOP);
+    }
+}
+
+TEST_F(MainWindowTest, LabelsAndBoxesAreWhiteOnBlackAndButtonsKeepTheSystemsColours) {
+    open(write("x.exe", BuiltinGameExe(0)));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    struct Case {
+        const char* name;
+        UINT message;
+        bool black;
+    } cases[] = {
+        {"SVersion", WM_CTLCOLORSTATIC, true}, {"Label1", WM_CTLCOLORSTATIC, true},
+        {"Label8", WM_CTLCOLORSTATIC, true},   {"Text1", WM_CTLCOLOREDIT, true},
+        {"Command2", WM_CTLCOLORBTN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetTextColor(dc, RGB(1, 2, 3));
+        ::SetBkColor(dc, RGB(4, 5, 6));
+        ::SendMessageW(main(), c.message, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(control(c.name)));
+        if (c.black) {
+            EXPECT_EQ(::GetTextColor(dc), RGB(255, 255, 255));
+            EXPECT_EQ(::GetBkColor(dc), RGB(0, 0, 0));
+        } else {
+            EXPECT_NE(::GetTextColor(dc), RGB(255, 255, 255));
+        }
+    }
+    ::DeleteDC(dc);
+}
+
+TEST_F(MainWindowTest, ClosingWithWorkNotSavedAsksFirst) {
+    const std::string game = write("game.exe", BuiltinGameExe(0));
+    open(game);
+    type("Text1", L"\\changed.mpq");
+    questions.answer(Answer::Cancel);
+    ::SendMessageW(main(), WM_CLOSE, 0, 0);
+    Pump();
+    ASSERT_TRUE(::IsWindow(main()));
+    ASSERT_EQ(questions.messages.size(), 1u);
+    EXPECT_EQ(questions.messages[0].text, "Save changes to \"" + game + "\"?");
+    EXPECT_EQ(questions.messages[0].buttons, forms::Buttons::YesNoCancel);
+    questions.answer(Answer::No);
+    ::SendMessageW(main(), WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(::IsWindow(main()));
+    EXPECT_SAME_BYTES(read("game.exe"), BuiltinGameExe(0));
 }
 
 }  // namespace
