@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -544,6 +545,22 @@ TEST_F(MainWindowTest, ClosingWithWorkNotSavedAsksFirst) {
     Pump();
     EXPECT_FALSE(::IsWindow(main()));
     EXPECT_SAME_BYTES(read("game.exe"), BuiltinGameExe(0));
+}
+
+// Paths past the old limit of 260 characters, named beyond the code page.
+TEST_F(MainWindowTest, AFileUnderALongPathOpensAndSaves) {
+    std::string folder = "\u661f\u9645";
+    while (path(folder).size() < 300) folder += "\\" + std::string(40, 'd');
+    std::filesystem::create_directories(corvatel::test::FsPath(path(folder)));
+    const std::string game = write(folder + "\\StarCraft.exe", BuiltinGameExe(1));
+    ASSERT_GT(game.size(), std::size_t{MAX_PATH});
+    open(game);
+    EXPECT_EQ(TextOf(control("SVersion")), L"Starcraft (BW) v1.05");
+    type("Text3", L"\\far.mpq");
+    choose("mnuFSave");
+    EXPECT_SAME_BYTES(read(folder + "\\StarCraft.exe"),
+                      BuiltinGameExe(1, {"\\patch_rt.mpq", "\\Broodat.mpq", "\\far.mpq"}));
+    for (const auto& m : questions.messages) ADD_FAILURE() << m.text;
 }
 
 }  // namespace
