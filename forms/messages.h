@@ -20,6 +20,13 @@ namespace corvatel::forms::messages {
 // The title of every message box and of the main window.
 inline const std::string kTitle(kTitleText);
 
+// The tooltip of a box whose field's position the version does not know.
+inline const std::string kUnknownPositionTip =
+    "This version's position of the field is not known: it is shown empty and never saved.";
+// What a text box says of a character it cannot hold: each is one byte.
+inline const std::string kLatin1OnlyTip =
+    "This box holds only Latin-1 characters (one byte each): the character was not taken.";
+
 Message AccessError();    // "Cannot write to file." / "The file is being used by another program."
 Message DiskFull();       // "Disk full."
 Message VersionKnown();   // "This version is already in the version list."

@@ -859,6 +859,9 @@ private slots:
         open(path("old.exe"));
         QVERIFY(text(1)->isEnabled() && text(1)->text().isEmpty());
         QVERIFY(!text(2)->isEnabled());
+        // It says why.
+        QCOMPARE(text(1)->toolTip(), QString());
+        QCOMPARE(text(2)->toolTip(), FromUtf8(messages::kUnknownPositionTip));
         const QImage shot = window->centralWidget()->grab().toImage();
         auto inside = [&](QLineEdit* box) {
             const QRect r = box->geometry();
