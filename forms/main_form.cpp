@@ -433,7 +433,8 @@ void MainForm::saveAsCommand() {
 
 void MainForm::runCommand() {
     if (CD.FileName.empty()) return;
-    if (!view_.startProgram(CD.FileName)) questions_.queryMessage(messages::CannotRun(CD.FileName));
+    if (const Status started = view_.startProgram(CD.FileName); !started)
+        questions_.queryMessage(messages::CannotRun(CD.FileName, started.error().reason));
 }
 
 }  // namespace corvatel::forms

@@ -57,7 +57,8 @@ Message TableNotWritten(const Error& error);
 // was written.
 Message TableKept(const std::string& table, const std::string& keptAs);
 // The window's own reports, each naming the file concerned (core paths).
-Message CannotRun(const std::string& file);  // Run EXE could not start it
+// Run EXE could not start file, for reason.
+Message CannotRun(const std::string& file, const std::string& reason);
 Message CannotOpen(const std::string& file, const std::string& reason);  // the file named at start
 Message TableUnreadable(const std::string& file, const std::string& reason);
 // Entries of the version table in file that are not used: each of the first

@@ -137,7 +137,11 @@ void EXEEdit::showAddVersion(const std::string& exePath) {
     dialog.exec();
 }
 
-bool EXEEdit::startProgram(const std::string& file) { return StartProgram(PathFromCore(file)); }
+Status EXEEdit::startProgram(const std::string& file) {
+    const QString failure = StartProgram(PathFromCore(file));
+    if (failure.isEmpty()) return {};
+    return Error::other(file, ToUtf8(failure));
+}
 
 void EXEEdit::summariseArchive() {
     std::optional<forms::SummaryJob> job = form_.summariseArchive();
@@ -201,7 +205,7 @@ void EXEEdit::dropEvent(QDropEvent* event) {
     form_.openDropped(PathToCore(file));
 }
 
-bool StartProgram(const QString& file) {
+QString StartProgram(const QString& file) {
     // Absolute, so that the working directory does not change what is started.
     const QFileInfo info(file);
     const QString program = info.absoluteFilePath();
@@ -223,7 +227,13 @@ bool StartProgram(const QString& file) {
         }
     }
 #endif
-    return QProcess::startDetached(starter, arguments, folder);
+    QProcess process;
+    process.setProgram(starter);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    if (process.startDetached()) return {};
+    const QString reason = process.errorString();
+    return reason.isEmpty() ? QStringLiteral("The system gave no reason.") : reason;
 }
 
 }  // namespace corvatel::ui

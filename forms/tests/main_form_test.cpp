@@ -209,23 +209,19 @@ TEST_F(MainFormTest, TheFileMenuFollowsTheCurrentFile) {
     EXPECT_TRUE(enabled("mnuFSaveAs"));
 }
 
-TEST_F(MainFormTest, RunStartsTheCurrentFileOrSaysItCannot) {
+TEST_F(MainFormTest, RunStartsTheCurrentFileOrSaysWhyItCannot) {
     form->run();
     EXPECT_TRUE(view.started.empty());  // no file: nothing to start
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
     open(game);
-    for (bool succeeds : {true, false}) {
-        SCOPED_TRACE(succeeds);
-        questions.messages.clear();
-        view.startSucceeds = succeeds;
-        form->run();
-        EXPECT_EQ(view.started.back(), game);
-        if (succeeds)
-            EXPECT_TRUE(questions.messages.empty());
-        else
-            EXPECT_EQ(questions.messageTexts(),
-                      std::vector<std::string>{"\"" + game + "\" could not be started."});
-    }
+    form->run();
+    EXPECT_EQ(view.started, std::vector<std::string>{game});
+    EXPECT_TRUE(questions.messages.empty());
+    view.startFailure = "the file is not executable";
+    form->run();
+    EXPECT_EQ(questions.messageTexts(),
+              std::vector<std::string>{"\"" + game +
+                                       "\" could not be started.\r\nThe file is not executable."});
 }
 
 TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {

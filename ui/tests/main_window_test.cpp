@@ -607,12 +607,15 @@ private slots:
                                   PathToCore(QDir(path("games dir")).canonicalPath()) + "\n", 5000);
         QVERIFY(questions->messages.empty());
 
-        // Not a program: a message names the file.
+        // Not a program: a message names the file and the system's reason.
         const QString data = write("data.exe", "not a program");
         open(data);
         child<QAction>("mnuRun")->trigger();
-        QCOMPARE(questions->texts(),
-                 std::vector<QString>{"\"" + data + "\" could not be started."});
+        QCOMPARE(questions->texts().size(), std::size_t{1});
+        const QStringList lines = questions->texts()[0].split("\r\n");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], "\"" + data + "\" could not be started.");
+        QVERIFY2(lines[1].size() > 1 && lines[1].endsWith('.'), qPrintable(lines[1]));
     }
 
     void startupOpensTheFileAndReportsOnce() {
