@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <cerrno>
 #include <filesystem>
@@ -494,6 +495,10 @@ private slots:
         text(1)->selectAll();
         type(text(1), QString::fromUtf8("\\n\u00e9w.mpq\u20ac"));  // the euro sign is refused
         QCOMPARE(text(1)->text(), QString::fromUtf8("\\n\u00e9w.mpq"));
+        // ... and the box says why.
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), FromUtf8(messages::kLatin1OnlyTip));
+        QToolTip::hideText();
         text(5)->setFocus();
         text(5)->selectAll();
         type(text(5), QString(20, 'x'));  // cut at 16
