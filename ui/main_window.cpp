@@ -34,14 +34,23 @@
 namespace corvatel::ui {
 namespace {
 
-// The file a drag carries when it carries exactly one local file that is not
-// a folder; empty otherwise.
-QString DroppedFile(const QMimeData* data) {
+// The file a drag carries, as the core takes paths, when it carries exactly
+// one local file that is not a folder; empty otherwise.
+std::string DroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    const QString file = urls.front().toLocalFile();
-    return QFileInfo(file).isDir() ? QString() : file;
+    const QUrl& url = urls.front();
+    if (QFileInfo(url.toLocalFile()).isDir()) return {};
+#ifdef Q_OS_WIN
+    return PathToCore(url.toLocalFile());
+#else
+    // The path's own bytes: a name that is not UTF-8 would be lost in the
+    // toolkit's string.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+#endif
 }
 
 }  // namespace
@@ -195,14 +204,14 @@ void EXEEdit::closeEvent(QCloseEvent* event) {
 }
 
 void EXEEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void EXEEdit::dropEvent(QDropEvent* event) {
-    const QString file = DroppedFile(event->mimeData());
-    if (file.isEmpty()) return;
+    const std::string file = DroppedFile(event->mimeData());
+    if (file.empty()) return;
     event->acceptProposedAction();
-    form_.openDropped(PathToCore(file));
+    form_.openDropped(file);
 }
 
 QString StartProgram(const QString& file) {

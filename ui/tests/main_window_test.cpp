@@ -790,6 +790,31 @@ private slots:
 
     // A file dropped anywhere on the window, over a text box too, opens as
     // File > Open would open it; anything else dropped is refused.
+    // A file whose name is not UTF-8 (Latin-1 bytes) dropped on the window
+    // opens: its path reaches the core as the file system's bytes.
+    void aDroppedFileNamedInLatin1Opens() {
+        const std::string name = PathToCore(dir->path()) + "/caf\xe9.exe";
+        {
+            std::ofstream out(name, std::ios::binary);
+            const std::string bytes = BuiltinEditorExe(1);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        const QUrl url = QUrl::fromEncoded(
+            "file://" +
+            QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
+        QMimeData data;
+        data.setUrls({url});
+        const QPoint at = label("SVersion")->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(session->exe.file, name);
+        QCOMPARE(label("SVersion")->text(), QString("StarEdit (BW) v1.05"));
+        QVERIFY(questions->messages.empty());
+    }
+
     void drops_data() {
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<bool>("opens");
