@@ -20,7 +20,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(corvatel::ui::AppIcon());
     corvatel::ui::FitDefaultFont();
 
-    const QString argument = corvatel::ui::CommandLinePath(app.arguments());
+    // The file named on the command line, as the core takes paths.
+#ifdef Q_OS_WIN
+    const std::string argument =
+        corvatel::ui::PathToCore(corvatel::ui::CommandLinePath(app.arguments()));
+#else
+    const std::string argument = corvatel::ui::CommandLineBytes(argc, argv);
+#endif
 
     // A start stopped by an exception leaves the window with what was
     // loaded so far, and says so.
@@ -28,8 +34,7 @@ int main(int argc, char** argv) {
     corvatel::Session session;
     corvatel::StartupReport report;
     const std::optional<QString> stopped = corvatel::ui::Guard([&] {
-        report = corvatel::Startup(session, appDir, corvatel::ui::PathToCore(argument),
-                                   corvatel::LocateVersionTable(appDir));
+        report = corvatel::Startup(session, appDir, argument, corvatel::LocateVersionTable(appDir));
     });
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);

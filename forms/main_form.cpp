@@ -142,6 +142,7 @@ void MainForm::applyView(bool focusFields) {
         // A field whose position this version does not know is never saved:
         // its box takes no typing.
         text.enabled = !box.visible || box.pos > 0;
+        text.toolTip = text.enabled ? std::string() : messages::kUnknownPositionTip;
     }
     layout_.control("Command1").visible = v.editNamesVisible;
     for (const char* name : {"Label8", "Command2", "Command3", "Command4"})
@@ -432,7 +433,8 @@ void MainForm::saveAsCommand() {
 
 void MainForm::runCommand() {
     if (CD.FileName.empty()) return;
-    if (!view_.startProgram(CD.FileName)) questions_.queryMessage(messages::CannotRun(CD.FileName));
+    if (const Status started = view_.startProgram(CD.FileName); !started)
+        questions_.queryMessage(messages::CannotRun(CD.FileName, started.error().reason));
 }
 
 }  // namespace corvatel::forms

@@ -83,8 +83,10 @@ Message TableKept(const std::string& table, const std::string& keptAs) {
             Buttons::Ok, Icon::Exclamation};
 }
 
-Message CannotRun(const std::string& file) {
-    return {Quoted(file) + " could not be started.", Buttons::Ok, Icon::Exclamation};
+Message CannotRun(const std::string& file, const std::string& reason) {
+    std::string text = Quoted(file) + " could not be started.";
+    if (!reason.empty()) text += kBreak + Sentence(reason);
+    return {text, Buttons::Ok, Icon::Exclamation};
 }
 
 Message CannotOpen(const std::string& file, const std::string& reason) {

@@ -5,6 +5,7 @@
 
 #include "forms/guard.h"
 #include "forms/messages.h"
+#include "forms/text.h"
 
 namespace corvatel::forms {
 namespace {
@@ -80,9 +81,16 @@ void NameEditorForm::close() {
     (void)editor_->close();
 }
 
+std::vector<std::string> NameEditorForm::shownItems() const {
+    std::vector<std::string> shown;
+    shown.reserve(editor_->items().size());
+    for (const std::string& item : editor_->items()) shown.push_back(EscapeControls(item));
+    return shown;
+}
+
 void NameEditorForm::fillList() {
     Control& list = layout_.control("MpqList");
-    list.items = editor_->items();
+    list.items = shownItems();
     ++list.itemsGeneration;
     list.selected = -1;
     layout_.control("NameText").enabled = false;
@@ -117,7 +125,7 @@ void NameEditorForm::typeName(std::string text) {
     if (!editor_ || list.selected < 0) return;
     const auto row = static_cast<std::size_t>(list.selected);
     if (editor_->setItemText(row, std::move(text))) {
-        list.items[row] = editor_->items()[row];
+        list.items[row] = EscapeControls(editor_->items()[row]);
         view_.refresh();
     }
 }
@@ -130,7 +138,7 @@ void NameEditorForm::add() {
             questions_.queryMessage(messages::FilenameNotFound());
             return;
         }
-        layout_.control("MpqList").items = editor_->items();
+        layout_.control("MpqList").items = shownItems();
     });
     view_.refresh();
 }

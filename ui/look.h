@@ -11,8 +11,11 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
+#include <QToolTip>
 #include <QValidator>
 #include <QWidget>
+
+#include "forms/messages.h"
 
 namespace corvatel::ui {
 
@@ -89,15 +92,24 @@ inline void PaintDropDown(QComboBox* box) {
     if (QWidget* popup = list->window(); popup != box->window()) popup->setPalette(l);
 }
 
-// Lets only characters 0 to 255 into a text box: each is one byte of the file.
+// Lets only characters 0 to 255 into a text box: each is one byte of the
+// file. A character refused beeps and says why beside the box.
 class Latin1Validator : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit Latin1Validator(QWidget* box) : QValidator(box), box_(box) {}
     State validate(QString& input, int&) const override {
         for (QChar ch : input)
-            if (ch.unicode() > 0xFF) return Invalid;
+            if (ch.unicode() > 0xFF) {
+                QApplication::beep();
+                QToolTip::showText(box_->mapToGlobal(QPoint(0, box_->height())),
+                                   QString::fromStdString(forms::messages::kLatin1OnlyTip), box_);
+                return Invalid;
+            }
         return Acceptable;
     }
+
+private:
+    QWidget* box_;
 };
 
 // A push button in the system's colours, named and placed. Enter presses it

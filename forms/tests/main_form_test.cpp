@@ -42,6 +42,7 @@ class MainFormTest : public corvatel::test::TempDir {
 protected:
     void SetUp() override {
         TempDir::SetUp();
+        std::filesystem::create_directories(corvatel::test::FsPath(path("app")));
         (void)Startup(session, path("app"), "");
         form = std::make_unique<MainForm>(session, questions, library, view);
     }
@@ -102,6 +103,25 @@ TEST_F(MainFormTest, AnEditorsFourthBoxIsNamedByItsCaption) {
     EXPECT_EQ(control("Text4").accessibleName, "CHK file");
     EXPECT_EQ(control("Text4").maxLength, 24);
     EXPECT_FALSE(control("Text5").visible);
+}
+
+// A box whose field has no known position takes no typing, and says why.
+TEST_F(MainFormTest, ABoxWithoutAPositionSaysWhyItIsDisabled) {
+    write("app/ExeData.tbl",
+          corvatel::test::TableBytes(
+              corvatel::test::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"})));
+    (void)Startup(session, path("app"), "");
+    open(write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "").bytes()));
+    EXPECT_TRUE(control("Text1").enabled);
+    EXPECT_EQ(control("Text1").toolTip, "");
+    EXPECT_FALSE(control("Text2").enabled);
+    EXPECT_EQ(control("Text2").toolTip,
+              "This version's position of the field is not known: it is shown empty and never "
+              "saved.");
+    // Another file: the tooltip goes with the disabling.
+    open(write("StarCraft.exe", BuiltinGameExe(0)));
+    EXPECT_TRUE(control("Text2").enabled);
+    EXPECT_EQ(control("Text2").toolTip, "");
 }
 
 TEST_F(MainFormTest, AFileOpenedAtStartIsShownAndFocusedOnceTheWindowShows) {
@@ -189,23 +209,19 @@ TEST_F(MainFormTest, TheFileMenuFollowsTheCurrentFile) {
     EXPECT_TRUE(enabled("mnuFSaveAs"));
 }
 
-TEST_F(MainFormTest, RunStartsTheCurrentFileOrSaysItCannot) {
+TEST_F(MainFormTest, RunStartsTheCurrentFileOrSaysWhyItCannot) {
     form->run();
     EXPECT_TRUE(view.started.empty());  // no file: nothing to start
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
     open(game);
-    for (bool succeeds : {true, false}) {
-        SCOPED_TRACE(succeeds);
-        questions.messages.clear();
-        view.startSucceeds = succeeds;
-        form->run();
-        EXPECT_EQ(view.started.back(), game);
-        if (succeeds)
-            EXPECT_TRUE(questions.messages.empty());
-        else
-            EXPECT_EQ(questions.messageTexts(),
-                      std::vector<std::string>{"\"" + game + "\" could not be started."});
-    }
+    form->run();
+    EXPECT_EQ(view.started, std::vector<std::string>{game});
+    EXPECT_TRUE(questions.messages.empty());
+    view.startFailure = "the file is not executable";
+    form->run();
+    EXPECT_EQ(questions.messageTexts(),
+              std::vector<std::string>{"\"" + game +
+                                       "\" could not be started.\r\nThe file is not executable."});
 }
 
 TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {

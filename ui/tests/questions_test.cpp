@@ -59,6 +59,17 @@ private slots:
         QCOMPARE(CommandLinePath(arguments), path);
     }
 
+    // The words after the program's name, as the system gave their bytes,
+    // are one path: a name that is not UTF-8 keeps its bytes.
+    void commandLineBytesAreOnePath() {
+        char program[] = "corvatel-edit";
+        char first[] = "/g/Star";
+        char second[] = "Craft/caf\xe9.exe";
+        char* argv[] = {program, first, second, nullptr};
+        QCOMPARE(CommandLineBytes(3, argv), std::string("/g/Star Craft/caf\xe9.exe"));
+        QCOMPARE(CommandLineBytes(1, argv), std::string());
+    }
+
     void sharedMessagesByErrorKind() {
         using corvatel::Error;
         using corvatel::ErrorKind;
