@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "forms/messages.h"
 #include "win32/dpi.h"
 #include "win32/text.h"
 
@@ -569,7 +570,7 @@ bool FormWindow::command(UINT id, UINT code, HWND from) {
             if (code == BN_CLICKED) events_.clicked(name);
             break;
         case ControlKind::TextBox:
-            if (code == EN_CHANGE) events_.textEdited(name, ToBytes(TextOf(item->window)));
+            if (code == EN_CHANGE) events_.textEdited(name, ToBytes(takeBytesOnly(item->window)));
             break;
         case ControlKind::ListBox:
             if (code == LBN_SELCHANGE)
@@ -586,6 +587,29 @@ bool FormWindow::command(UINT id, UINT code, HWND from) {
         case ControlKind::Label: break;
     }
     return true;
+}
+
+std::wstring FormWindow::takeBytesOnly(HWND box) {
+    std::wstring text = TextOf(box);
+    std::wstring kept;
+    for (wchar_t c : text)
+        if (c <= 0xFF) kept.push_back(c);
+    if (kept.size() == text.size()) return text;
+    // A character no byte holds is not taken (typed or pasted): the box
+    // keeps the others, beeps and says why.
+    DWORD caret = 0;
+    ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    const DWORD dropped = static_cast<DWORD>(text.size() - kept.size());
+    refreshing_ = true;
+    ::SetWindowTextW(box, kept.c_str());
+    refreshing_ = false;
+    const DWORD at = caret > dropped ? caret - dropped : 0;
+    ::SendMessageW(box, EM_SETSEL, at, at);
+    ::MessageBeep(MB_OK);
+    const std::wstring why = FromUtf8(forms::messages::kLatin1OnlyTip);
+    EDITBALLOONTIP tip{sizeof tip, L"", why.c_str(), TTI_NONE};
+    ::SendMessageW(box, EM_SHOWBALLOONTIP, 0, reinterpret_cast<LPARAM>(&tip));
+    return kept;
 }
 
 LRESULT FormWindow::colour(HDC dc, HWND control) {

@@ -101,6 +101,8 @@ private:
     Item* itemByWindow(HWND window);
     bool command(UINT id, UINT code, HWND from);
     LRESULT colour(HDC dc, HWND control);
+    // The box's text without the characters above 255, which it refuses.
+    std::wstring takeBytesOnly(HWND box);
     void makeFont();
 
     HINSTANCE instance_;

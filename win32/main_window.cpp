@@ -48,7 +48,7 @@ void MainWindow::showAddVersion(const std::string& exePath) {
     dialog.run();
 }
 
-bool MainWindow::startProgram(const std::string& file) { return StartProgram(file); }
+Status MainWindow::startProgram(const std::string& file) { return StartProgram(file); }
 
 void MainWindow::clicked(std::string_view button) {
     if (button == "Command1") form_.editNames();

@@ -33,7 +33,7 @@ public:
     void closeWindow(bool accepted) override;
     void showNameEditor() override;
     void showAddVersion(const std::string& exePath) override;
-    bool startProgram(const std::string& file) override;
+    Status startProgram(const std::string& file) override;
 
 private:
     // FormEvents

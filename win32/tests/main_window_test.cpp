@@ -229,6 +229,14 @@ TEST_F(MainWindowTest, AFieldTypedAndSavedThroughTheMenuIsWrittenPadded) {
     EXPECT_TRUE(questions.messages.empty());
 }
 
+TEST_F(MainWindowTest, ACharacterNoByteHoldsIsNotTaken) {
+    open(write("StarCraft.exe", BuiltinGameExe(0)));
+    type("Text1", L"\\\u20ACx\u0401.mpq");
+    EXPECT_EQ(TextOf(control("Text1")), L"\\x.mpq");
+    choose("mnuFSave");
+    EXPECT_SAME_BYTES(read("StarCraft.exe"), BuiltinGameExe(0, {"\\x.mpq"}));
+}
+
 TEST_F(MainWindowTest, SaveAsWithAndWithoutTheArchive) {
     const std::string archive = RealArchive();
     const std::string game = Padded(BuiltinGameExe(0)) + archive;
@@ -473,7 +481,10 @@ TEST_F(MainWindowTest, RunExeOnAFileThatCannotStartSaysSo) {
     open(game);
     choose("mnuRun");
     ASSERT_EQ(questions.messages.size(), 1u);
-    EXPECT_EQ(questions.messages[0].text, "\"" + game + "\" could not be started.");
+    // With the system's reason on the next line.
+    const std::string said = questions.messages[0].text;
+    EXPECT_EQ(said.rfind("\"" + game + "\" could not be started.\r\n", 0), 0u) << said;
+    EXPECT_GT(said.size(), game.size() + 25);
     // It stays on once a file was opened.
     EXPECT_TRUE(menuEnabled("mnuRun"));
 }

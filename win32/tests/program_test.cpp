@@ -35,7 +35,7 @@ TEST_F(RunExe, StartsTheProgramInItsOwnFolderWithoutWaiting) {
     std::filesystem::create_directories(FsPath(path(folder)));
     std::filesystem::copy_file(FsPath(CORVATEL_REPORT_FOLDER),
                                FsPath(path(folder + "/StarCraft.exe")));
-    ASSERT_TRUE(StartProgram(path(folder + "\\StarCraft.exe")));
+    ASSERT_TRUE(StartProgram(path(folder + "\\StarCraft.exe")).ok());
     const std::string started = report(folder);
     EXPECT_EQ(started, path(folder));
     // It goes when told to, before its folder is removed.
@@ -47,8 +47,15 @@ TEST_F(RunExe, StartsTheProgramInItsOwnFolderWithoutWaiting) {
 
 TEST_F(RunExe, AFileThatIsNoProgramIsNotStarted) {
     write("x.exe", "not a program");
-    EXPECT_FALSE(StartProgram(path("x.exe")));
-    EXPECT_FALSE(StartProgram(path("missing.exe")));
+    for (const char* name : {"x.exe", "missing.exe"}) {
+        SCOPED_TRACE(name);
+        const Status started = StartProgram(path(name));
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error().path, path(name));
+        // The system's reason, as a clause.
+        EXPECT_FALSE(started.error().reason.empty());
+        EXPECT_NE(started.error().reason.back(), '.');
+    }
 }
 
 }  // namespace
