@@ -72,7 +72,7 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(Twips(shape.rect.width), Twips(shape.rect.height));
+    client->setFixedSize(ScaledTwips(shape.rect.width), ScaledTwips(shape.rect.height));
     PaintBlack(client);
     setCentralWidget(client);
     widgets_ = std::make_unique<FormWidgets>(client, shape);
@@ -84,7 +84,7 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setAcceptDrops(true);
-    move(Twips(shape.rect.x), Twips(shape.rect.y));
+    move(ScaledTwips(shape.rect.x), ScaledTwips(shape.rect.y));
     refresh();
     if (!shape.initialFocus.empty()) focus(shape.initialFocus);
 }
