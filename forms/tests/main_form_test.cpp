@@ -337,6 +337,19 @@ TEST_F(MainFormTest, AddExeDataSaysAKnownFileIsKnown) {
     EXPECT_EQ(form->fileDialog().FileName, "");
 }
 
+// Stopped part way by an exception, Add EXE Data still puts the current
+// file back in the main window's dialog.
+TEST_F(MainFormTest, AddExeDataStoppedByAnExceptionKeepsTheCurrentFile) {
+    const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
+    open(game);
+    questions.chooseFile(write("fresh.exe", ExeBuilder(4096).bytes()));
+    view.inAddVersion = [](const std::string&) { throw std::bad_alloc(); };
+    form->addExeData();
+    EXPECT_EQ(questions.messages,
+              std::vector<Message>{messages::CommandStopped("Not enough memory.")});
+    EXPECT_EQ(form->fileDialog().FileName, game);
+}
+
 TEST_F(MainFormTest, TheStartsFailuresAreToldOnceEach) {
     StartupReport report;
     report.open = Error::other(path("x.exe"), "No such file or directory");
