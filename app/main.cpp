@@ -7,12 +7,12 @@
 #include "core/edit/current_exe.h"
 #include "core/edit/texts.h"
 #include "core/format/table_location.h"
+#include "forms/guard.h"
 #include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
 #include "ui/questions.h"
 #include "ui/text.h"
 
@@ -60,7 +60,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(corvatel::ui::AppIcon());
     corvatel::ui::FitDefaultFont();
 
-    const QString argument = corvatel::ui::CommandLinePath(app.arguments());
+    // The file named on the command line, as the core takes paths.
+#ifdef Q_OS_WIN
+    const std::string argument =
+        corvatel::ui::PathToCore(corvatel::ui::CommandLinePath(app.arguments()));
+#else
+    const std::string argument = corvatel::ui::CommandLineBytes(argc, argv);
+#endif
 
     // A start stopped by an exception leaves the window with what was
     // loaded so far, and says so.
@@ -68,13 +74,14 @@ int main(int argc, char** argv) {
     corvatel::Session session;
     corvatel::StartupReport report;
     const std::optional<QString> stopped = corvatel::ui::Guard([&] {
-        report = corvatel::Startup(session, appDir, corvatel::ui::PathToCore(argument),
-                                   corvatel::LocateVersionTable(appDir));
+        report = corvatel::Startup(session, appDir, argument, corvatel::LocateVersionTable(appDir));
     });
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
+    questions.setWindow(&window);
     window.show();
     window.reportStartup(report);
-    if (stopped) questions.queryMessage(&window, corvatel::ui::messages::CommandStopped(*stopped));
+    if (stopped)
+        questions.queryMessage(corvatel::forms::messages::CommandStopped(stopped->toStdString()));
     return app.exec();
 }

@@ -12,8 +12,13 @@
 #          files, and add core/tests/ (the shared test support, which may use
 #          every layer); no other source lies in core/ outside the four;
 #   mpq/   the archive library over core/: nothing from ui/, cli/ or app/, no Qt;
-#   cli/   nothing from ui/ or app/, no Qt header;
-#   ui/    nothing from cli/ or app/.
+#   forms/ the windows' logic over core/, standard C++ only: nothing from ui/,
+#          cli/, mpq/, win32/ or app/, no toolkit header (Qt, CLI11, JSON) and
+#          no system header; the archive library comes in through an interface;
+#   cli/   nothing from ui/, forms/ or app/, no Qt header;
+#   ui/    nothing from cli/ or app/ (it uses forms/);
+#   win32/ the native Windows windows over forms/: nothing from ui/, cli/ or
+#          app/, no Qt, CLI11 or JSON header (the Windows API is its toolkit).
 # Prints one line per offending include and exits 1 when there is one.
 #   scripts/check-layers.sh [ROOT]   (default: the source folder)
 set -euo pipefail
@@ -50,7 +55,7 @@ header_layer() {
 }
 
 # The headers of the operating system, POSIX and Windows (matched in lower case).
-system='^(unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|signal\.h|sys/.*|windows\.h|winioctl\.h|io\.h|winbase\.h|fileapi\.h|handleapi\.h|shellapi\.h)$'
+system='^(unistd\.h|fcntl\.h|dirent\.h|poll\.h|pwd\.h|signal\.h|sys/.*|windows\.h|winioctl\.h|io\.h|winbase\.h|fileapi\.h|handleapi\.h|shellapi\.h|shlobj\.h)$'
 qt='^Q[A-Za-z]*(/.*)?$|^qt|^Qt'
 
 # check_core FILE HEADER: the rules of core/ for one include.
@@ -117,9 +122,22 @@ while IFS= read -r file; do
           report "$file" "$header" "mpq/ does not use Qt"
         fi
         ;;
+      forms)
+        case $header in
+          ui/* | cli/* | mpq/* | win32/* | app/*)
+            report "$file" "$header" "forms/ builds on core/ only" ;;
+          CLI/* | nlohmann/*) report "$file" "$header" "forms/ uses no toolkit" ;;
+        esac
+        if [[ $header =~ $qt ]]; then
+          report "$file" "$header" "forms/ uses no toolkit"
+        fi
+        if [[ ${header,,} =~ $system ]]; then
+          report "$file" "$header" "system headers belong in core/io/"
+        fi
+        ;;
       cli)
         case $header in
-          ui/* | app/*) report "$file" "$header" "cli/ builds on core/ only" ;;
+          ui/* | forms/* | app/*) report "$file" "$header" "cli/ builds on core/ only" ;;
         esac
         if [[ $header =~ $qt ]]; then
           report "$file" "$header" "cli/ does not use Qt"
@@ -130,8 +148,17 @@ while IFS= read -r file; do
           cli/* | app/*) report "$file" "$header" "ui/ builds on core/ only" ;;
         esac
         ;;
+      win32)
+        case $header in
+          ui/* | cli/* | app/*) report "$file" "$header" "win32/ builds on forms/ and core/ only" ;;
+          CLI/* | nlohmann/*) report "$file" "$header" "win32/ uses the Windows API alone" ;;
+        esac
+        if [[ $header =~ $qt ]]; then
+          report "$file" "$header" "win32/ uses the Windows API alone"
+        fi
+        ;;
     esac
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^>"]*\)[>"].*/\1/p' "$file")
-done < <(find core mpq cli ui -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort)
+done < <(find core mpq forms cli ui win32 -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) 2>/dev/null | sort)
 
 exit "$status"

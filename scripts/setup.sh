@@ -17,10 +17,11 @@ corvatel_packages=(
 # What scripts/check-package.sh needs to build and check the .deb.
 corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)
 
-# The windows preset: the cross compiler, GoogleTest's sources for it, and
-# wine to run its tests (64-bit only).
+# The windows preset: the cross compiler, GoogleTest's sources for it, wine
+# to run its tests (64-bit only), a virtual X display for the windows of
+# corvatel-edit.exe.
 corvatel_windows_packages=(
-  g++-mingw-w64-x86-64-posix googletest wine wine64
+  g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb
 )
 
 corvatel_install_missing() {

@@ -1,103 +1,64 @@
 #include "ui/add_version_dialog.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
-#include "core/edit/add_version.h"
-#include "ui/guard.h"
 #include "ui/look.h"
-#include "ui/messages.h"
 #include "ui/text.h"
 
 namespace corvatel::ui {
 
-AddVer::AddVer(Session& session, UserQuestions& questions, QString exePath, QWidget* parent)
+AddVer::AddVer(Session& session, UserQuestions& questions, std::string exePath, QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      cCancel(
-          MakeButton(this, "cCancel", QStringLiteral("&Cancel"), TwipsRect(120, 120, 1212, 372))),
-      cAdd(MakeButton(this, "cAdd", QStringLiteral("&Add"), TwipsRect(1440, 120, 1212, 372))),
-      Label1(new QLabel(QStringLiteral("Exe Type"), this)),
-      Label2(new QLabel(QStringLiteral("Version"), this)),
-      ExeType(new QComboBox(this)),
-      SVer(MakeTextBox(this, "SVer", TwipsRect(1920, 840, 732, 288))),
-      session_(session),
-      questions_(questions),
-      exePath_(std::move(exePath)) {
-    setWindowTitle(QStringLiteral("Add Exe Data"));
-    setObjectName(QStringLiteral("AddVer"));
+      form_(session, questions, *this, std::move(exePath)) {
+    const forms::WindowLayout& layout = form_.layout();
+    setWindowTitle(FromUtf8(layout.caption));
+    setObjectName(QString::fromStdString(layout.name));
     PaintBlack(this);
-    const QRect client = TwipsRect(3120, 2925, 2775, 1215);
-    move(client.topLeft());
-    setFixedSize(client.size());
+    move(ScaledTwips(layout.rect.x), ScaledTwips(layout.rect.y));
+    setFixedSize(ScaledTwips(layout.rect.width), ScaledTwips(layout.rect.height));
+    widgets_ = std::make_unique<FormWidgets>(this, layout);
 
-    cAdd->setDefault(true);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(TwipsRect(120, 600, 1212, 252));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(TwipsRect(1920, 600, 852, 252));
+    auto* exeType = widgets_->get<QComboBox>("ExeType");
+    connect(exeType, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (!widgets_->applying()) form_.selectKind(item);
+    });
+    connect(widgets_->get<QLineEdit>("SVer"), &QLineEdit::textChanged, this,
+            [this](const QString& text) {
+                if (!widgets_->applying()) form_.typeVersion(ToBytes(text));
+            });
+    connect(widgets_->get<QPushButton>("cCancel"), &QPushButton::clicked, this,
+            [this] { form_.cancel(); });
+    connect(widgets_->get<QPushButton>("cAdd"), &QPushButton::clicked, this,
+            [this] { form_.add(); });
+    refresh();
+}
 
-    ExeType->setObjectName(QStringLiteral("ExeType"));
-    ExeType->setGeometry(TwipsRect(120, 840, 1692, 288));
-    for (VersionKind kind : kVersionKinds) ExeType->addItem(FromBytes(KindName(kind)));
-    ExeType->setCurrentIndex(-1);
-    PaintDropDown(ExeType);
+void AddVer::refresh() { widgets_->apply(form_.layout()); }
 
-    SVer->setMaxLength(static_cast<int>(kMaxVersionText));
+void AddVer::focus(std::string_view control) { widgets_->widget(control)->setFocus(); }
 
-    setTabOrder(cAdd, cCancel);
-    setTabOrder(cCancel, ExeType);
-    setTabOrder(ExeType, SVer);
-
-    connect(cCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cAdd, &QPushButton::clicked, this, Guarded(this, questions_, &AddVer::add));
+void AddVer::closeWindow(bool accepted) {
+    if (accepted)
+        accept();
+    else
+        reject();
 }
 
 void AddVer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    cAdd->setFocus();
-}
-
-void AddVer::add() {
-    const int item = ExeType->currentIndex();
-    if (item < 0) {
-        questions_.queryMessage(this, messages::SelectExeType());
-        return;
-    }
-    // The list holds the kinds in their own order.
-    const VersionKind kind = kVersionKinds[static_cast<std::size_t>(item)];
-    const std::string exe = PathToCore(exePath_);
-    auto added = AddVersion(session_, exe, kind, ToBytes(SVer->text()));
-    if (!added) {
-        // A file that cannot be examined ends the command silently; a table
-        // that cannot be written is said, since the version was not learnt.
-        if (added.error().side == Side::Write)
-            questions_.queryMessage(this, messages::TableNotWritten(added.error()));
-    } else if (added->kept) {
-        questions_.queryMessage(this, messages::TableKept(PathFromCore(session_.tablePath),
-                                                          PathFromCore(*added->kept)));
-    }
-    accept();
+    focus(form_.layout().initialFocus);
 }
 
 void AddExeData(QWidget* parent, Session& session, FileDialog& cd, UserQuestions& questions,
                 const ShowAddVer& show) {
-    const QString keep = cd.FileName;
-    cd.Flags = FileDialog::kStandardFlags;
-    if (questions.queryOpenFile(parent, cd)) {
-        const QString chosen = cd.FileName;
-        // Identifying the chosen file leaves the current file's state alone.
-        auto known = VersionKnown(session, PathToCore(chosen));
-        if (known && *known) {
-            questions.queryMessage(parent, messages::VersionKnown());
-        } else if (known) {
-            AddVer dialog(session, questions, chosen, parent);
-            show(dialog);
-        }
-    }
-    cd.FileName = keep;
+    forms::AddExeData(session, cd, questions, [&](const std::string& exePath) {
+        AddVer dialog(session, questions, exePath, parent);
+        show(dialog);
+    });
 }
 
 }  // namespace corvatel::ui

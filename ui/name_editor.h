@@ -1,17 +1,19 @@
 // The "Mpq Filename Editor" window: finds names inside the current file,
 // renames them in place within the room they have, and keeps name lists in
 // files. Opened modally from the main window's "Edit mpq filenames" button.
+// It draws the name editor's form (forms/name_editor_form.h) and hands it
+// what the user does.
 #pragma once
 
 #include <QDialog>
-#include <optional>
+#include <memory>
 
 #include "core/edit/current_exe.h"
-#include "core/edit/name_editor.h"
+#include "forms/name_editor_form.h"
+#include "ui/form_widgets.h"
 #include "ui/questions.h"
 
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -19,7 +21,7 @@ class QShowEvent;
 
 namespace corvatel::ui {
 
-class Mpq : public QDialog {
+class Mpq : public QDialog, private forms::FormView {
     Q_OBJECT
 public:
     // Reads the current file of the session whole; the list shows the names
@@ -35,49 +37,36 @@ public:
     void done(int result) override;
 
     // The file could be read: the window can work.
-    bool ready() const { return editor_.has_value(); }
-    FileDialog& fileDialog() { return CD; }
+    bool ready() const { return form_.ready(); }
+    FileDialog& fileDialog() { return form_.fileDialog(); }
 
-    QLineEdit* addText() const { return AddText; }
-    QPushButton* addButton() const { return Command1; }
-    QListWidget* list() const { return MpqList; }
-    QLineEdit* nameText() const { return NameText; }
-    QPushButton* loadButton() const { return Command2; }
-    QPushButton* saveButton() const { return Command3; }
+    QLineEdit* addText() const;
+    QPushButton* addButton() const;
+    QListWidget* list() const;
+    QLineEdit* nameText() const;
+    QPushButton* loadButton() const;
+    QPushButton* saveButton() const;
 
     // The commands of the buttons.
-    void addCommand();
-    void loadListCommand();
-    void saveListCommand();
+    void addCommand() { form_.add(); }
+    void loadListCommand() { form_.loadList(); }
+    void saveListCommand() { form_.saveList(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildControls();
-    void fillList();
-    void selectItem(int row);
-    // The selected item, -1 when none is.
+    // forms::FormView
+    void refresh() override;
+    void focus(std::string_view control) override;
+    void closeWindow(bool accepted) override;
+
+    // The row selected, -1 when none is.
     int selectedRow() const;
-    void nameTyped(const QString& text);
 
-    Session& session_;
-    UserQuestions& questions_;
-    std::optional<NameEditor> editor_;
-    std::optional<Error> readError_;
-    FileDialog CD;
-    bool closed_ = false;
-    bool selecting_ = false;  // the rename box is being filled from the list
-
-    QLabel* Label2 = nullptr;
-    QLineEdit* AddText = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QListWidget* MpqList = nullptr;
-    QLineEdit* NameText = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    forms::NameEditorForm form_;
+    std::unique_ptr<FormWidgets> widgets_;
 };
 
 }  // namespace corvatel::ui

@@ -1,15 +1,18 @@
 #include "ui/questions.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
-#include "ui/messages.h"
+#include "ui/text.h"
 
 namespace corvatel::ui {
 
-QStringList FileDialog::qtFilters() const {
+QStringList QtFilters(const FileDialog& dialog) {
     QStringList out;
-    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const QStringList parts = QString::fromUtf8(dialog.Filter).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns) {
@@ -22,13 +25,11 @@ QStringList FileDialog::qtFilters() const {
     return out;
 }
 
-QString FileDialog::suffix() const {
-    QString s = DefaultExt;
-    if (s.startsWith(QLatin1String("*.")))
-        s.remove(0, 2);
-    else if (s.startsWith(QLatin1Char('.')))
-        s.remove(0, 1);
-    return s == QLatin1String("*") ? QString() : s;
+int TitleWidth(const QString& title) {
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    // Bold in many window managers' title bars, larger in some: a fifth more.
+    const int text = metrics.horizontalAdvance(title) * 6 / 5;
+    return text + 4 * metrics.height() * 2;
 }
 
 namespace {
@@ -43,32 +44,46 @@ bool Run(QWidget* parent, FileDialog& state, QFileDialog::AcceptMode mode) {
     QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
     if (!(state.Flags & FileDialog::kOverwritePrompt)) options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
-    const QStringList filters = state.qtFilters();
+    const QStringList filters = QtFilters(state);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(state.suffix());
-    if (!state.FileName.isEmpty()) dialog.selectFile(state.FileName);
+    dialog.setDefaultSuffix(QString::fromUtf8(state.suffix()));
+    if (!state.FileName.empty()) dialog.selectFile(PathFromCore(state.FileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    state.FileName = dialog.selectedFiles().constFirst();
+    state.FileName = PathToCore(dialog.selectedFiles().constFirst());
     return true;
 }
 
 }  // namespace
 
-bool DialogQuestions::queryOpenFile(QWidget* parent, FileDialog& dialog) {
-    return Run(parent, dialog, QFileDialog::AcceptOpen);
+QWidget* DialogQuestions::parent() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return window_;
 }
 
-bool DialogQuestions::querySaveFile(QWidget* parent, FileDialog& dialog) {
-    return Run(parent, dialog, QFileDialog::AcceptSave);
+bool DialogQuestions::queryOpenFile(FileDialog& dialog) {
+    return Run(parent(), dialog, QFileDialog::AcceptOpen);
 }
 
-Answer DialogQuestions::queryMessage(QWidget* parent, const Message& message) {
-    QMessageBox box(parent);
-    box.setWindowTitle(messages::kTitle);
+bool DialogQuestions::querySaveFile(FileDialog& dialog) {
+    return Run(parent(), dialog, QFileDialog::AcceptSave);
+}
+
+Answer DialogQuestions::queryMessage(const Message& message) {
+    QMessageBox box(parent());
+    box.setWindowTitle(FromUtf8(messages::kTitle));
     // Plain text: a file name is never read as markup. The texts break lines
     // with CR LF; the toolkit breaks on LF alone.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString(message.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    box.setText(FromUtf8(message.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // Wide enough for its title, however short the text; the box lays
+    // itself out again as its icon and buttons are set, so this comes last.
+    const auto widen = [&box] {
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(TitleWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Expanding),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    };
     switch (message.icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Question: box.setIcon(QMessageBox::Question); break;
@@ -76,12 +91,27 @@ Answer DialogQuestions::queryMessage(QWidget* parent, const Message& message) {
     }
     if (message.buttons == Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
+        widen();
         box.exec();
         return Answer::Ok;
     }
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(message.defaultButton == Answer::No ? QMessageBox::No : QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    const bool cancel = message.buttons == Buttons::YesNoCancel;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No |
+                           (cancel ? QMessageBox::Cancel : QMessageBox::NoButton));
+    switch (message.defaultButton) {
+        case Answer::No: box.setDefaultButton(QMessageBox::No); break;
+        case Answer::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+        case Answer::Ok:
+        case Answer::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+    }
+    // Esc, or the box's close button: Cancel where there is one, else No.
+    box.setEscapeButton(cancel ? QMessageBox::Cancel : QMessageBox::No);
+    widen();
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return cancel ? Answer::Cancel : Answer::No;
+    }
 }
 
 }  // namespace corvatel::ui

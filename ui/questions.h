@@ -1,68 +1,46 @@
-// Every question the program puts to the user goes through UserQuestions: the
-// file dialogs and the message boxes. The windows hold a reference to one;
-// the program passes the real dialogs, tests a scripted fake that never blocks.
+// The platform's own file dialogs and message boxes behind the forms'
+// UserQuestions. The forms' question types are used here by their names.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
-class QWidget;
+#include "forms/messages.h"
+#include "forms/questions.h"
 
 namespace corvatel::ui {
 
-// The state of a window's common file dialog. FileName is the file the user
-// chose last; for the main window it is the current file.
-struct FileDialog {
-    QString FileName;
-    QString Filter;      // "Description|patterns|Description|patterns", patterns split by ';'
-    QString DefaultExt;  // "*.exe"
-    int Flags = 0;
+using forms::Answer;
+using forms::Buttons;
+using forms::FileDialog;
+using forms::Icon;
+using forms::Message;
+using forms::UserQuestions;
+namespace messages = forms::messages;
 
-    // The flags every command sets: hide read-only, ask before overwriting,
-    // the chosen file must exist (in an open dialog).
-    static constexpr int kStandardFlags = 4102;
-    static constexpr int kOverwritePrompt = 0x2;
-    static constexpr int kFileMustExist = 0x1000;
+// The width a window needs for title in its title bar: the text in the
+// title bar's font, the window's icon and the three buttons beside it.
+int TitleWidth(const QString& title);
 
-    // The filter in the toolkit's form: "Description (pat1 pat2);;...".
-    QStringList qtFilters() const;
-    // The default extension without its "*.": "exe".
-    QString suffix() const;
+// The filter of dialog in the toolkit's form: "Description (pat1 pat2);;...".
+QStringList QtFilters(const FileDialog& dialog);
 
-    bool operator==(const FileDialog&) const = default;
-};
-
-enum class Icon { None, Question, Exclamation };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
-
-struct Message {
-    QString text;
-    Buttons buttons = Buttons::Ok;
-    Icon icon = Icon::None;
-    Answer defaultButton = Answer::Ok;
-
-    friend bool operator==(const Message&, const Message&) = default;
-};
-
-class UserQuestions {
-public:
-    virtual ~UserQuestions() = default;
-    // An open dialog for dialog's state. On a choice, sets dialog.FileName and
-    // returns true; cancelling returns false and changes nothing.
-    virtual bool queryOpenFile(QWidget* parent, FileDialog& dialog) = 0;
-    // A save dialog, likewise.
-    virtual bool querySaveFile(QWidget* parent, FileDialog& dialog) = 0;
-    // A message box titled "Corvatel Edit"; returns the button pressed.
-    virtual Answer queryMessage(QWidget* parent, const Message& message) = 0;
-};
-
-// The platform's own file dialogs and message boxes.
+// The dialogs and boxes open over the window the user works in: the modal
+// one open, else the active window, else the window given.
 class DialogQuestions : public UserQuestions {
 public:
-    bool queryOpenFile(QWidget* parent, FileDialog& dialog) override;
-    bool querySaveFile(QWidget* parent, FileDialog& dialog) override;
-    Answer queryMessage(QWidget* parent, const Message& message) override;
+    explicit DialogQuestions(QWidget* window = nullptr) : window_(window) {}
+    void setWindow(QWidget* window) { window_ = window; }
+
+    bool queryOpenFile(FileDialog& dialog) override;
+    bool querySaveFile(FileDialog& dialog) override;
+    Answer queryMessage(const Message& message) override;
+
+private:
+    QWidget* parent() const;
+    QPointer<QWidget> window_;
 };
 
 }  // namespace corvatel::ui

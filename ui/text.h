@@ -14,6 +14,13 @@ inline QString FromBytes(std::string_view bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A text of the forms for the user (messages, tooltips): UTF-8.
+inline QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::string ToUtf8(const QString& text) { return text.toStdString(); }
+
 // Characters above 255 cannot be stored; the text boxes never let them in.
 inline std::string ToBytes(const QString& text) {
     const QByteArray b = text.toLatin1();
@@ -46,6 +53,19 @@ inline std::string PathToCore(const QString& path) {
 // followed by what the toolkit left after taking its own options.
 inline QString CommandLinePath(const QStringList& arguments) {
     return arguments.mid(1).join(QLatin1Char(' '));
+}
+
+// The same from the bytes the system gave (argv, after the toolkit took its
+// own options away): a name that is not UTF-8 keeps its bytes, which the
+// toolkit's strings would lose. POSIX only: on Windows the core's paths are
+// UTF-8, made from the wide command line (CommandLinePath).
+inline std::string CommandLineBytes(int argc, char** argv) {
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) path += ' ';
+        path += argv[i];
+    }
+    return path;
 }
 
 }  // namespace corvatel::ui

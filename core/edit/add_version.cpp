@@ -1,10 +1,9 @@
 #include "core/edit/add_version.h"
 
-#include <filesystem>
-
 #include "core/edit/texts.h"
 #include "core/format/string_table.h"
 #include "core/io/file_io.h"
+#include "core/io/paths.h"
 
 namespace corvatel {
 namespace {
@@ -132,9 +131,14 @@ Result<AddedVersion> AppendEntry(Session& session,
                                  const std::array<std::string, kEntrySlots>& entry) {
     AddedVersion added;
     const std::string& tablePath = session.tablePath;
-    // The user's own table is made with its folder at its first write.
-    if (session.tableSource == TableSource::User)
-        CORVATEL_TRY(io::MakeFolders(std::filesystem::path(tablePath).parent_path().string()));
+    // The user's own table is made with its folder at its first write. The
+    // folder is cut from the UTF-8 path as it is: std::filesystem would take
+    // it for the system's code page on Windows.
+    if (session.tableSource == TableSource::User) {
+        std::string folder(paths::FolderPart(tablePath));
+        if (folder.size() > 1 && paths::IsSeparator(folder.back())) folder.pop_back();
+        CORVATEL_TRY(io::MakeFolders(folder));
+    }
     // Held from the reading of the table to the rename of the new one, so no
     // other writer's entry falls between them.
     auto out = io::Replacement::begin(tablePath);

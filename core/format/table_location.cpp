@@ -40,14 +40,20 @@ TableLocation LocateTable(const TablePlaces& places) {
     if (Present(beside) || (!installedBuild && io::WritableFolder(places.appDir)))
         return {beside, {}, TableSource::Program};
 
-    std::string dataHome = places.dataHome;
-    if (dataHome.empty() || !paths::IsAbsolute(dataHome)) {
-        if (places.home.empty()) return {beside, {}, TableSource::Program};
-        dataHome = paths::Join(places.home, ".local/share");
+    // Windows names the user's data folder itself; wine passes no HOME, and
+    // neither HOME nor the XDG variables mean anything to Windows programs.
+    std::string folder;
+    if (!places.userData.empty()) {
+        folder = paths::Join(places.userData, "Corvatel Edit");
+    } else {
+        std::string dataHome = places.dataHome;
+        if (dataHome.empty() || !paths::IsAbsolute(dataHome)) {
+            if (places.home.empty()) return {beside, {}, TableSource::Program};
+            dataHome = paths::Join(places.home, ".local/share");
+        }
+        folder = paths::Join(dataHome, "corvatel-edit");
     }
-    TableLocation user{paths::Join(paths::Join(dataHome, "corvatel-edit"), kTableName),
-                       {},
-                       TableSource::User};
+    TableLocation user{paths::Join(folder, kTableName), {}, TableSource::User};
     if (!places.installedDir.empty()) {
         const std::string installed = paths::Join(places.installedDir, kTableName);
         if (Present(installed)) user.seed = installed;
@@ -57,7 +63,8 @@ TableLocation LocateTable(const TablePlaces& places) {
 
 TableLocation LocateVersionTable(const std::string& appDir, const std::string& option) {
     return LocateTable({option, Environment("CORVATEL_TABLE"), appDir, Environment("XDG_DATA_HOME"),
-                        Environment("HOME"), paths::Join(appDir, CORVATEL_DATA_FROM_BIN)});
+                        Environment("HOME"), paths::Join(appDir, CORVATEL_DATA_FROM_BIN),
+                        io::UserDataFolder()});
 }
 
 }  // namespace corvatel

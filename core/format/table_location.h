@@ -37,19 +37,22 @@ struct TablePlaces {
     std::string dataHome;      // XDG_DATA_HOME
     std::string home;          // HOME
     std::string installedDir;  // the installed data folder, holding the installed copy
+    std::string userData;      // the system's folder for the user's data (Windows: %APPDATA%)
 };
 
 // In order: the option; CORVATEL_TABLE; ExeData.tbl beside the program when
 // that file exists, or when the folder is writable and the program is not an
-// installed one (one whose installedDir exists); otherwise
-// DATA_HOME/corvatel-edit/ExeData.tbl, DATA_HOME being XDG_DATA_HOME when it
-// is an absolute path and HOME/.local/share otherwise, starting from the
-// installed copy while it does not exist. Without a home folder the table
-// stays beside the program.
+// installed one (one whose installedDir exists); otherwise, where the system
+// names a folder for the user's data (Windows), USER_DATA/Corvatel
+// Edit/ExeData.tbl, and elsewhere DATA_HOME/corvatel-edit/ExeData.tbl,
+// DATA_HOME being XDG_DATA_HOME when it is an absolute path and
+// HOME/.local/share otherwise; either starts from the installed copy while it
+// does not exist. Without a home folder the table stays beside the program.
 TableLocation LocateTable(const TablePlaces& places);
 
-// LocateTable with the environment of this process and the installed copy
-// in the data folder that the installation puts beside appDir's parent.
+// LocateTable with the environment of this process, the system's folder for
+// the user's data, and the installed copy in the data folder that the
+// installation puts beside appDir's parent.
 TableLocation LocateVersionTable(const std::string& appDir, const std::string& option = {});
 
 }  // namespace corvatel

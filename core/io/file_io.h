@@ -101,6 +101,11 @@ private:
 Result<bool> Exists(const std::string& path);
 // True when path is a folder this process may create files in.
 bool WritableFolder(const std::string& path);
+// The folder the system gives each user for the files programs keep for
+// them (on Windows the Known Folder RoamingAppData, %APPDATA%). Empty where
+// the system names none, as POSIX does (its data folder comes from the XDG
+// variables), and where the system cannot say.
+std::string UserDataFolder();
 // Creates the folder path and any missing folders above it (mode 0755 less
 // the umask); an existing folder is fine.
 Status MakeFolders(const std::string& path);

@@ -284,6 +284,8 @@ bool WritableFolder(const std::string& path) {
            ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+std::string UserDataFolder() { return {}; }
+
 Status MakeFolders(const std::string& path) {
     std::string::size_type from = 1;
     while (from <= path.size()) {

@@ -7,6 +7,8 @@
 // class looks the same on every platform.
 #include <windows.h>
 #include <winioctl.h>
+// After windows.h, whose types it uses.
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -56,6 +58,25 @@ std::string ReasonOf(DWORD code) {
         out.pop_back();
     if (out.empty()) out = "Windows error " + std::to_string(code);
     return out;
+}
+
+// The final path of the open file h (GetFinalPathNameByHandleW with flags),
+// however long: the room is grown until it fits. Some systems count the
+// closing zero in the room they ask for and some do not, so one more is
+// given each time. None when the system cannot say; GetLastError says why.
+std::optional<std::wstring> FinalPathOf(HANDLE h, DWORD flags) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (int tries = 0; tries < 8; ++tries) {
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), flags);
+        if (n == 0) return std::nullopt;
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.resize(static_cast<std::size_t>(n) + 1);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -444,22 +465,14 @@ std::vector<HeldLock>& HeldLocks() {
 }
 
 // The mutex's name for the open file h: the same in every process of the
-// user's session. Object names are short, so the path is hashed (FNV-1a).
+// user's session. Object names are short, so the file's identity is hashed
+// (FNV-1a): its final path, or, where the system cannot give that (wine
+// gives none past MAX_PATH characters), its volume and file index, which
+// every process finds alike for the same file.
 std::optional<std::wstring> LockName(HANDLE h) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (DWORD volume : {DWORD{VOLUME_NAME_GUID}, DWORD{VOLUME_NAME_DOS}}) {
-        DWORD n =
-            ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), volume);
-        if (n >= full.size()) {
-            full.resize(n);
-            n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()),
-                                            volume);
-        }
-        if (n == 0 || n >= full.size()) continue;
-        full.resize(n);
-        ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    auto named = [](const std::wstring& identity) {
         std::uint64_t hash = 14695981039346656037u;
-        for (wchar_t c : full) {
+        for (wchar_t c : identity) {
             hash ^= static_cast<std::uint16_t>(c);
             hash *= 1099511628211u;
         }
@@ -467,8 +480,17 @@ std::optional<std::wstring> LockName(HANDLE h) {
         for (int shift = 60; shift >= 0; shift -= 4)
             name += L"0123456789abcdef"[(hash >> shift) & 0xF];
         return name;
+    };
+    for (DWORD volume : {DWORD{VOLUME_NAME_GUID}, DWORD{VOLUME_NAME_DOS}}) {
+        std::optional<std::wstring> full = FinalPathOf(h, volume);
+        if (!full) continue;
+        ::CharUpperBuffW(full->data(), static_cast<DWORD>(full->size()));
+        return named(*full);
     }
-    return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) return std::nullopt;
+    return named(L"file " + std::to_wstring(info.dwVolumeSerialNumber) + L" " +
+                 std::to_wstring(info.nFileIndexHigh) + L" " + std::to_wstring(info.nFileIndexLow));
 }
 
 }  // namespace
@@ -531,17 +553,11 @@ Result<std::string> FinalTarget(const std::string& path, const std::wstring& nat
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError(path, Side::Write);
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), 0);
-    if (n >= full.size()) {
-        full.resize(n);
-        n = ::GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), 0);
-    }
+    std::optional<std::wstring> full = FinalPathOf(h, 0);
     const DWORD code = ::GetLastError();
     ::CloseHandle(h);
-    if (n == 0 || n >= full.size()) return SystemError(code, path, Side::Write);
-    full.resize(n);
-    return wide::ToUtf8(full);
+    if (!full) return SystemError(code, path, Side::Write);
+    return wide::ToUtf8(*full);
 }
 
 // Marks the file of h to be deleted when its last handle closes, or clears
@@ -753,6 +769,17 @@ bool WritableFolder(const std::string& path) {
     if (h == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(h);
     return true;
+}
+
+std::string UserDataFolder() {
+    wchar_t* folder = nullptr;
+    std::string path;
+    if (SUCCEEDED(
+            ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder)))
+        path = wide::ToUtf8(folder);
+    // Freed whether or not the call succeeded, as the API asks.
+    ::CoTaskMemFree(folder);
+    return path;
 }
 
 Status MakeFolders(const std::string& path) {

@@ -13,7 +13,7 @@
 
 #include "ui/add_version_dialog.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
@@ -76,13 +76,13 @@ private slots:
         delete questions;
         questions = new Scripted;
         cd = FileDialog{};
-        cd.FileName = current;
-        cd.Filter = QStringLiteral("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*");
+        cd.FileName = PathToCore(current);
+        cd.Filter = "StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*";
     }
     void cleanupTestCase() { delete questions; }
 
     void dialogStartsFreshWithItsLayout() {
-        AddVer d(session, *questions, fresh);
+        AddVer d(session, *questions, PathToCore(fresh));
         const Controls c(d);
         QCOMPARE(d.windowTitle(), QStringLiteral("Add Exe Data"));
         QVERIFY(d.windowFlags().testFlag(Qt::Tool));
@@ -111,7 +111,7 @@ private slots:
     }
 
     void focusStartsOnAddAndFollowsTheOrder() {
-        AddVer d(session, *questions, fresh);
+        AddVer d(session, *questions, PathToCore(fresh));
         const Controls c(d);
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -146,7 +146,7 @@ private slots:
         QFETCH(int, tabs);
         QFETCH(int, key);
         QFETCH(QString, result);
-        AddVer d(session, *questions, fresh);
+        AddVer d(session, *questions, PathToCore(fresh));
         const Controls c(d);
         c.ExeType->setCurrentIndex(0);
         d.show();
@@ -164,7 +164,7 @@ private slots:
 
     // The list of kinds is black with white text when it is open too.
     void theOpenKindListIsBlack() {
-        AddVer d(session, *questions, fresh);
+        AddVer d(session, *questions, PathToCore(fresh));
         const Controls c(d);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -188,7 +188,7 @@ private slots:
     }
 
     void addWithoutAKindKeepsTheDialogOpen() {
-        AddVer d(session, *questions, fresh);
+        AddVer d(session, *questions, PathToCore(fresh));
         const Controls c(d);
         d.show();
         c.cAdd->click();
@@ -206,7 +206,7 @@ private slots:
         AddExeData(nullptr, session, cd, *questions, [&](AddVer& d) {
             const Controls c(d);
             shown = true;
-            QCOMPARE(cd.FileName, fresh);
+            QCOMPARE(PathFromCore(cd.FileName), fresh);
             d.show();
             c.ExeType->setCurrentIndex(2);
             QTest::keyClicks(c.SVer, QStringLiteral("1.07x"));
@@ -216,7 +216,7 @@ private slots:
             QCOMPARE(d.result(), int(QDialog::Accepted));
         });
         QVERIFY(shown);
-        QCOMPARE(cd.FileName, current);
+        QCOMPARE(PathFromCore(cd.FileName), current);
         QCOMPARE(questions->dialogs.size(), std::size_t{1});
         QCOMPARE(questions->dialogs[0].state.Flags, 4102);
         QCOMPARE(questions->dialogs[0].state.FileName, current);  // proposed
@@ -232,7 +232,7 @@ private slots:
                    [](AddVer&) { QFAIL("the dialog must not open for a known file"); });
         QCOMPARE(questions->texts(), std::vector<QString>{QStringLiteral(
                                          "This version is already in the version list.")});
-        QCOMPARE(cd.FileName, current);
+        QCOMPARE(PathFromCore(cd.FileName), current);
         QVERIFY(!QFile::exists(table));
     }
 
@@ -240,7 +240,7 @@ private slots:
         questions->chooseFile(std::nullopt);
         AddExeData(nullptr, session, cd, *questions,
                    [](AddVer&) { QFAIL("no dialog after cancel"); });
-        QCOMPARE(cd.FileName, current);
+        QCOMPARE(PathFromCore(cd.FileName), current);
 
         questions->chooseFile(fresh);
         AddExeData(nullptr, session, cd, *questions, [&](AddVer& d) {
@@ -251,7 +251,7 @@ private slots:
             QVERIFY(!d.isVisible());
             QCOMPARE(d.result(), int(QDialog::Rejected));
         });
-        QCOMPARE(cd.FileName, current);
+        QCOMPARE(PathFromCore(cd.FileName), current);
         QVERIFY(!QFile::exists(table));
         QVERIFY(questions->messages.empty());
     }
@@ -276,7 +276,7 @@ private slots:
     void theMenuCommandAddsWhileTheWindowKeepsItsFile() {
         EXEEdit window(session, *questions);
         window.fileDialog().Filter = cd.Filter;
-        window.fileDialog().FileName = current;
+        window.fileDialog().FileName = PathToCore(current);
         questions->chooseFile(fresh);
         bool driven = false;
         ModalWatchdog watchdog;
@@ -291,7 +291,7 @@ private slots:
         });
         Child<QAction>(window, "mnuFAdd")->trigger();
         QVERIFY(driven);
-        QCOMPARE(window.fileDialog().FileName, current);
+        QCOMPARE(PathFromCore(window.fileDialog().FileName), current);
         QCOMPARE(session.table.count(), 7);
         QCOMPARE(QString::fromStdString(std::string(EntryLabel(session.table, 0))),
                  QStringLiteral("StarEdit (BW) v2.0"));

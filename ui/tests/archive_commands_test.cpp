@@ -10,19 +10,25 @@
 #include "core/edit/archive.h"
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
+#include "forms/archive_commands.h"
 #include "mpq/tests/smpq.h"
-#include "ui/archive_commands.h"
-#include "ui/messages.h"
+#include "ui/archive_library.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel;
 using namespace corvatel::ui;
+using corvatel::forms::ArchiveCommands;
+using corvatel::forms::ProposedArchiveName;
 using corvatel::test::B;
 using corvatel::test::ExeBuilder;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
+using corvatel::ui::test::ShownDialog;
+using corvatel::ui::test::ShownMessage;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -44,7 +50,7 @@ class ArchiveCommandsTest : public QObject {
     Session session;
     FileDialog CD;
     ScriptedQuestions questions;
-    QWidget window;
+    MpqLibrary library;
 
     const std::string head = ExeBuilder(2048).bytes();
     // Three pieces, so a fault can strike part way.
@@ -58,12 +64,12 @@ class ArchiveCommandsTest : public QObject {
         WriteFile(exe, bytes);
         session = Session{};
         if (!OpenFile(session, PathToCore(exe))) qFatal("the test executable did not open");
-        CD = FileDialog{exe, kExeFilter, QStringLiteral("*.exe"), 0};
+        CD = FileDialog{PathToCore(exe), ToUtf8(kExeFilter), "*.exe", 0};
         questions = ScriptedQuestions{};
         return exe;
     }
 
-    ArchiveCommands commands() { return ArchiveCommands(session, CD, questions, &window); }
+    ArchiveCommands commands() { return ArchiveCommands(session, CD, questions, library); }
 
     static void arm(Fault fault) {
         io::FaultInjector::reset();
@@ -98,7 +104,7 @@ private slots:
     void proposedName() {
         QFETCH(QString, exe);
         QFETCH(QString, proposed);
-        QCOMPARE(ProposedArchiveName(exe), proposed);
+        QCOMPARE(PathFromCore(ProposedArchiveName(PathToCore(exe))), proposed);
     }
 
     void importAppendsTheArchiveAndSaysSo() {
@@ -110,10 +116,10 @@ private slots:
         commands().importCommand();
 
         QCOMPARE(questions.dialogs.size(), std::size_t{1});
-        const FileDialog& shown = questions.dialogs[0].state;
+        const ShownDialog& shown = questions.dialogs[0].state;
         QVERIFY(!questions.dialogs[0].save);
         QCOMPARE(shown.Flags, 4102);
-        QCOMPARE(shown.Filter, kImportFilter);
+        QCOMPARE(shown.Filter, FromUtf8(forms::kImportFilter));
         QCOMPARE(shown.FileName, exe);
         // The synthetic archive has no tables: the archive library's warning
         // follows the success.
@@ -148,7 +154,7 @@ private slots:
         commands().importCommand();
 
         QVERIFY(!questions.messages.empty());
-        const Message asked = questions.messages[0];
+        const ShownMessage asked = questions.messages[0];
         QCOMPARE(asked.text,
                  QStringLiteral("The game would load the archive at offset 1024 (format version 1, "
                                 "header size 44), which the file already holds, and not the "
@@ -242,7 +248,7 @@ private slots:
         // The synthetic archive has no tables: the archive library's warning
         // follows the success.
         QCOMPARE(questions.messages.size(), std::size_t{3});
-        QCOMPARE(questions.messages[0], messages::PadForArchive(exe, 1000, 1024));
+        QCOMPARE(questions.messages[0], messages::PadForArchive(PathToCore(exe), 1000, 1024));
         QVERIFY(questions.messages[0].text.contains("would not be found"));
         QCOMPARE(questions.messages[0].buttons, Buttons::YesNo);
         QCOMPARE(questions.messages[1].text,
@@ -283,10 +289,10 @@ private slots:
         commands().extractCommand();
 
         QCOMPARE(questions.dialogs.size(), std::size_t{1});
-        const FileDialog& shown = questions.dialogs[0].state;
+        const ShownDialog& shown = questions.dialogs[0].state;
         QVERIFY(questions.dialogs[0].save);
         QCOMPARE(shown.Flags, 4102);
-        QCOMPARE(shown.Filter, kExtractFilter);
+        QCOMPARE(shown.Filter, FromUtf8(forms::kExtractFilter));
         QCOMPARE(shown.DefaultExt, QStringLiteral("*.mpq"));
         QCOMPARE(shown.FileName, path("StarCraft.mpq"));
         QVERIFY(questions.messages.empty());  // no message on success
@@ -446,7 +452,7 @@ private slots:
         io::FaultInjector::reset();
 
         QVERIFY(!questions.messages.empty());
-        const Message& asked = questions.messages[0];
+        const ShownMessage& asked = questions.messages[0];
         QCOMPARE(asked.buttons, Buttons::YesNo);
         QCOMPARE(asked.icon, Icon::Exclamation);
         QCOMPARE(asked.defaultButton, Answer::No);
@@ -483,7 +489,7 @@ private slots:
         VERIFY_SAME_BYTES(ReadFile(exe), original);
         QCOMPARE(session.exe.HasArchive, true);
         QCOMPARE(questions.unscripted, 0);
-        QCOMPARE(CD.FileName, exe);
+        QCOMPARE(PathFromCore(CD.FileName), exe);
     }
 
     void disabledCommandsDoNothing() {

@@ -9,7 +9,7 @@
 
 #include "ui/guard.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
@@ -28,12 +28,12 @@ namespace {
 class ThrowingQuestions : public ScriptedQuestions {
 public:
     int throwsLeft = 0;
-    bool queryOpenFile(QWidget* parent, FileDialog& dialog) override {
+    bool queryOpenFile(FileDialog& dialog) override {
         if (throwsLeft > 0) {
             --throwsLeft;
             throw std::bad_alloc();
         }
-        return ScriptedQuestions::queryOpenFile(parent, dialog);
+        return ScriptedQuestions::queryOpenFile(dialog);
     }
 };
 
@@ -69,8 +69,7 @@ private slots:
         questions.throwsLeft = 1;
         Child<QAction>(window, "mnuFOpen")->trigger();
         QCOMPARE(questions.messages.size(), std::size_t{1});
-        QCOMPARE(questions.messages[0],
-                 messages::CommandStopped(QStringLiteral("Not enough memory.")));
+        QCOMPARE(questions.messages[0], messages::CommandStopped("Not enough memory."));
         QVERIFY(session.exe.file.empty());
 
         // The next command works as always.

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <cerrno>
 #include <filesystem>
@@ -21,11 +22,11 @@
 #include <functional>
 
 #include "core/io/file_io.h"
+#include "forms/archive_library.h"
 #include "mpq/tests/smpq.h"
-#include "ui/archive_summary.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
 #include "ui/name_editor.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
@@ -40,6 +41,8 @@ using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
+using corvatel::ui::test::TextOf;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -137,7 +140,7 @@ class MainWindowTest : public QObject {
         if (questions->messages.size() > told) {
             // Remove's question, whatever it then says of the cut.
             const QString& text = questions->messages[told].text;
-            const QString remove = messages::ConfirmRemove().text;
+            const QString remove = TextOf(messages::ConfirmRemove());
             return text.startsWith(remove) ? remove : text;
         }
         return "nothing";
@@ -146,7 +149,7 @@ class MainWindowTest : public QObject {
     // No, so that nothing is written whatever runs.
     void scriptFor(const QString& expected) {
         if (expected.endsWith("dialog")) questions->chooseFile(std::nullopt);
-        if (expected == messages::ConfirmRemove().text) questions->answer(Answer::No);
+        if (expected == TextOf(messages::ConfirmRemove())) questions->answer(Answer::No);
     }
     void activate() {
         window->activateWindow();
@@ -213,10 +216,10 @@ private slots:
         QVERIFY(!shown(label("Label8")));
         QVERIFY(!child<QAction>("mnuRun")->isEnabled());
         QCOMPARE(fileMenu(), QString("00"));
-        QVERIFY(window->fileDialog().FileName.isEmpty());
-        QCOMPARE(window->fileDialog().Filter,
+        QVERIFY(Shown(window->fileDialog()).FileName.isEmpty());
+        QCOMPARE(Shown(window->fileDialog()).Filter,
                  QString("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"));
-        QCOMPARE(window->fileDialog().DefaultExt, QString("*.exe"));
+        QCOMPARE(Shown(window->fileDialog()).DefaultExt, QString("*.exe"));
         QVERIFY(questions->messages.empty());
     }
 
@@ -259,10 +262,24 @@ private slots:
             items << (a->isSeparator() ? a->objectName() : a->objectName() + "=" + a->text());
         QCOMPARE(items, (QStringList{"mnuFOpen=&Open...", "mnuFSave=&Save",
                                      "mnuFSaveAs=Save &As...", "mnuFSep1",
-                                     "mnuFAdd=&Add EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
+                                     "mnuFAdd=Add &EXE Data...", "mnuFSep2", "mnuFExit=E&xit"}));
         QStringList bar;
         for (QAction* a : window->menuBar()->actions()) bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Run EXE"}));
+
+        // Alt and a letter reaches one item of each menu, the menu bar's too.
+        QList<QList<QAction*>> menus{window->menuBar()->actions()};
+        for (QMenu* m : window->findChildren<QMenu*>()) menus << m->actions();
+        for (const QList<QAction*>& actions : menus) {
+            QSet<QKeySequence> keys;
+            for (QAction* a : actions) {
+                if (a->isSeparator()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(a->text()));
+                QVERIFY2(!keys.contains(key), qPrintable(a->text()));
+                keys << key;
+            }
+        }
     }
 
     void focusOrderPassesOverHiddenControls() {
@@ -287,8 +304,11 @@ private slots:
         const bool first = session->exe.HasArchive && l->toolTip().isEmpty();
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), l->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(l, &help);
-        if (first && l->toolTip() != ArchiveSummaryPending()) return "not made off the window";
-        if (!QTest::qWaitFor([l] { return l->toolTip() != ArchiveSummaryPending(); }, 20000))
+        if (first && l->toolTip() != FromUtf8(forms::ArchiveSummaryPending()))
+            return "not made off the window";
+        if (!QTest::
+                qWaitFor([l] { return l->toolTip() != FromUtf8(forms::ArchiveSummaryPending()); },
+                         20000))
             return "never made";
         return l->toolTip();
     }
@@ -372,7 +392,9 @@ private slots:
         QVERIFY(button(4)->isEnabled());
         Session opened;
         QVERIFY(OpenFile(opened, PathToCore(path("game.exe"))));
-        const QString summary = ArchiveSummary(opened.exe.file, opened.exe.ExeLength);
+        MpqLibrary library;
+        const QString summary =
+            FromUtf8(forms::ArchiveSummary(library, opened.exe.file, opened.exe.ExeLength));
         QVERIFY2(summary.contains("cannot be read: its sector-size shift is 23"),
                  qPrintable(summary));
     }
@@ -383,7 +405,7 @@ private slots:
         const auto& asked = questions->dialogs.back();
         QVERIFY(!asked.save);
         QCOMPARE(asked.state.Flags, 4102);
-        QCOMPARE(window->fileDialog().FileName, path("StarCraft.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("StarCraft.exe"));
         QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.05"));
         QCOMPARE(shownBoxes(), QString("11111"));
         QCOMPARE(text(1)->text(), QString::fromUtf8("\\p\u00e9.mpq"));
@@ -428,7 +450,7 @@ private slots:
         QVERIFY(!button(2)->isEnabled());
         QVERIFY(button(3)->isEnabled());
         QVERIFY(child<QAction>("mnuRun")->isEnabled());
-        QCOMPARE(window->fileDialog().FileName, path("other.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("other.exe"));
     }
 
     void aFieldWithoutPositionTakesNoTyping() {
@@ -459,7 +481,7 @@ private slots:
         io::FaultInjector::failAt(io::Op::Read, 1, EIO);
         write("other.exe", BuiltinEditorExe(0));
         open(path("other.exe"));
-        QCOMPARE(window->fileDialog().FileName, path("game.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("game.exe"));
         QCOMPARE(session->exe.file, PathToCore(path("game.exe")));
         QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.04"));
         QCOMPARE(shownBoxes(), QString("11111"));
@@ -473,6 +495,10 @@ private slots:
         text(1)->selectAll();
         type(text(1), QString::fromUtf8("\\n\u00e9w.mpq\u20ac"));  // the euro sign is refused
         QCOMPARE(text(1)->text(), QString::fromUtf8("\\n\u00e9w.mpq"));
+        // ... and the box says why.
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), FromUtf8(messages::kLatin1OnlyTip));
+        QToolTip::hideText();
         text(5)->setFocus();
         text(5)->selectAll();
         type(text(5), QString(20, 'x'));  // cut at 16
@@ -496,7 +522,7 @@ private slots:
         QCOMPARE(questions->dialogs.back().state.FileName, path("old.exe"));  // proposed
         QCOMPARE(questions->messages.back(), messages::SaveArchiveIntoNewExe());
         VERIFY_SAME_BYTES(read("with.exe"), GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}));
-        QCOMPARE(window->fileDialog().FileName, path("with.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("with.exe"));
         QVERIFY(button(3)->isEnabled());
 
         questions->chooseFile(path("without.exe"));
@@ -505,7 +531,7 @@ private slots:
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
                           GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
-        QCOMPARE(window->fileDialog().FileName, path("without.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("without.exe"));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
         QVERIFY(!button(4)->isEnabled());
@@ -523,7 +549,7 @@ private slots:
         // Cancelled: nothing changes.
         questions->chooseFile(std::nullopt);
         choose("mnuFSaveAs");
-        QCOMPARE(window->fileDialog().FileName, path("without.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("without.exe"));
     }
 
     void writeErrorsAreReported() {
@@ -544,7 +570,7 @@ private slots:
         io::FaultInjector::failAt(io::Op::Write, 1, ENOSPC);
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, QString("Disk full."));
-        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("old.exe"));
         VERIFY_SAME_BYTES(read("new.exe"), "older");
         QVERIFY(button(3)->isEnabled());
 
@@ -554,7 +580,7 @@ private slots:
                                   EACCES);  // the new file (after the old, its lock)
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, accessText);
-        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("old.exe"));
 
         // The copy is made but writing a field into it fails: the new name
         // is untouched and the old file stays current.
@@ -563,7 +589,7 @@ private slots:
         io::FaultInjector::failAt(io::Op::Write, 2, ENOSPC);  // the copy is one piece
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.back().text, QString("Disk full."));
-        QCOMPARE(window->fileDialog().FileName, path("old.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("old.exe"));
         QVERIFY(read("new.exe") == "older");
         QVERIFY(button(3)->isEnabled());
 
@@ -586,19 +612,22 @@ private slots:
                                   PathToCore(QDir(path("games dir")).canonicalPath()) + "\n", 5000);
         QVERIFY(questions->messages.empty());
 
-        // Not a program: a message names the file.
+        // Not a program: a message names the file and the system's reason.
         const QString data = write("data.exe", "not a program");
         open(data);
         child<QAction>("mnuRun")->trigger();
-        QCOMPARE(questions->texts(),
-                 std::vector<QString>{"\"" + data + "\" could not be started."});
+        QCOMPARE(questions->texts().size(), std::size_t{1});
+        const QStringList lines = questions->texts()[0].split("\r\n");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], "\"" + data + "\" could not be started.");
+        QVERIFY2(lines[1].size() > 1 && lines[1].endsWith('.'), qPrintable(lines[1]));
     }
 
     void startupOpensTheFileAndReportsOnce() {
         write("app/ExeData.tbl", corvatel::test::Bytes({5}));
         const QString game = write("Star Craft.exe", BuiltinGameExe(0));
         start(game);
-        QCOMPARE(window->fileDialog().FileName, game);
+        QCOMPARE(Shown(window->fileDialog()).FileName, game);
         QCOMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.04"));
         QCOMPARE(window->focusWidget(), text(1));
         QCOMPARE(questions->messages.size(), std::size_t{1});
@@ -612,7 +641,7 @@ private slots:
         start(game);
         QCOMPARE(questions->messages.size(), std::size_t{1});
         QVERIFY(questions->messages[0].text.startsWith("\"" + game + "\" could not be opened."));
-        QVERIFY(window->fileDialog().FileName.isEmpty());
+        QVERIFY(Shown(window->fileDialog()).FileName.isEmpty());
         QCOMPARE(shownBoxes(), QString("00000"));
         QVERIFY(!child<QAction>("mnuRun")->isEnabled());
     }
@@ -669,7 +698,7 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("archive");
         QTest::addColumn<QString>("result");
-        const QString remove = messages::ConfirmRemove().text;
+        const QString remove = TextOf(messages::ConfirmRemove());
         QTest::newRow("Enter on Edit mpq filenames")
             << "Command1" << int(Qt::Key_Return) << true << "name editor";
         QTest::newRow("keypad Enter on Edit mpq filenames")
@@ -712,6 +741,26 @@ private slots:
         VERIFY_SAME_BYTES(read("game.exe"), bytes);
     }
 
+    // Closing the window with a field typed in asks whether to save it;
+    // Cancel keeps the window, No closes it and leaves the file as it was.
+    void closingWithWorkNotSavedAsks() {
+        write("game.exe", BuiltinGameExe(1));
+        open(path("game.exe"));
+        text(2)->setFocus();
+        text(2)->selectAll();
+        type(text(2), "\\k.mpq");
+        questions->answer(Answer::Cancel);
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        QCOMPARE(questions->texts(),
+                 std::vector<QString>{"Save changes to \"" + path("game.exe") + "\"?"});
+        QCOMPARE(questions->messages.back().buttons, Buttons::YesNoCancel);
+        questions->answer(Answer::No);
+        QVERIFY(window->close());
+        QCOMPARE(questions->messages.size(), std::size_t{2});
+        VERIFY_SAME_BYTES(read("game.exe"), BuiltinGameExe(1));
+    }
+
     // The standard shortcuts of the File menu, shown beside its items, work
     // without the menu having been opened.
     void shortcuts_data() {
@@ -741,6 +790,31 @@ private slots:
 
     // A file dropped anywhere on the window, over a text box too, opens as
     // File > Open would open it; anything else dropped is refused.
+    // A file whose name is not UTF-8 (Latin-1 bytes) dropped on the window
+    // opens: its path reaches the core as the file system's bytes.
+    void aDroppedFileNamedInLatin1Opens() {
+        const std::string name = PathToCore(dir->path()) + "/caf\xe9.exe";
+        {
+            std::ofstream out(name, std::ios::binary);
+            const std::string bytes = BuiltinEditorExe(1);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        const QUrl url = QUrl::fromEncoded(
+            "file://" +
+            QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
+        QMimeData data;
+        data.setUrls({url});
+        const QPoint at = label("SVersion")->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(session->exe.file, name);
+        QCOMPARE(label("SVersion")->text(), QString("StarEdit (BW) v1.05"));
+        QVERIFY(questions->messages.empty());
+    }
+
     void drops_data() {
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<bool>("opens");
@@ -769,11 +843,11 @@ private slots:
         QApplication::sendEvent(text(1), &drop);
 
         const QString current = opens ? path("drop.exe") : path("game.exe");
-        QCOMPARE(window->fileDialog().FileName, current);
+        QCOMPARE(Shown(window->fileDialog()).FileName, current);
         QCOMPARE(session->exe.file, PathToCore(current));
         QCOMPARE(label("SVersion")->text(),
                  QString(opens ? "StarEdit (BW) v1.05" : "Starcraft (BW) v1.04"));
-        QCOMPARE(window->fileDialog().Filter,
+        QCOMPARE(Shown(window->fileDialog()).Filter,
                  QString("StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*"));
         QCOMPARE(window->fileDialog().Flags, 4102);
         // The text box took nothing; no dialog was shown for the drop.
@@ -818,6 +892,9 @@ private slots:
         open(path("old.exe"));
         QVERIFY(text(1)->isEnabled() && text(1)->text().isEmpty());
         QVERIFY(!text(2)->isEnabled());
+        // It says why.
+        QCOMPARE(text(1)->toolTip(), QString());
+        QCOMPARE(text(2)->toolTip(), FromUtf8(messages::kUnknownPositionTip));
         const QImage shot = window->centralWidget()->grab().toImage();
         auto inside = [&](QLineEdit* box) {
             const QRect r = box->geometry();
@@ -892,7 +969,8 @@ private slots:
         }
         const bool gone = change == "removed" || change == "moved away";
 
-        const QString said = (gone ? messages::FileGone(exe) : messages::FileChanged(exe)).text;
+        const QString said = TextOf(gone ? messages::FileGone(PathToCore(exe))
+                                         : messages::FileChanged(PathToCore(exe)));
         if (command == "Import") {
             questions->chooseFile(path("maps.mpq"));
             QTest::mouseClick(button(2), Qt::LeftButton);
@@ -919,7 +997,7 @@ private slots:
             VERIFY_SAME_BYTES(read("game.exe"), changed);
         QVERIFY(!QFile::exists(path("out.mpq")));
         QVERIFY(!QFile::exists(path("copy.exe")));
-        QCOMPARE(window->fileDialog().FileName, exe);
+        QCOMPARE(Shown(window->fileDialog()).FileName, exe);
         QCOMPARE(button(2)->isEnabled(), !archive);
 
         // Opened again, the file is the program's to change once more.
@@ -1113,7 +1191,7 @@ private slots:
         QVERIFY(button(3)->isEnabled());
         QVERIFY(button(4)->isEnabled());
         QCOMPARE(text(1)->text(), QString("typed.mpq"));
-        QCOMPARE(window->fileDialog().FileName, path("StarCraft.exe"));
+        QCOMPARE(Shown(window->fileDialog()).FileName, path("StarCraft.exe"));
     }
 };
 

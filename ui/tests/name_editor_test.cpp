@@ -13,8 +13,8 @@
 
 #include "ui/look.h"
 #include "ui/main_window.h"
-#include "ui/messages.h"
 #include "ui/name_editor.h"
+#include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
@@ -30,6 +30,7 @@ using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::Shown;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -111,18 +112,22 @@ private slots:
             QCOMPARE(widget->geometry(), c.rect);
             if (auto* l = qobject_cast<QLabel*>(widget)) QCOMPARE(l->text(), c.caption);
             if (auto* b = qobject_cast<QPushButton*>(widget)) QCOMPARE(b->text(), c.caption);
+            // The colours of the control as it takes typing (the rename box
+            // is disabled until a row is selected).
             const QPalette p = widget->palette();
-            const QColor text = p.color(qobject_cast<QPushButton*>(widget) ? QPalette::ButtonText
-                                        : qobject_cast<QLabel*>(widget)    ? QPalette::WindowText
-                                                                           : QPalette::Text);
-            const QColor back = p.color(qobject_cast<QLabel*>(widget)        ? QPalette::Window
-                                        : qobject_cast<QPushButton*>(widget) ? QPalette::Button
-                                                                             : QPalette::Base);
+            const QColor text =
+                p.color(QPalette::Active, qobject_cast<QPushButton*>(widget) ? QPalette::ButtonText
+                                          : qobject_cast<QLabel*>(widget)    ? QPalette::WindowText
+                                                                             : QPalette::Text);
+            const QColor back =
+                p.color(QPalette::Active, qobject_cast<QLabel*>(widget)        ? QPalette::Window
+                                          : qobject_cast<QPushButton*>(widget) ? QPalette::Button
+                                                                               : QPalette::Base);
             QCOMPARE(back == QColor(Qt::black) && text == QColor(Qt::white), c.black);
         }
         QVERIFY(!w.list()->isSortingEnabled());
-        QCOMPARE(w.fileDialog().DefaultExt, QString("*.tbl"));
-        QCOMPARE(w.fileDialog().Filter, QString("TBL Files (*.tbl)|*.tbl"));
+        QCOMPARE(Shown(w.fileDialog()).DefaultExt, QString("*.tbl"));
+        QCOMPARE(Shown(w.fileDialog()).Filter, QString("TBL Files (*.tbl)|*.tbl"));
 
         // Only Latin-1 gets into the text boxes.
         for (QLineEdit* box : {w.addText(), w.nameText()}) {
@@ -153,7 +158,7 @@ private slots:
     }
 
     // The list shows a frame like the text boxes', empty as well: the frame
-    // is not black, the inside is.
+    // is not black, the inside is (dark grey for a disabled box).
     void theListAndTheBoxesShowTheirFrames() {
         Mpq w(session, questions);
         w.show();
@@ -166,7 +171,9 @@ private slots:
             for (int x = r.left(); x < r.left() + 2; ++x)
                 framed = framed || QColor(shot.pixel(x, r.center().y())) != QColor(Qt::black);
             QVERIFY2(framed, qPrintable(c->objectName()));
-            QCOMPARE(QColor(shot.pixel(r.center())), QColor(Qt::black));
+            // A disabled box (the rename box, no row selected) is dark grey.
+            QCOMPARE(QColor(shot.pixel(r.center())),
+                     c->isEnabled() ? QColor(Qt::black) : QColor(64, 64, 64));
         }
         w.close();
     }
@@ -186,11 +193,14 @@ private slots:
         QTest::newRow("Enter on Add") << "Tab Return" << found + ",Broodat.mpq | name: | open";
         QTest::newRow("Space on Add") << "Tab Space" << found + ",Broodat.mpq | name: | open";
         // Add is the default button for the search box only.
-        QTest::newRow("Enter in the list") << "Tab Tab Return" << found + " | name: | open";
+        QTest::newRow("Enter in the list")
+            << "Tab Tab Return" << found + " | name:Stardat.mpq | open";
         QTest::newRow("Enter in the rename box")
             << "Tab Tab Space Tab Return" << found + " | name:Stardat.mpq | open";
-        QTest::newRow("Tab onto the list selects nothing")
-            << "Tab Tab Tab x" << found + " | name:x | open";
+        // A row made current by the keys is selected: the rename box renames it.
+        QTest::newRow("Tab onto the list selects its current row")
+            << "Tab Tab Tab End Backspace"
+            << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
         QTest::newRow("Space in the list selects its row")
             << "Tab Tab Space Tab End Backspace"
             << "Stardat.mp,dat.mpq | name:Stardat.mp | open";
@@ -198,9 +208,9 @@ private slots:
             << "Tab Tab Down Tab End Backspace"
             << "Stardat.mpq,dat.mp | name:dat.mp | open";
         QTest::newRow("Enter on Load List")
-            << "Tab Tab Tab Tab Return" << found + " | name: | open | open dialog";
+            << "Tab Tab Tab Tab Return" << found + " | name:Stardat.mpq | open | open dialog";
         QTest::newRow("Enter on Save List")
-            << "Tab Tab Tab Tab Tab Return" << found + " | name: | open | save dialog";
+            << "Tab Tab Tab Tab Tab Return" << found + " | name:Stardat.mpq | open | save dialog";
         QTest::newRow("Esc in the search box")
             << "Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
         QTest::newRow("Esc on Add")
@@ -209,7 +219,7 @@ private slots:
             << "Tab Tab Space Tab End Backspace Backtab Escape"
             << "Stardat.mp,dat.mpq | name:Stardat.mp | closed | Stardat.mp~,dat.mpq";
         QTest::newRow("Esc in the rename box")
-            << "Tab Tab Tab Escape" << found + " | name: | closed | Stardat.mpq,dat.mpq";
+            << "Tab Tab Tab Escape" << found + " | name:Stardat.mpq | closed | Stardat.mpq,dat.mpq";
     }
     void keys() {
         QFETCH(QString, keys);
@@ -262,6 +272,17 @@ private slots:
         QCOMPARE(state, result);
     }
 
+    // A name with a line break is listed on one line.
+    void controlBytesAreListedEscaped() {
+        Mpq w(session, questions);
+        w.addText()->setText("broodat");
+        w.addCommand();
+        w.list()->setCurrentRow(0);
+        w.nameText()->setText(QString::fromLatin1("a\nb"));
+        QCOMPARE(w.list()->item(0)->text(), QString("a\\x0Ab"));
+        QCOMPARE(w.nameText()->text(), QString("a\nb"));
+    }
+
     void addListsNamesInSlotOrderAndReportsAbsentOnes() {
         Mpq w(session, questions);
         w.show();
@@ -272,8 +293,11 @@ private slots:
         }
         QCOMPARE(questions.texts(), std::vector<QString>{"Filename not found."});
         QCOMPARE(questions.messages[0].buttons, Buttons::Ok);
-        // The empty search: the file's bytes from its start to the first zero.
-        const QString start = Q(kExe.substr(0, 112));
+        // The empty search: the file's bytes from its start to the first zero,
+        // the control bytes (0x90) shown as on a terminal.
+        QString start;
+        for (const char c : kExe.substr(0, 112))
+            start += c == '\x90' ? QString("\\x90") : QString(QLatin1Char(c));
         QCOMPARE(Items(w.list()), (std::vector<QString>{"Stardat.mpq", "dat.mpq", start}));
         QCOMPARE(session.exe.FoundOffsets, (std::vector<FilePos>{102, 106, 1}));
         w.close();
@@ -290,7 +314,8 @@ private slots:
             w.addText()->setText(QLatin1String(search));
             w.addCommand();
         }
-        // Nothing selected: typing goes nowhere.
+        // Nothing selected: typing goes nowhere, and the box says so.
+        QVERIFY(!w.nameText()->isEnabled());
         w.nameText()->setFocus();
         QTest::keyClicks(w.nameText(), "lost");
         QCOMPARE(Items(w.list()), (std::vector<QString>{"Stardat.mpq", "dat.mpq"}));

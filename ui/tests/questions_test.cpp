@@ -1,7 +1,10 @@
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
-#include "ui/messages.h"
 #include "ui/questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel::ui;
@@ -24,16 +27,16 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
         FileDialog cd;
-        cd.Filter = filter;
-        QCOMPARE(cd.qtFilters(), expected);
+        cd.Filter = ToUtf8(filter);
+        QCOMPARE(QtFilters(cd), expected);
     }
 
     void defaultExtensionWithoutStar() {
         FileDialog cd;
         for (auto [ext, suffix] : {std::pair{"*.exe", "exe"}, std::pair{"*.tbl", "tbl"},
                                    std::pair{"", ""}, std::pair{"*.*", ""}}) {
-            cd.DefaultExt = QString::fromLatin1(ext);
-            QCOMPARE(cd.suffix(), QString::fromLatin1(suffix));
+            cd.DefaultExt = ext;
+            QCOMPARE(cd.suffix(), std::string(suffix));
         }
     }
 
@@ -60,13 +63,46 @@ private slots:
         QCOMPARE(CommandLinePath(arguments), path);
     }
 
+    // The words after the program's name, as the system gave their bytes,
+    // are one path: a name that is not UTF-8 keeps its bytes.
+    void commandLineBytesAreOnePath() {
+        char program[] = "corvatel-edit";
+        char first[] = "/g/Star";
+        char second[] = "Craft/caf\xe9.exe";
+        char* argv[] = {program, first, second, nullptr};
+        QCOMPARE(CommandLineBytes(3, argv), std::string("/g/Star Craft/caf\xe9.exe"));
+        QCOMPARE(CommandLineBytes(1, argv), std::string());
+    }
+
+    // A short message's box is wide enough for its title beside the title
+    // bar's buttons.
+    void aMessageBoxIsWideEnoughForItsTitle() {
+        corvatel::ui::test::ModalWatchdog watchdog;
+        DialogQuestions questions;
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            width = box->width();
+            title = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const Answer answer = questions.queryMessage(messages::DiskFull());
+        QCOMPARE(answer, Answer::Ok);
+        QCOMPARE(title, QString("Corvatel Edit"));
+        QVERIFY2(width >= TitleWidth(title), qPrintable(QString::number(width)));
+        QVERIFY(!watchdog.fired());
+    }
+
     void sharedMessagesByErrorKind() {
         using corvatel::Error;
         using corvatel::ErrorKind;
         QCOMPARE(messages::ForError(Error{ErrorKind::Access, "x", "Permission denied"})->text,
-                 QString("Cannot write to file.\r\nThe file is being used by another program."));
+                 std::string(
+                     "Cannot write to file.\r\nThe file is being used by another program."));
         QCOMPARE(messages::ForError(Error{ErrorKind::DiskFull, "x", "No space"})->text,
-                 QString("Disk full."));
+                 std::string("Disk full."));
         QVERIFY(!messages::ForError(Error{ErrorKind::Other, "x", "I/O error"}));
         const Message remove = messages::ConfirmRemove();
         QCOMPARE(remove.buttons, Buttons::YesNo);

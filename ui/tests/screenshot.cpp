@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     if (!save(names, argv[2])) return 1;
     names.hide();
 
-    corvatel::ui::AddVer addVer(session, questions, QString::fromStdString(exe), &window);
+    corvatel::ui::AddVer addVer(session, questions, exe, &window);
     addVer.show();
     if (!QTest::qWaitForWindowExposed(&addVer)) return 1;
     QTest::qWait(200);

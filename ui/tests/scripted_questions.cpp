@@ -1,34 +1,40 @@
 #include "ui/tests/scripted_questions.h"
 
+#include "ui/text.h"
+
 namespace corvatel::ui::test {
 
-bool ScriptedQuestions::file(bool save, FileDialog& dialog) {
-    dialogs.push_back({save, dialog});
-    if (files_.empty()) {
-        ++unscripted;
-        return false;
-    }
-    std::optional<QString> choice = files_.front();
-    files_.pop_front();
-    if (!choice) return false;
-    dialog.FileName = *choice;
-    return true;
+ShownDialog Shown(const FileDialog& dialog) {
+    return {PathFromCore(dialog.FileName), FromUtf8(dialog.Filter), FromUtf8(dialog.DefaultExt),
+            dialog.Flags};
 }
 
-bool ScriptedQuestions::queryOpenFile(QWidget*, FileDialog& dialog) { return file(false, dialog); }
+ShownMessage Shown(const Message& message) {
+    return {FromUtf8(message.text), message.buttons, message.icon, message.defaultButton};
+}
 
-bool ScriptedQuestions::querySaveFile(QWidget*, FileDialog& dialog) { return file(true, dialog); }
+QString TextOf(const Message& message) { return FromUtf8(message.text); }
 
-Answer ScriptedQuestions::queryMessage(QWidget*, const Message& message) {
-    messages.push_back(message);
-    if (message.buttons == Buttons::Ok) return Answer::Ok;
-    if (answers_.empty()) {
-        ++unscripted;
-        return message.defaultButton;
-    }
-    Answer a = answers_.front();
-    answers_.pop_front();
-    return a;
+void ScriptedQuestions::chooseFile(std::optional<QString> file) {
+    if (file)
+        forms::test::ScriptedQuestions::chooseFile(PathToCore(*file));
+    else
+        forms::test::ScriptedQuestions::chooseFile(std::nullopt);
+}
+
+bool ScriptedQuestions::queryOpenFile(FileDialog& dialog) {
+    dialogs.push_back({false, Shown(dialog)});
+    return forms::test::ScriptedQuestions::queryOpenFile(dialog);
+}
+
+bool ScriptedQuestions::querySaveFile(FileDialog& dialog) {
+    dialogs.push_back({true, Shown(dialog)});
+    return forms::test::ScriptedQuestions::querySaveFile(dialog);
+}
+
+Answer ScriptedQuestions::queryMessage(const Message& message) {
+    messages.push_back(Shown(message));
+    return forms::test::ScriptedQuestions::queryMessage(message);
 }
 
 std::vector<QString> ScriptedQuestions::texts() const {

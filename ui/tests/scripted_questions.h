@@ -1,44 +1,61 @@
-// A scripted UserQuestions for window tests: answers come from queues filled
-// by the test, and every question asked is recorded. An unscripted question
-// fails the test instead of blocking.
+// A scripted UserQuestions for window tests (forms/tests/scripted_questions.h)
+// that takes the files it chooses as the window's paths and records what it
+// was asked as the window shows it: texts and paths as Qt strings.
 #pragma once
 
 #include <QString>
-#include <deque>
 #include <optional>
 #include <vector>
 
+#include "forms/tests/scripted_questions.h"
 #include "ui/questions.h"
 
 namespace corvatel::ui::test {
 
-class ScriptedQuestions : public UserQuestions {
+// A file dialog's state as the window shows it.
+struct ShownDialog {
+    QString FileName;
+    QString Filter;
+    QString DefaultExt;
+    int Flags = 0;
+    bool operator==(const ShownDialog&) const = default;
+};
+ShownDialog Shown(const FileDialog& dialog);
+
+// A message as the window shows it.
+struct ShownMessage {
+    QString text;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    Answer defaultButton = Answer::Ok;
+    bool operator==(const ShownMessage&) const = default;
+};
+ShownMessage Shown(const Message& message);
+// A message's text as the window shows it.
+QString TextOf(const Message& message);
+inline bool operator==(const ShownMessage& shown, const Message& message) {
+    return shown == Shown(message);
+}
+
+class ScriptedQuestions : public forms::test::ScriptedQuestions {
 public:
     // The next file dialog chooses this file; std::nullopt cancels it.
-    void chooseFile(std::optional<QString> file) { files_.push_back(std::move(file)); }
-    // The next Yes/No message is answered so.
-    void answer(Answer a) { answers_.push_back(a); }
+    void chooseFile(std::optional<QString> file);
 
     struct AskedDialog {
         bool save;
-        FileDialog state;  // as the dialog was shown
+        ShownDialog state;  // as the dialog was shown
     };
+    // What was asked, as the window shows it.
     std::vector<AskedDialog> dialogs;
-    std::vector<Message> messages;
-    // Questions asked that the script had no answer for.
-    int unscripted = 0;
+    std::vector<ShownMessage> messages;
 
-    bool queryOpenFile(QWidget* parent, FileDialog& dialog) override;
-    bool querySaveFile(QWidget* parent, FileDialog& dialog) override;
-    Answer queryMessage(QWidget* parent, const Message& message) override;
+    bool queryOpenFile(FileDialog& dialog) override;
+    bool querySaveFile(FileDialog& dialog) override;
+    Answer queryMessage(const Message& message) override;
 
     // The texts of the messages shown, in order.
     std::vector<QString> texts() const;
-
-private:
-    bool file(bool save, FileDialog& dialog);
-    std::deque<std::optional<QString>> files_;
-    std::deque<Answer> answers_;
 };
 
 }  // namespace corvatel::ui::test

@@ -43,55 +43,76 @@ TEST_F(TableLocationTest, EachPlaceInItsTurn) {
         TableSource source;
     } cases[] = {
         {"the option first",
-         {"opt.tbl", "env.tbl", app, path("data"), path("home"), path("share")},
+         {"opt.tbl", "env.tbl", app, path("data"), path("home"), path("share"), ""},
          "opt.tbl",
          "",
          TableSource::Option},
         {"then the environment",
-         {"", "env.tbl", app, path("data"), path("home"), path("share")},
+         {"", "env.tbl", app, path("data"), path("home"), path("share"), ""},
          "env.tbl",
          "",
          TableSource::Environment},
         {"beside a writable program",
-         {"", "", app, path("data"), path("home"), path("no-share")},
+         {"", "", app, path("data"), path("home"), path("no-share"), ""},
          path("app/ExeData.tbl"),
          "",
          TableSource::Program},
         {"not beside an installed program that may write its folder",
-         {"", "", usrBin, path("data"), path("home"), usrData},
+         {"", "", usrBin, path("data"), path("home"), usrData, ""},
          path("data/corvatel-edit/ExeData.tbl"),
          path("usr/share/corvatel-edit/ExeData.tbl"),
          TableSource::User},
         {"beside an installed program when the table is there",
-         {"", "", optBin, path("data"), path("home"), optData},
+         {"", "", optBin, path("data"), path("home"), optData, ""},
          path("opt/bin/ExeData.tbl"),
          "",
          TableSource::Program},
         {"the data folder, from the installed copy",
-         {"", "", none, path("data"), path("home"), path("share")},
+         {"", "", none, path("data"), path("home"), path("share"), ""},
          path("data/corvatel-edit/ExeData.tbl"),
          path("share/ExeData.tbl"),
          TableSource::User},
         {"no installed copy: no seed",
-         {"", "", none, path("data"), path("home"), path("empty-share")},
+         {"", "", none, path("data"), path("home"), path("empty-share"), ""},
          path("data/corvatel-edit/ExeData.tbl"),
          "",
          TableSource::User},
         {"no data folder: the home's",
-         {"", "", none, "", path("home"), ""},
+         {"", "", none, "", path("home"), "", ""},
          path("home/.local/share/corvatel-edit/ExeData.tbl"),
          "",
          TableSource::User},
         {"a relative data folder is ignored",
-         {"", "", none, "data", path("home"), ""},
+         {"", "", none, "data", path("home"), "", ""},
          path("home/.local/share/corvatel-edit/ExeData.tbl"),
          "",
          TableSource::User},
         {"no home at all: beside the program",
-         {"", "", none, "", "", ""},
+         {"", "", none, "", "", "", ""},
          path("readonly-app/ExeData.tbl"),
          "",
          TableSource::Program},
+        // Windows: the roaming application data folder the system names.
+        {"beside a writable program, whatever the system's user folder",
+         {"", "", app, "", "", "", path("roaming")},
+         path("app/ExeData.tbl"),
+         "",
+         TableSource::Program},
+        {"the system's user folder when the program's may not be written",
+         {"", "", none, "", "", "", path("roaming")},
+         path("roaming/Corvatel Edit/ExeData.tbl"),
+         "",
+         TableSource::User},
+        {"the system's user folder before the home and XDG_DATA_HOME",
+         {"", "", none, path("data"), path("home"), path("share"), path("roaming")},
+         path("roaming/Corvatel Edit/ExeData.tbl"),
+         path("share/ExeData.tbl"),
+         TableSource::User},
+        {"the system's user folder instead of an installed program's",
+         {"", "", usrBin, "", "", usrData, path("roaming")},
+         path("roaming/Corvatel Edit/ExeData.tbl"),
+         path("usr/share/corvatel-edit/ExeData.tbl"),
+         TableSource::User},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +196,19 @@ TEST_F(UserTableTest, AnUnreadableTableIsKeptBesideTheTableInUseOnly) {
         EXPECT_EQ(EntryLabel(session.table, 0), "Starcraft v2");
         std::filesystem::remove(dir_ / "share/ExeData.tbl");
     }
+}
+
+// A user's folder is often named in the user's own script.
+TEST_F(UserTableTest, ItsFolderIsMadeUnderANameBeyondAscii) {
+    const std::string folder = "donn\u00e9es \u661f\u9645/Corvatel Edit";
+    Session session;
+    Startup(session, path("bin"), "",
+            TableLocation{path(folder + "/ExeData.tbl"), path("share/ExeData.tbl"),
+                          TableSource::User});
+    auto added = AddVersion(session, exe_, VersionKind::Starcraft, "2");
+    ASSERT_TRUE(added.ok()) << added.error().describe();
+    EXPECT_EQ(read(folder + "/ExeData.tbl"),
+              TableBytes(Entry("Starcraft v2", {"100", "0", "300", B("\0"), "0", "0"})));
 }
 
 TEST_F(UserTableTest, AFolderThatCannotBeMadeIsTheError) {

@@ -265,9 +265,34 @@ TEST_F(Win32Files, LongPathsPastTheOldLimit) {
     auto all = ReadAll(file);
     ASSERT_TRUE(all.ok());
     EXPECT_EQ(*all, "MZ long");
+    // Written in place under its lock, and replaced where it is: the lock's
+    // name and the replaced file's final path are the long path's too.
+    {
+        auto lock = WriteLock::acquire(file);
+        ASSERT_TRUE(lock.ok()) << lock.error().describe();
+        auto open = File::open(file, Mode::ReadWrite);
+        ASSERT_TRUE(open.ok());
+        ASSERT_TRUE(open->writeAt(3, std::string("LONG")).ok());
+    }
+    EXPECT_EQ(ReadAll(file).value(), "MZ LONG");
+    auto again = ReplaceWith(file, std::string("MZ again"));
+    ASSERT_TRUE(again.ok()) << again.error().describe();
+    EXPECT_EQ(ReadAll(file).value(), "MZ again");
     ASSERT_TRUE(Rename(file, path(folder + "\\moved.exe")).ok());
     EXPECT_FALSE(Exists(file).value());
     EXPECT_TRUE(Remove(path(folder + "\\moved.exe")).ok());
+}
+
+// The folder the Known Folder API names is the one every program knows as
+// %APPDATA%, and it is there.
+TEST(Win32Folders, TheUsersDataFolderIsAppData) {
+    wchar_t appData[32768];
+    const DWORD n = ::GetEnvironmentVariableW(L"APPDATA", appData, 32768);
+    ASSERT_GT(n, 0u);
+    const std::string folder = UserDataFolder();
+    EXPECT_EQ(folder, wide::ToUtf8(std::wstring_view(appData, n)));
+    EXPECT_TRUE(Exists(folder).value());
+    EXPECT_TRUE(WritableFolder(folder));
 }
 
 }  // namespace

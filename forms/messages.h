@@ -1,20 +1,31 @@
-// The texts the program tells the user, with their buttons and icons.
+// The texts the windows tell the user, with their buttons and icons. Texts
+// are UTF-8: paths are quoted as the core has them, bytes of the file (labels,
+// names) as Latin-1 characters.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "core/edit/current_exe.h"
 #include "core/edit/texts.h"
 #include "core/format/archive_header.h"
 #include "core/format/versions.h"
 #include "core/io/error.h"
-#include "ui/questions.h"
-#include "ui/text.h"
+#include "forms/questions.h"
 
-namespace corvatel::ui::messages {
+namespace corvatel::forms::messages {
 
-inline const QString kTitle = FromBytes(kTitleText);
+// The title of every message box and of the main window.
+inline const std::string kTitle(kTitleText);
+
+// The tooltip of a box whose field's position the version does not know.
+inline const std::string kUnknownPositionTip =
+    "This version's position of the field is not known: it is shown empty and never saved.";
+// What a text box says of a character it cannot hold: each is one byte.
+inline const std::string kLatin1OnlyTip =
+    "This box holds only Latin-1 characters (one byte each): the character was not taken.";
 
 Message AccessError();    // "Cannot write to file." / "The file is being used by another program."
 Message DiskFull();       // "Disk full."
@@ -38,43 +49,42 @@ Message SaveArchiveIntoNewExe();  // Yes/No, question
 // Import into an executable of length bytes, not a multiple of 512: the
 // archive would not be found; Yes pads it to padded bytes first. Yes/No,
 // question, Yes default.
-Message PadForArchive(const QString& exe, std::uint64_t length, std::uint64_t padded);
+Message PadForArchive(const std::string& exe, std::uint64_t length, std::uint64_t padded);
 
 // The version table could not be written: names the file and the cause.
 Message TableNotWritten(const Error& error);
 // An unreadable version table was kept under another name before a new one
 // was written.
-Message TableKept(const QString& table, const QString& keptAs);
-// The window's own reports, each naming the file concerned.
-Message CannotRun(const QString& file);                          // Run EXE could not start it
-Message CannotOpen(const QString& file, const QString& reason);  // the file named at start
-Message TableUnreadable(const QString& file, const QString& reason);
+Message TableKept(const std::string& table, const std::string& keptAs);
+// The window's own reports, each naming the file concerned (core paths).
+// Run EXE could not start file, for reason.
+Message CannotRun(const std::string& file, const std::string& reason);
+Message CannotOpen(const std::string& file, const std::string& reason);  // the file named at start
+Message TableUnreadable(const std::string& file, const std::string& reason);
 // Entries of the version table in file that are not used: each of the first
 // ten by its number, label and reason, then how many more there are.
-Message TableEntriesSkipped(const QString& file, const std::vector<SkippedEntry>& skipped);
-Message SaveFailed(const QString& file, const QString& reason);  // neither access nor disk
-Message CannotRead(const QString& file, const QString& reason);  // the name editor's file
+Message TableEntriesSkipped(const std::string& file, const std::vector<SkippedEntry>& skipped);
+Message SaveFailed(const std::string& file, const std::string& reason);  // neither access nor disk
+Message CannotRead(const std::string& file, const std::string& reason);  // the name editor's file
 // The current file is no longer as this program left it: nothing was written.
-Message FileChanged(const QString& file);
+Message FileChanged(const std::string& file);
 // The current file is no longer where it was opened (deleted or moved away):
 // nothing was written.
-Message FileGone(const QString& file);
+Message FileGone(const std::string& file);
 // An archive command that failed for a cause other than access or a full
 // disk: what failed ("imported", "extracted"), the file and the cause.
-Message ArchiveFailed(const QString& failed, const QString& file, const QString& reason);
+Message ArchiveFailed(const std::string& failed, const std::string& file,
+                      const std::string& reason);
+// Before the window closes or another file opens, with work not saved in
+// file: Yes saves it, No discards it, Cancel goes back. Question, Yes default.
+Message SaveChanges(const std::string& file);
+// A command stopped by an error nobody expected (out of memory, ...): the cause.
+Message CommandStopped(const std::string& reason);
 
-// An error's reason as the messages show it: the system's texts are in the
-// locale's encoding.
-QString ReasonText(const Error& error);
+// An error's reason as the messages show it.
+std::string ReasonText(const Error& error);
 
 // The shared message for an access error or a full disk; none for other errors.
 std::optional<Message> ForError(const Error& error);
 
-}  // namespace corvatel::ui::messages
-
-namespace corvatel::ui::messages {
-
-// A command stopped by an error nobody expected (out of memory, ...): the cause.
-Message CommandStopped(const QString& reason);
-
-}  // namespace corvatel::ui::messages
+}  // namespace corvatel::forms::messages

@@ -1,11 +1,9 @@
-#include "ui/archive_commands.h"
+#include "forms/archive_commands.h"
 
 #include "core/edit/archive.h"
-#include "mpq/archive_reader.h"
-#include "ui/messages.h"
-#include "ui/text.h"
+#include "forms/messages.h"
 
-namespace corvatel::ui {
+namespace corvatel::forms {
 namespace {
 
 // Puts the borrowed dialog state back when the command ends, whichever way.
@@ -23,29 +21,26 @@ private:
 
 }  // namespace
 
-QString ProposedArchiveName(const QString& exePath) {
-    QString name = exePath;
-    name.chop(3);
-    return name + QStringLiteral("mpq");
+std::string ProposedArchiveName(const std::string& exePath) {
+    std::string name = exePath.substr(0, exePath.size() < 3 ? 0 : exePath.size() - 3);
+    return name + "mpq";
 }
 
-bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions, QWidget* parent) {
+bool CheckUnchanged(const CurrentExe& exe, UserQuestions& questions) {
     const FileState state = CheckStamp(exe);
     if (state == FileState::Unchanged) return true;
-    const QString file = PathFromCore(exe.file);
-    questions.queryMessage(parent, state == FileState::Gone ? messages::FileGone(file)
-                                                            : messages::FileChanged(file));
+    questions.queryMessage(state == FileState::Gone ? messages::FileGone(exe.file)
+                                                    : messages::FileChanged(exe.file));
     return false;
 }
 
-void ArchiveCommands::report(const Error& error, const QString& failed) {
+void ArchiveCommands::report(const Error& error, const std::string& failed) {
     if (auto m = messages::ForError(error)) {
-        questions_.queryMessage(parent_, *m);
+        questions_.queryMessage(*m);
         return;
     }
     const std::string& path = error.path.empty() ? session_.exe.file : error.path;
-    questions_.queryMessage(parent_, messages::ArchiveFailed(failed, PathFromCore(path),
-                                                             messages::ReasonText(error)));
+    questions_.queryMessage(messages::ArchiveFailed(failed, path, messages::ReasonText(error)));
 }
 
 void ArchiveCommands::importCommand() {
@@ -54,14 +49,14 @@ void ArchiveCommands::importCommand() {
     BorrowedDialog borrowed(CD);
     CD.Flags = FileDialog::kStandardFlags;
     CD.Filter = kImportFilter;
-    if (!questions_.queryOpenFile(parent_, CD)) return;
-    const QString source = CD.FileName;
-    if (!CheckUnchanged(exe, questions_, parent_)) return;
+    if (!questions_.queryOpenFile(CD)) return;
+    const std::string source = CD.FileName;
+    if (!CheckUnchanged(exe, questions_)) return;
     // The game would go on loading the archive the file already holds.
     OtherGameArchive other = OtherGameArchive::Refuse;
     if (exe.gameLoadsFirst) {
-        if (questions_.queryMessage(parent_, messages::ConfirmImportOverGameArchive(
-                                                 *exe.gameLoadsFirst)) != Answer::Yes)
+        if (questions_.queryMessage(messages::ConfirmImportOverGameArchive(*exe.gameLoadsFirst)) !=
+            Answer::Yes)
             return;
         other = OtherGameArchive::Import;
     }
@@ -69,26 +64,24 @@ void ArchiveCommands::importCommand() {
     // Behind a length that is not a multiple of 512 the archive would not be
     // found again: the user may have the import pad the file first.
     const auto pad = [this, &exe](std::uint64_t length, std::uint64_t padded) {
-        return questions_.queryMessage(parent_, messages::PadForArchive(PathFromCore(exe.file),
-                                                                        length, padded)) ==
+        return questions_.queryMessage(messages::PadForArchive(exe.file, length, padded)) ==
                Answer::Yes;
     };
-    auto imported = Import(exe, PathToCore(source), pad, other);
+    auto imported = Import(exe, source, pad, other);
     Restamp(exe);
     if (!imported) {
-        report(imported.error(), QStringLiteral("imported"));
+        report(imported.error(), "imported");
         return;
     }
     if (!imported->imported) {
-        questions_.queryMessage(parent_, messages::NoArchive());
+        questions_.queryMessage(messages::NoArchive());
         return;
     }
-    questions_.queryMessage(parent_, messages::Imported(PathToCore(source), exe.file));
+    questions_.queryMessage(messages::Imported(source, exe.file));
     // Imported all the same: the archive library may be wrong about it.
-    auto opens = mpq::TryOpenArchive(PathToCore(source), imported->sourceStart);
+    auto opens = library_.tryOpen(source, imported->sourceStart);
     if (opens && opens->failure)
-        questions_.queryMessage(parent_,
-                                messages::ImportedUnopened(PathToCore(source), *opens->failure));
+        questions_.queryMessage(messages::ImportedUnopened(source, *opens->failure));
 }
 
 void ArchiveCommands::extractCommand() {
@@ -98,13 +91,12 @@ void ArchiveCommands::extractCommand() {
     CD.Flags = FileDialog::kStandardFlags;
     CD.Filter = kExtractFilter;
     CD.DefaultExt = kArchiveDefaultExt;
-    CD.FileName = ProposedArchiveName(PathFromCore(exe.file));
-    if (!questions_.querySaveFile(parent_, CD) || CD.FileName.isEmpty()) return;
-    if (!CheckUnchanged(exe, questions_, parent_)) return;
+    CD.FileName = ProposedArchiveName(exe.file);
+    if (!questions_.querySaveFile(CD) || CD.FileName.empty()) return;
+    if (!CheckUnchanged(exe, questions_)) return;
 
     // No message on success.
-    if (auto written = Extract(exe, PathToCore(CD.FileName)); !written)
-        report(written.error(), QStringLiteral("extracted"));
+    if (auto written = Extract(exe, CD.FileName); !written) report(written.error(), "extracted");
 }
 
 void ArchiveCommands::removeCommand() {
@@ -113,15 +105,15 @@ void ArchiveCommands::removeCommand() {
     // The question says what is cut; a file that cannot be read here gets
     // the question alone, and Remove then reports why.
     std::string cut;
-    if (auto opens = mpq::TryOpenArchive(exe.file, exe.ExeLength))
+    if (auto opens = library_.tryOpen(exe.file, exe.ExeLength))
         cut = RemoveCutText(exe.ExeLength, opens->length, opens->failure.value_or(""), kLineBreak);
-    if (questions_.queryMessage(parent_, messages::ConfirmRemove(cut)) != Answer::Yes) return;
-    if (!CheckUnchanged(exe, questions_, parent_)) return;
+    if (questions_.queryMessage(messages::ConfirmRemove(cut)) != Answer::Yes) return;
+    if (!CheckUnchanged(exe, questions_)) return;
     const Status removed = Remove(exe);
     Restamp(exe);
     // Only an access error is told; the archive then stays, and so do the buttons.
     if (!removed && removed.error().kind == ErrorKind::Access)
-        questions_.queryMessage(parent_, messages::AccessError());
+        questions_.queryMessage(messages::AccessError());
 }
 
-}  // namespace corvatel::ui
+}  // namespace corvatel::forms
