@@ -16,10 +16,34 @@ tool=$6
 work=$(mktemp -d)
 xvfb=
 cleanup() {
+  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A prefix of its own, so a wine server of its own: wine's desktop keeps the
+# display of the process that started the server, and the other tests share
+# the build's prefix without one. Its system files are only read, so they are
+# linked rather than copied where the file system allows it; the registry is
+# copied, since the tests change it.
+mkdir "$work/prefix"
+for entry in "$WINEPREFIX"/* "$WINEPREFIX"/.update-timestamp; do
+  [ -e "$entry" ] || continue
+  case ${entry##*/} in
+    drive_c) ;;
+    *) cp -a "$entry" "$work/prefix/" ;;
+  esac
+done
+mkdir "$work/prefix/drive_c"
+for entry in "$WINEPREFIX"/drive_c/*; do
+  if [ "${entry##*/}" = windows ]; then
+    cp -al "$entry" "$work/prefix/drive_c/" 2>/dev/null || cp -a "$entry" "$work/prefix/drive_c/"
+  else
+    cp -a "$entry" "$work/prefix/drive_c/"
+  fi
+done
+export WINEPREFIX=$work/prefix
 
 # A display of its own, on the first free number.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
