@@ -224,18 +224,19 @@ int RemoveCommand(Context& ctx, const std::string& file, bool yes, const WriteOp
     if (int st = BackUp(ctx, file, *backup.value, made); st != kOk) return st;
     if (auto st = Remove(exe); !st) return Fail(ctx, st.error(), true);
     if (ctx.json)
-    if (ctx.json) {
-        auto doc = WithPaths({{"file", nullptr},
-                              {"exeLength", removed},
-                              {"archiveLength", cut->length},
-                              {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
-                                                            : nlohmann::ordered_json(nullptr)},
-                              {"backup", nullptr}},
-                             {{"file", file}});
-        PutBackup(doc, made);
-        PrintJson(ctx, doc);
-        return kOk;
-    }
+        if (ctx.json) {
+            auto doc =
+                WithPaths({{"file", nullptr},
+                           {"exeLength", removed},
+                           {"archiveLength", cut->length},
+                           {"libraryError", cut->failure ? nlohmann::ordered_json(*cut->failure)
+                                                         : nlohmann::ordered_json(nullptr)},
+                           {"backup", nullptr}},
+                          {{"file", file}});
+            PutBackup(doc, made);
+            PrintJson(ctx, doc);
+            return kOk;
+        }
     PrintBackup(ctx, file, made);
     if (!ctx.quiet)
         ctx.out << "Removed the archive of " << PathText(file) << ": " << cut->length

@@ -71,8 +71,7 @@ int Set(Context& ctx, const SetArgs& args) {
         PrintJson(ctx, doc);
     } else {
         PrintBackup(ctx, exe.file, made);
-        if (!ctx.quiet)
-        ctx.out << "Saved " << PathText(exe.file) << '\n';
+        if (!ctx.quiet) ctx.out << "Saved " << PathText(exe.file) << '\n';
     }
     return kOk;
 }
