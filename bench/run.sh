@@ -4,10 +4,12 @@
 #   bench/run.sh [ROUNDS]        (default 9)
 #
 # Builds what it needs, makes its files (1 MiB, 64 MiB, 512 MiB and 2 GiB;
-# the 2 GiB ones sparse), warms the page cache, and times each operation of
+# the 2 GiB ones sparse; 512 MiB once more written in 64 KiB pieces; 1,000
+# of 4 KiB), warms the page cache, and times each operation of
 # corvatel taking turns with its references, ROUNDS times: cat, cp, cp + fsync,
 # dd, grep and rg (C locale, case-insensitive fixed strings over binary
-# data), StormLib opening the archive, smpq listing it, and an empty Qt
+# data), the limits (a static program's start, touching every page of a
+# mapping, reading every byte of it: bench/limits.c), StormLib opening the archive, smpq listing it, and an empty Qt
 # window under Xvfb for the window's start. It covers what find_name.sh,
 # archive_bench.sh, archive_list_bench.sh, crafted_table.sh and
 # import_cost.sh measure one by one. Each line of the table gives the operation, the file's
@@ -38,6 +40,9 @@ trap cleanup EXIT
 gcc -O2 -Wall -o "$work/measure" bench/measure.c
 gcc -O2 -Wall -o "$work/map_time" bench/map_time.c -lX11
 gcc -O2 -Wall -o "$work/storm_open" bench/storm_open.c -lstorm
+gcc -O2 -Wall -o "$work/limits" bench/limits.c -lpthread
+# The least a program's start costs: a static one that does nothing.
+printf 'int main(void) { return 0; }\n' | gcc -O2 -static -x c -o "$work/static_start" -
 measure=$work/measure
 
 # --- files ------------------------------------------------------------------
@@ -63,6 +68,9 @@ for size in 1 64 512; do
   "$names" make "$work/made" $((size * MiB)) "$long"
   dd if="$work/made" of="$work/exe$size" bs=4M status=none
 done
+# The same 512 MiB written 64 KiB at a time, as a download or another tool
+# leaves it: the page cache holds it in small folios.
+dd if="$work/exe512" of="$work/pieces512" bs=64K status=none
 rm "$work/made"
 # An archive of 16 MiB for the opens, one of 512 MiB for the copies; both
 # real, stored uncompressed.
@@ -99,6 +107,9 @@ append "$work/big.mpq" "$work/copies.exe"
   head -c $((MiB - 65536)) /dev/zero | tr '\0' 'x'
 } >"$work/crafted.tbl"
 head -c 4096 /dev/zero >"$work/small.exe"
+# A script's loop over 1,000 small executables.
+mkdir "$work/many"
+for i in $(seq -w 1 1000); do cp "$work/head.exe" "$work/many/$i.exe"; truncate -s 4096 "$work/many/$i.exe"; done
 # An archive of 1,000 files of 64 KiB behind the same bytes, for the listing.
 mkdir "$work/units"
 head -c $((1000 * 65536)) /dev/urandom | split -a 4 -d -b 65536 - "$work/units/unit"
@@ -136,7 +147,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 "$work/map_time" "$empty" >/dev/null || fail "no empty window under Xvfb"
 
-for f in "$work"/*; do cat "$f" >/dev/null; done  # warm page cache
+for f in "$work"/* "$work"/many/*; do if [ -f "$f" ]; then cat "$f" >/dev/null; fi; done  # warm page cache
 
 # --- timing -----------------------------------------------------------------
 # stats FILE: the fastest and the median of the times in column 1.
@@ -198,14 +209,24 @@ row() {
 }
 
 echo "Timing, $ROUNDS rounds ..." >&2
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 row "corvatel --version" "-" : "\"\$corvatel\" --version"
 idle_kib=$(peak "$work/t0")
 
 # The open's scan: no archive, the whole file scanned; an archive near the end.
+# The start: a 4 KiB file, alone and in a script's loop over 1,000 of them.
+row "corvatel info" "4 KiB" : "\"\$corvatel\" info \"\$work/small.exe\"" \
+  cat "cat \"\$work/small.exe\"" \
+  "static program's start" "\"\$work/static_start\""
+loop='sh -c '"'"'for f in "$0"/*.exe; do "$@" "$f"; done'"'"' "$work/many"'
+row "corvatel info, 1,000 files, a process each" "4 KiB each" : "$loop \"\$corvatel\" info" \
+  "cat, the same loop" "$loop cat" \
+  "static program, the same loop" "$loop \"\$work/static_start\""
 for size in 1 64 512 2048; do
   label="$size MiB"; [ "$size" = 2048 ] && label="2 GiB (sparse)"
-  row "corvatel info, no archive" "$label" : "\"\$corvatel\" info \"\$work/exe$size\"" \
-    cat "cat \"\$work/exe$size\""
+  refs=(cat "cat \"\$work/exe$size\"")
+  [ "$size" = 512 ] && refs+=("page touch" "\"\$work/limits\" touch \"\$work/exe$size\"")
+  row "corvatel info, no archive" "$label" : "\"\$corvatel\" info \"\$work/exe$size\"" "${refs[@]}"
 done
 row "corvatel info, archive near the end" "64 MiB" : "\"\$corvatel\" info \"\$work/game64\"" \
   cat "cat \"\$work/game64\"" \
@@ -216,6 +237,15 @@ for size in 512 2048; do
     cat "cat \"\$work/game$size\""
 done
 
+# The file whose page cache is in small pieces.
+row "corvatel info, no archive, written in 64 KiB pieces" "512 MiB" : "\"\$corvatel\" info \"\$work/pieces512\"" \
+  cat "cat \"\$work/pieces512\"" \
+  "page touch" "\"\$work/limits\" touch \"\$work/pieces512\""
+row "corvatel find, text not found, written in 64 KiB pieces" "512 MiB" : \
+  "-o \"\$work/found\" \"\$corvatel\" find \"\$work/pieces512\" \"\$absent\"" \
+  "rg -i -F -a" "-o \"\$work/found\" rg -a -b -o -i -F -m1 -- \"\$absent\" \"\$work/pieces512\"" \
+  "read every byte" "\"\$work/limits\" read \"\$work/pieces512\""
+
 # The name search over the whole file, for each kind of text.
 grep_c='-o "$work/found" env LC_ALL=C grep -a -b -o -i -F -m1 --'
 rg_c='-o "$work/found" rg -a -b -o -i -F -m1 --'
@@ -225,9 +255,10 @@ for kind in rare frequent absent long; do
     rare) what="rare text" ;; frequent) what="frequent first letter" ;;
     absent) what="text not found" ;; long) what="123-character text" ;;
   esac
-  row "corvatel find, $what" "512 MiB" : "-o \"\$work/found\" \"\$corvatel\" find \"\$work/exe512\" \"\$text\"" \
-    "grep -i -F -a" "$grep_c \"\$text\" \"\$work/exe512\"" \
-    "rg -i -F -a" "$rg_c \"\$text\" \"\$work/exe512\""
+  refs=("grep -i -F -a" "$grep_c \"\$text\" \"\$work/exe512\"" "rg -i -F -a" "$rg_c \"\$text\" \"\$work/exe512\"")
+  # Not found, every byte is looked at: the search against reading them all.
+  [ "$kind" = absent ] && refs+=("read every byte" "\"\$work/limits\" read \"\$work/exe512\"")
+  row "corvatel find, $what" "512 MiB" : "-o \"\$work/found\" \"\$corvatel\" find \"\$work/exe512\" \"\$text\"" "${refs[@]}"
 done
 for size in 1 64; do
   row "corvatel find, rare text" "$size MiB" : "-o \"\$work/found\" \"\$corvatel\" find \"\$work/exe$size\" \"\$rare\"" \
@@ -274,6 +305,13 @@ printf '| FindName alone, in memory (best) | 512 MiB | grep -i -F -a | %s / - | 
   "$(ratio "$search_ms" "$grep_min")" "$search_ms" >>"$TABLE"
 
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $ROUNDS rounds, warm page cache"
+# The machine's state: what else ran, and what the kernel does with the page cache.
+machine=$(nproc)" cores"
+grep -q '^flags.* hypervisor' /proc/cpuinfo && machine+=" (a virtual machine)"
+machine+=", load average $load_before before and $(cut -d' ' -f1 /proc/loadavg) after"
+machine+=", Linux $(uname -r)"
+thp=$(grep -o '\[[a-z]*\]' /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null | tr -d '[]' || true)
+[ -n "$thp" ] && machine+=", transparent huge pages $thp"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $machine, $ROUNDS rounds, warm page cache"
 echo
 cat "$TABLE"

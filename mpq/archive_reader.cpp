@@ -1,6 +1,7 @@
 #include "mpq/archive_reader.h"
 
 #include <StormLib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,68 @@ namespace {
 // points further on) before the core's archive, or an archive beyond that
 // limit, gives it another archive or none.
 
+// The library is opened on first use, not linked: it brings five more
+// libraries (zlib, bzip2, tomcrypt, gmp, tommath) that the commands which
+// never read an archive's tables would load and relocate at every start.
+// Its header still gives the types and the constants.
+#ifndef CORVATEL_STORMLIB_SONAME
+#define CORVATEL_STORMLIB_SONAME "libstorm.so"
+#endif
+
+struct Library {
+    decltype(&::SFileOpenArchive) openArchive = nullptr;
+    decltype(&::SFileCloseArchive) closeArchive = nullptr;
+    decltype(&::SFileGetFileInfo) getFileInfo = nullptr;
+    decltype(&::SFileFindFirstFile) findFirstFile = nullptr;
+    decltype(&::SFileFindNextFile) findNextFile = nullptr;
+    decltype(&::SFileFindClose) findClose = nullptr;
+    decltype(&::SFileHasFile) hasFile = nullptr;
+    decltype(&::GetLastError) getLastError = nullptr;
+    decltype(&::SetLastError) setLastError = nullptr;
+    std::string failure;  // why it could not be loaded; empty once it is
+};
+
+// Reads symbol name of handle into to; false when the library lacks it.
+template <typename Function>
+bool Resolve(void* handle, const char* name, Function& to) {
+    void* symbol = ::dlsym(handle, name);
+    if (!symbol) return false;
+    to = reinterpret_cast<Function>(symbol);
+    return true;
+}
+
+// The library, loaded by the first caller; kept for the process's life.
+const Library& Storm() {
+    static const Library library = [] {
+        Library l;
+        void* handle = ::dlopen(CORVATEL_STORMLIB_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            l.failure = std::string("the archive library (" CORVATEL_STORMLIB_SONAME
+                                    ") cannot be loaded: ") +
+                        (why ? why : "unknown reason");
+            return l;
+        }
+        const bool all = Resolve(handle, "SFileOpenArchive", l.openArchive) &&
+                         Resolve(handle, "SFileCloseArchive", l.closeArchive) &&
+                         Resolve(handle, "SFileGetFileInfo", l.getFileInfo) &&
+                         Resolve(handle, "SFileFindFirstFile", l.findFirstFile) &&
+                         Resolve(handle, "SFileFindNextFile", l.findNextFile) &&
+                         Resolve(handle, "SFileFindClose", l.findClose) &&
+                         Resolve(handle, "SFileHasFile", l.hasFile) &&
+                         Resolve(handle, "GetLastError", l.getLastError) &&
+                         Resolve(handle, "SetLastError", l.setLastError);
+        if (!all) {
+            ::dlclose(handle);
+            l = Library{};
+            l.failure = "the archive library (" CORVATEL_STORMLIB_SONAME
+                        ") lacks a function this program calls";
+        }
+        return l;
+    }();
+    return library;
+}
+
 // Archive files that hold the archive's own bookkeeping, not content.
 constexpr std::array<std::string_view, 4> kInternalNames{LISTFILE_NAME, ATTRIBUTES_NAME,
                                                          SIGNATURE_NAME, PATCH_METADATA_NAME};
@@ -38,7 +101,7 @@ public:
     HANDLE get() const { return h_; }
     explicit operator bool() const { return h_ != nullptr; }
     void close() {
-        if (h_) SFileCloseArchive(h_);
+        if (h_) Storm().closeArchive(h_);
         h_ = nullptr;
     }
 
@@ -69,12 +132,12 @@ bool OpenBySearch(const std::string& path, std::uint64_t start, std::uint64_t he
                   Archive& archive) {
     DWORD flags = MPQ_OPEN_READ_ONLY;
     if (start == 0) flags |= MPQ_OPEN_NO_HEADER_SEARCH;
-    if (!SFileOpenArchive(path.c_str(), 0, flags, archive.out())) {
+    if (!Storm().openArchive(path.c_str(), 0, flags, archive.out())) {
         *archive.out() = nullptr;
         return false;
     }
     ULONGLONG at = ~0ull;
-    if (SFileGetFileInfo(archive.get(), SFileMpqHeaderOffset, &at, sizeof at, nullptr) &&
+    if (Storm().getFileInfo(archive.get(), SFileMpqHeaderOffset, &at, sizeof at, nullptr) &&
         at == headerAt)
         return true;
     archive.close();
@@ -139,19 +202,19 @@ Result<bool> OpenCopy(const std::string& path, std::uint64_t start, std::uint64_
         return copied.error();
     }
     const bool opened =
-        SFileOpenArchive(name.c_str(), 0, MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH,
-                         archive.out());
-    const DWORD err = opened ? ERROR_SUCCESS : GetLastError();
+        Storm().openArchive(name.c_str(), 0, MPQ_OPEN_READ_ONLY | MPQ_OPEN_NO_HEADER_SEARCH,
+                            archive.out());
+    const DWORD err = opened ? ERROR_SUCCESS : Storm().getLastError();
     (void)io::Remove(name);  // the library holds its own descriptor
     if (!opened) *archive.out() = nullptr;
-    SetLastError(err);
+    Storm().setLastError(err);
     return opened;
 }
 
 std::vector<ArchiveFile> ListFiles(const Archive& archive) {
     std::vector<ArchiveFile> files;
     SFILE_FIND_DATA found;
-    HANDLE find = SFileFindFirstFile(archive.get(), "*", &found, nullptr);
+    HANDLE find = Storm().findFirstFile(archive.get(), "*", &found, nullptr);
     if (!find) return files;
     do {
         const std::string name = found.cFileName;
@@ -161,8 +224,8 @@ std::vector<ArchiveFile> ListFiles(const Archive& archive) {
                          (found.dwFileFlags & MPQ_FILE_COMPRESS_MASK) != 0,
                          (found.dwFileFlags & MPQ_FILE_ENCRYPTED) != 0,
                          static_cast<std::uint16_t>(found.lcLocale)});
-    } while (SFileFindNextFile(find, &found));
-    SFileFindClose(find);
+    } while (Storm().findNextFile(find, &found));
+    Storm().findClose(find);
     std::sort(files.begin(), files.end(), [](const ArchiveFile& a, const ArchiveFile& b) {
         return a.name != b.name ? a.name < b.name : a.locale < b.locale;
     });
@@ -177,6 +240,10 @@ Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive
             UnreadableHeader(report.header, report.length - (report.headerAt - report.start))) {
         report.failure =
             "the archive cannot be read: " + *why + "; the archive library is not given it";
+        return false;
+    }
+    if (const std::string& unloaded = Storm().failure; !unloaded.empty()) {
+        report.failure = unloaded;
         return false;
     }
     const std::uint64_t start = report.start;
@@ -195,7 +262,7 @@ Result<bool> OpenArchive(const std::string& path, ArchiveReport& report, Archive
         if (!copy) return copy.error();
         opened = *copy;
     }
-    if (!opened) report.failure = LibraryReason(GetLastError());
+    if (!opened) report.failure = LibraryReason(Storm().getLastError());
     return opened;
 }
 
@@ -209,7 +276,7 @@ Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) 
     if (!opened) return opened.error();
     if (*opened) {
         head->files = ListFiles(archive);
-        head->listfile = SFileHasFile(archive.get(), LISTFILE_NAME);
+        head->listfile = Storm().hasFile(archive.get(), LISTFILE_NAME);
     }
     return head;
 }

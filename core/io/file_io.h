@@ -279,6 +279,14 @@ struct FileStamp {
 // The stamp of the file at path, links followed.
 Result<FileStamp> Stamp(const std::string& path);
 
+// --- processors ---------------------------------------------------------------
+
+// How many processors the calling thread may run on: its CPU affinity mask
+// (on Windows, the process's), which taskset, a container's cpuset or a
+// parent's choice may have narrowed; at least 1. Asked anew at each call,
+// since the mask can change while the program runs.
+std::size_t UsableProcessors();
+
 // --- read-only mappings ------------------------------------------------------
 
 // A whole file's bytes mapped read-only, for scans and searches that need

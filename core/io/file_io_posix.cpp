@@ -1,6 +1,7 @@
 #include "core/io/file_io.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -13,10 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/io/file_io_internal.h"
+#include "core/io/pieces.h"
 
 namespace corvatel::io {
 namespace {
@@ -634,6 +637,19 @@ Result<FileStamp> Stamp(const std::string& path) {
                          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
+// --- processors -----------------------------------------------------------------
+
+std::size_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    // More processors than a cpu_set_t holds (EINVAL): far more than a scan uses.
+    return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+}
+
 // --- Mapping ------------------------------------------------------------------
 //
 // Reading a mapped page that lies wholly past the end of a file that was
@@ -716,6 +732,29 @@ int RegisterRange(const void* data, std::size_t size) {
     return -1;
 }
 
+// Takes the pages of a large mapping out of this process's page tables on
+// several threads before it is unmapped. Where the page cache holds the file
+// in small pieces (written a few KiB at a time), every 4 KiB page has an entry
+// of its own, and one munmap of them all is slow: it undoes them on one
+// thread, flushing the TLBs of every processor the scan ran on again and
+// again. Undone piece by piece on the scan's number of threads it costs a
+// fraction of that; for a file held in large folios it costs little either
+// way. Reads of the range after this would still see the file's bytes.
+constexpr std::size_t kParallelUnmap = std::size_t{64} << 20;
+
+void ForgetPages(const char* data, std::size_t size) noexcept {
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    try {
+        LookThrough(size, kPiece, [data](const Piece& p) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the mapping's own pages
+            ::madvise(const_cast<char*>(data) + p.begin, p.end - p.begin, MADV_DONTNEED);
+            return false;
+        });
+    } catch (...) {
+        // Nothing undone ahead: the unmap does it all.
+    }
+}
+
 }  // namespace
 
 Result<Mapping> Mapping::map(const File& file) {
@@ -751,7 +790,10 @@ void Mapping::release() {
         r.used.store(false, std::memory_order_release);
         slot_ = -1;
     }
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    if (data_) {
+        if (size_ >= kParallelUnmap) ForgetPages(data_, size_);
+        ::munmap(const_cast<char*>(data_), size_);
+    }
     data_ = nullptr;
     size_ = 0;
 }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -779,6 +780,16 @@ Status MakeFolders(const std::string& path) {
         return SystemError(code, part, Side::Write);
     }
     return {};
+}
+
+// --- processors -----------------------------------------------------------------
+
+std::size_t UsableProcessors() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) == 0 || process == 0)
+        return 1;
+    return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(process)));
 }
 
 // --- read-only mappings ------------------------------------------------------

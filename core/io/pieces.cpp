@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/io/file_io.h"
+
 namespace corvatel {
 
 namespace {
@@ -71,11 +73,7 @@ private:
 
 }  // namespace
 
-std::size_t Workers() {
-    static const std::size_t workers =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    return workers;
-}
+std::size_t Workers() { return std::clamp<std::size_t>(io::UsableProcessors(), 1, 8); }
 
 std::optional<std::size_t> LookThrough(std::size_t pieces,
                                        const std::function<std::optional<Piece>()>& next,

@@ -34,8 +34,9 @@ std::optional<std::size_t> LookThrough(std::size_t pieces,
 std::optional<std::size_t> LookThrough(std::size_t n, std::size_t piece,
                                        const std::function<bool(const Piece&)>& look);
 
-// How many threads LookThrough uses at most: the processor's threads, no
-// more than 8 (more add nothing when memory is what they wait for).
+// How many threads LookThrough uses at most: the processors the calling
+// thread may run on (its affinity mask, so 1 under `taskset -c 0`), no more
+// than 8 (more add nothing when memory is what they wait for).
 std::size_t Workers();
 
 }  // namespace corvatel

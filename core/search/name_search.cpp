@@ -9,6 +9,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -199,11 +200,30 @@ __attribute__((target("avx2"))) std::size_t ScanAvx2(const Filter& f, std::size_
 
 SearchPath g_path = SearchPath::Auto;
 
+// Asked of the processor by the first search, not at the program's start:
+// the compiler's own feature test (__builtin_cpu_supports) brings a
+// constructor that runs a dozen CPUID queries before main, each one a trap
+// to the hypervisor in a virtual machine, in every command.
 bool HasAvx2() {
 #if defined(__x86_64__)
     static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        unsigned eax = 0;
+        unsigned ebx = 0;
+        unsigned ecx = 0;
+        unsigned edx = 0;
+        if (__get_cpuid_max(0, nullptr) < 7) return false;
+        __cpuid(1, eax, ebx, ecx, edx);
+        constexpr unsigned kOsXsave = 1u << 27;
+        constexpr unsigned kAvx = 1u << 28;
+        if ((ecx & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
+        // The system saves the vector registers' upper halves (XCR0: SSE and AVX state).
+        unsigned xcr0 = 0;
+        unsigned xcr0High = 0;
+        __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+        if ((xcr0 & 0x6u) != 0x6u) return false;
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        constexpr unsigned kAvx2 = 1u << 5;
+        return (ebx & kAvx2) != 0;
     }();
     return has;
 #else

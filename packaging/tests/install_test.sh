@@ -162,4 +162,23 @@ corvatel ar|archive
 corvatel add-version x.exe --kind StarE|StarEdit StarEdit (BW) 
 corvatel --table t.tbl info $work/game.e|$work/game.exe 
 EOT
+# The archive library is loaded by the commands that read an archive's
+# tables, and by none of the others.
+loaded_storm() {  # COMMAND...: whether the run loaded the archive library
+  local trace
+  trace=$(LD_DEBUG=files "$@" 2>&1 >/dev/null) || true
+  grep -q 'file=libstorm\.' <<<"$trace"
+}
+printf 'archived' >"$work/unit.txt"
+(cd "$work" && smpq -c -q -M 1 -C none appended.mpq unit.txt)
+make_exe "$work/archived.exe" Starcraft 4096
+truncate -s 8192 "$work/archived.exe"
+cat "$work/appended.mpq" >>"$work/archived.exe"
+listing=$("$corvatel" archive "$work/archived.exe") || fail "archive of the installed corvatel failed"
+grep -q 'unit\.txt' <<<"$listing" || fail "archive did not list unit.txt: $listing"
+loaded_storm "$corvatel" archive "$work/archived.exe" || fail "archive did not load the archive library"
+for args in "--version" "info $work/archived.exe" "find $work/archived.exe Starcraft"; do
+  read -ra a <<<"$args"
+  if loaded_storm "$corvatel" "${a[@]}"; then fail "corvatel $args loaded the archive library"; fi
+done
 [ "$failures" -eq 0 ]

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -633,6 +634,44 @@ TEST_F(MappingTest, PagesCutOffByAnotherProgramReadAsZerosAndAreReported) {
     EXPECT_EQ(cut->check().error().path, path);
     // Another mapping of the same file is not marked until it is read there.
     EXPECT_TRUE(untouched->intact());
+}
+
+// A mapping large enough that its pages are dropped on several threads before
+// the unmap: only its own range goes, all of it, and another mapping of the
+// same file keeps its bytes.
+TEST_F(MappingTest, ALargeMappingIsUndoneWholeAndAloneWhenReleased) {
+    constexpr std::size_t kSize = (std::size_t{80} << 20) + 123;
+    const std::size_t marks[] = {0, (std::size_t{40} << 20) + 7, kSize - 1};
+    const std::string path = write("f", "");
+    {
+        auto out = File::open(path, Mode::ReadWrite);
+        ASSERT_TRUE(out.ok());
+        ASSERT_TRUE(out->resize(kSize).ok());  // sparse: only the marks hold data
+        for (const std::size_t at : marks) ASSERT_TRUE(out->writeAt(at, std::string("M")).ok());
+    }
+    auto f = File::open(path, Mode::Read);
+    ASSERT_TRUE(f.ok());
+    auto kept = Mapping::map(*f);
+    ASSERT_TRUE(kept.ok());
+    // Made before the release: nothing new may take the released addresses.
+    const auto pages = (kSize + 4095) / 4096;
+    std::vector<unsigned char> resident(pages);
+    const void* released = nullptr;
+    {
+        auto m = Mapping::map(*f);
+        ASSERT_TRUE(m.ok());
+        ASSERT_EQ(m->bytes().size(), kSize);
+        for (const std::size_t at : marks) EXPECT_EQ(m->bytes()[at], 'M') << at;
+        released = m->bytes().data();
+    }
+    // mincore fails with ENOMEM for a range of which any page is unmapped.
+    errno = 0;
+    EXPECT_EQ(::mincore(const_cast<void*>(released), kSize, resident.data()), -1);
+    EXPECT_EQ(errno, ENOMEM);
+    ASSERT_EQ(::mincore(const_cast<char*>(kept->bytes().data()), kSize, resident.data()), 0);
+    for (const std::size_t at : marks) EXPECT_EQ(kept->bytes()[at], 'M') << at;
+    EXPECT_EQ(kept->bytes()[1], '\0');
+    EXPECT_TRUE(kept->intact());
 }
 
 TEST_F(MappingTest, ABusErrorOutsideEveryMappingStillEndsTheProcess) {

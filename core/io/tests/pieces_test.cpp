@@ -1,10 +1,21 @@
 #include "core/io/pieces.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include "core/io/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +118,90 @@ TEST(LookThrough, AnExceptionReachesTheCaller) {
                      [](const Piece&) { return false; }),
                  std::runtime_error);
 }
+
+// The threads that looked at pieces in one LookThrough over many pieces.
+std::set<std::thread::id> LookersOf(std::size_t pieces) {
+    std::mutex mutex;
+    std::set<std::thread::id> lookers;
+    LookThrough(pieces, 1, [&](const Piece&) {
+        const std::lock_guard lock(mutex);
+        lookers.insert(std::this_thread::get_id());
+        // Long enough that every started thread gets pieces of its own.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return false;
+    });
+    return lookers;
+}
+
+#ifndef _WIN32
+// The processors this process may use now, lowest first.
+std::vector<std::size_t> AllowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    std::vector<std::size_t> cpus;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+TEST(LookThrough, TheThreadsFollowTheAffinityMask) {
+    const std::vector<std::size_t> allowed = AllowedProcessors();
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(io::UsableProcessors(), allowed.size());
+    struct Case {
+        const char* name;
+        std::size_t cpus;
+    } cases[] = {{"OneProcessor", 1}, {"TwoProcessors", 2}, {"ThreeProcessors", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cpus > allowed.size()) continue;
+        // A thread of its own, narrowed to c.cpus processors; the threads it
+        // starts inherit the mask.
+        std::size_t usable = 0;
+        std::size_t workers = 0;
+        std::set<std::thread::id> lookers;
+        std::thread::id narrowed;
+        std::thread([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (std::size_t i = 0; i < c.cpus; ++i) CPU_SET(allowed[i], &set);
+            ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof set, &set), 0);
+            narrowed = std::this_thread::get_id();
+            usable = io::UsableProcessors();
+            workers = Workers();
+            lookers = LookersOf(200);
+        }).join();
+        EXPECT_EQ(usable, c.cpus);
+        EXPECT_EQ(workers, c.cpus);
+        EXPECT_GE(lookers.size(), 1u);
+        EXPECT_LE(lookers.size(), c.cpus);
+        if (c.cpus == 1) {
+            EXPECT_EQ(lookers, std::set<std::thread::id>{narrowed}) << "one processor: no helper";
+        }
+    }
+    // The mask of the test's own thread was left alone.
+    EXPECT_EQ(io::UsableProcessors(), allowed.size());
+    EXPECT_EQ(Workers(), std::min<std::size_t>(allowed.size(), 8));
+}
+#else
+TEST(LookThrough, TheThreadsFollowTheProcessAffinityMask) {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_NE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system), 0);
+    const DWORD_PTR lowest = process & (~process + 1);
+    if (::SetProcessAffinityMask(::GetCurrentProcess(), lowest) == 0)
+        GTEST_SKIP() << "the process's affinity mask cannot be set here";
+    const std::size_t usable = io::UsableProcessors();
+    const std::size_t workers = Workers();
+    const std::set<std::thread::id> lookers = LookersOf(200);
+    ASSERT_NE(::SetProcessAffinityMask(::GetCurrentProcess(), process), 0);
+    EXPECT_EQ(usable, 1u);
+    EXPECT_EQ(workers, 1u);
+    EXPECT_EQ(lookers, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+#endif
 
 }  // namespace
 }  // namespace corvatel

@@ -168,6 +168,17 @@ std::vector<SearchPath> PathsOfThisProcessor() {
 INSTANTIATE_TEST_SUITE_P(FindName, EverySearchPath, ::testing::ValuesIn(PathsOfThisProcessor()),
                          PathName);
 
+#if defined(__x86_64__)
+// The search asks the processor itself on first use; the compiler's own
+// test, which runs at every start, must agree with it.
+TEST(FindName, TheProcessorsVectorPathIsTheOneTheCompilerSees) {
+    __builtin_cpu_init();
+    EXPECT_EQ(HasSearchPath(SearchPath::Avx2), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_TRUE(HasSearchPath(SearchPath::Sse2));
+    EXPECT_TRUE(HasSearchPath(SearchPath::Plain));
+}
+#endif
+
 TEST(Get0Char, CompletesTheMatchToTheNextZeroByte) {
     struct Case {
         const char* name;
