@@ -25,7 +25,9 @@
 #include <memory>
 
 #include "core/io/file_io.h"
+#include "forms/messages.h"
 #include "ui/add_version_dialog.h"
+#include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/name_editor.h"
@@ -78,6 +80,27 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
     move(Twips(shape.rect.x), Twips(shape.rect.y));
     refresh();
     if (!shape.initialFocus.empty()) focus(shape.initialFocus);
+}
+
+void EXEEdit::showAndOpen(std::string argument, StartupReport report,
+                          std::optional<QString> stopped) {
+    show();
+    // Queued: the event loop has sent the window's map request to the
+    // display before the file's scan begins, and handles the display's
+    // answers after it, so the first paint already shows the file.
+    QMetaObject::invokeMethod(
+        this,
+        [this, argument = std::move(argument), report = std::move(report),
+         stopped = std::move(stopped)]() mutable {
+            if (!stopped && !argument.empty()) {
+                stopped = Guard([&] { OpenStartupFile(session_, argument, report); });
+                form_.startFileOpened();
+            }
+            form_.reportStartup(report);
+            if (stopped)
+                questions_.queryMessage(forms::messages::CommandStopped(stopped->toStdString()));
+        },
+        Qt::QueuedConnection);
 }
 
 void EXEEdit::connectControls() {
