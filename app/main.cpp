@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);          // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
     QApplication::setStyle(corvatel::ui::AppStyle());
-    QApplication::setWindowIcon(corvatel::ui::AppIcon());
     corvatel::ui::FitDefaultFont();
 
     const QString argument = corvatel::ui::CommandLinePath(app.arguments());

@@ -56,8 +56,6 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
     const forms::WindowLayout& shape = form_.layout();
     setObjectName(QString::fromStdString(shape.name));
     setWindowTitle(FromUtf8(shape.caption));
-    // The program's icon, unless the application has it for all its windows.
-    if (QApplication::windowIcon().isNull()) setWindowIcon(AppIcon());
     // Fixed single border: a minimise button, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -92,6 +90,10 @@ void EXEEdit::showAndOpen(std::string argument, StartupReport report,
         this,
         [this, argument = std::move(argument), report = std::move(report),
          stopped = std::move(stopped)]() mutable {
+            // The program's icon, for all its windows, once this one is
+            // mapped: handing the window manager its images (the largest
+            // 256 pixels wide) before the map cost a tenth of the start.
+            if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
             if (!stopped && !argument.empty()) {
                 stopped = Guard([&] { OpenStartupFile(session_, argument, report); });
                 form_.startFileOpened();

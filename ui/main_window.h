@@ -31,7 +31,8 @@ public:
     // The start as corvatel-edit makes it: shows the window on a session
     // started without the file named at start (argument, a core path), and
     // opens that file once the event loop runs, so that the window is on the
-    // screen before the file is scanned. Then tells what went wrong at start,
+    // screen before the file is scanned; the program's icon is given then
+    // too, unless it has one. Then tells what went wrong at start,
     // a start stopped by an exception (stopped) last; a start stopped before
     // the file was opened opens none.
     void showAndOpen(std::string argument, StartupReport report,

@@ -23,6 +23,7 @@
 #include "core/io/file_io.h"
 #include "forms/archive_library.h"
 #include "mpq/tests/smpq.h"
+#include "ui/icon.h"
 #include "ui/main_window.h"
 #include "ui/name_editor.h"
 #include "ui/questions.h"
@@ -646,16 +647,20 @@ private slots:
         session = std::make_unique<Session>();
         QDir().mkpath(path("app"));
         questions = std::make_unique<ScriptedQuestions>();
+        QApplication::setWindowIcon(QIcon());
         window = std::make_unique<EXEEdit>(*session, *questions);
         window->showAndOpen(PathToCore(game), Startup(*session, PathToCore(path("app")), ""));
         QVERIFY(window->isVisible());
         QVERIFY(session->exe.file.empty());
+        QVERIFY(window->windowIcon().isNull());
         QTRY_COMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.04"));
         QCOMPARE(session->exe.file, PathToCore(game));
         QCOMPARE(Shown(window->fileDialog()).FileName, game);
         QCOMPARE(shownBoxes(), QString("11111"));
         QCOMPARE(window->focusWidget(), text(1));
         QVERIFY(questions->messages.empty());
+        QCOMPARE(window->windowIcon().availableSizes(), AppIcon().availableSizes());
+        QCOMPARE(QApplication::windowIcon().availableSizes(), AppIcon().availableSizes());
 
         // A start stopped before the open opens nothing and says why, once.
         window.reset();
