@@ -18,7 +18,13 @@ int main(int argc, char** argv) {
     QApplication::setStyle(corvatel::ui::AppStyle());
     corvatel::ui::FitDefaultFont();
 
-    const QString argument = corvatel::ui::CommandLinePath(app.arguments());
+    // The file named on the command line, as the core takes paths.
+#ifdef Q_OS_WIN
+    const std::string argument =
+        corvatel::ui::PathToCore(corvatel::ui::CommandLinePath(app.arguments()));
+#else
+    const std::string argument = corvatel::ui::CommandLineBytes(argc, argv);
+#endif
 
     // A start stopped by an exception leaves the window with what was
     // loaded so far, and says so. The file named at start is opened once
@@ -32,6 +38,6 @@ int main(int argc, char** argv) {
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
     questions.setWindow(&window);
-    window.showAndOpen(corvatel::ui::PathToCore(argument), std::move(report), std::move(stopped));
+    window.showAndOpen(argument, std::move(report), std::move(stopped));
     return app.exec();
 }

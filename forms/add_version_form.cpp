@@ -27,6 +27,8 @@ WindowLayout AddVersionLayout() {
     for (VersionKind kind : kVersionKinds) exeType.items.emplace_back(KindName(kind));
     Control sVer = MakeControl("SVer", ControlKind::TextBox, {1920, 840, 732, 288});
     sVer.maxLength = static_cast<int>(kMaxVersionText);
+    exeType.accessibleName = "Exe Type";
+    sVer.accessibleName = "Version";
     w.controls = {cCancel,
                   cAdd,
                   label("Label1", "Exe Type", {120, 600, 1212, 252}),

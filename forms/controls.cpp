@@ -14,8 +14,18 @@ std::string Shortcut::text() const {
     return s;
 }
 
+std::string WithoutAccessKey(std::string_view caption) {
+    std::string out;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
 Control MakeControl(std::string name, ControlKind kind, Rect rect, std::string text) {
     Control c;
+    c.accessibleName = WithoutAccessKey(text);
     c.name = std::move(name);
     c.kind = kind;
     c.rect = rect;

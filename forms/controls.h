@@ -57,7 +57,10 @@ struct Control {
     int maxLength = -1;  // text boxes: the most characters; -1 without a limit
     bool visible = true;
     bool enabled = true;
-    std::string toolTip;             // UTF-8; empty: none
+    std::string toolTip;  // UTF-8; empty: none
+    // What a screen reader calls the control (bytes, as text): a box, list or
+    // drop-down its label's caption, the others their own.
+    std::string accessibleName;
     std::vector<std::string> items;  // list and drop-down items
     // Grows each time the items are replaced as a whole (the list is then
     // emptied and filled again, with no current row); otherwise items are
@@ -92,8 +95,12 @@ struct MenuItem {
     bool operator==(const MenuItem&) const = default;
 };
 
+// A caption without its access key's '&' ("&&" is a '&' shown).
+std::string WithoutAccessKey(std::string_view caption);
+
 // A control of that name, kind, place and text, in the colours of its kind
-// (buttons the system's, the others white on black).
+// (buttons the system's, the others white on black), named for a screen
+// reader by its caption.
 Control MakeControl(std::string name, ControlKind kind, Rect rect, std::string text = {});
 // A menu item, and a separator.
 MenuItem MakeMenuItem(std::string name, std::string caption, Shortcut shortcut = {});

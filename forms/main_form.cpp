@@ -59,11 +59,14 @@ WindowLayout MainWindowLayout() {
     const std::array<Rect, 5> boxRects{Rect{120, 600, 1455, 285}, Rect{120, 1200, 1455, 285},
                                        Rect{120, 1800, 1455, 285}, Rect{2040, 600, 1455, 285},
                                        Rect{2040, 1200, 1455, 285}};
+    version.accessibleName = "No file open";
     w.controls.push_back(version);
     for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
         w.controls.push_back(
             label(kFieldLabels[i], fieldCaption(kBoxFields[i]), labelRects[i], true));
         w.controls.push_back(text(kFieldBoxes[i], kBoxFields[i], boxRects[i]));
+        // A screen reader names the box by its label.
+        w.controls.back().accessibleName = fieldCaption(kBoxFields[i]);
     }
     w.controls.push_back(button("Command1", "Edit mpq filenames", {1920, 1680, 1575, 375}));
     w.controls.push_back(archive);
@@ -120,6 +123,8 @@ std::size_t MainForm::boxIndex(std::string_view box) const {
 void MainForm::applyView(bool focusFields) {
     const FieldView& v = session_.exe.view;
     layout_.control("SVersion").text = v.versionCaption;
+    layout_.control("SVersion").accessibleName =
+        v.versionCaption.empty() ? "No file open" : v.versionCaption;
     // Which file is open: the title stays the program's name.
     layout_.control("SVersion").toolTip = session_.exe.file;
     for (std::size_t i = 0; i < v.boxes.size(); ++i) {
@@ -130,11 +135,14 @@ void MainForm::applyView(bool focusFields) {
         text.text = box.text;
         // Only Text4's caption differs by kind.
         if (!box.label.empty()) label.text = box.label;
+        // A screen reader names the box by its label.
+        text.accessibleName = label.text;
         label.visible = box.visible;
         text.visible = box.visible;
         // A field whose position this version does not know is never saved:
         // its box takes no typing.
         text.enabled = !box.visible || box.pos > 0;
+        text.toolTip = text.enabled ? std::string() : messages::kUnknownPositionTip;
     }
     layout_.control("Command1").visible = v.editNamesVisible;
     for (const char* name : {"Label8", "Command2", "Command3", "Command4"})
@@ -432,7 +440,8 @@ void MainForm::saveAsCommand() {
 
 void MainForm::runCommand() {
     if (CD.FileName.empty()) return;
-    if (!view_.startProgram(CD.FileName)) questions_.queryMessage(messages::CannotRun(CD.FileName));
+    if (const Status started = view_.startProgram(CD.FileName); !started)
+        questions_.queryMessage(messages::CannotRun(CD.FileName, started.error().reason));
 }
 
 }  // namespace corvatel::forms

@@ -40,8 +40,8 @@ public:
     // Shows the Add Exe Data dialog for exePath (a core path), modally.
     virtual void showAddVersion(const std::string& exePath) = 0;
     // Run EXE: starts file (a core path) with its folder as the working
-    // directory, without waiting; false when it cannot be started.
-    virtual bool startProgram(const std::string& file) = 0;
+    // directory, without waiting; why it cannot be started when it cannot.
+    virtual Status startProgram(const std::string& file) = 0;
 };
 
 // The summary of the appended archive (Label8's tooltip) to make off the

@@ -13,6 +13,17 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 const std::string kBreak(kLineBreak);
 
+// A reason on a line of its own: the core's reasons are clauses ("the file
+// is too large ..."), the system's words have no full stop; either is shown
+// as a sentence.
+std::string Sentence(std::string reason) {
+    if (reason.empty()) return reason;
+    if (reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    const char last = reason.back();
+    if (last != '.' && last != '!' && last != '?') reason += '.';
+    return reason;
+}
+
 }  // namespace
 
 Message AccessError() { return {AccessErrorText(kLineBreak)}; }
@@ -62,7 +73,7 @@ Message PadForArchive(const std::string& exe, std::uint64_t length, std::uint64_
 
 Message TableNotWritten(const Error& error) {
     return {"The version table " + Quoted(error.path) + " could not be written." + kBreak +
-                ReasonText(error),
+                Sentence(ReasonText(error)),
             Buttons::Ok, Icon::Exclamation};
 }
 
@@ -72,18 +83,20 @@ Message TableKept(const std::string& table, const std::string& keptAs) {
             Buttons::Ok, Icon::Exclamation};
 }
 
-Message CannotRun(const std::string& file) {
-    return {Quoted(file) + " could not be started.", Buttons::Ok, Icon::Exclamation};
+Message CannotRun(const std::string& file, const std::string& reason) {
+    std::string text = Quoted(file) + " could not be started.";
+    if (!reason.empty()) text += kBreak + Sentence(reason);
+    return {text, Buttons::Ok, Icon::Exclamation};
 }
 
 Message CannotOpen(const std::string& file, const std::string& reason) {
-    return {Quoted(file) + " could not be opened." + kBreak + reason, Buttons::Ok,
+    return {Quoted(file) + " could not be opened." + kBreak + Sentence(reason), Buttons::Ok,
             Icon::Exclamation};
 }
 
 Message TableUnreadable(const std::string& file, const std::string& reason) {
-    return {"The version table " + Quoted(file) + " could not be read." + kBreak + reason + kBreak +
-                "Only the built-in versions are known.",
+    return {"The version table " + Quoted(file) + " could not be read." + kBreak +
+                Sentence(reason) + kBreak + "Only the built-in versions are known.",
             Buttons::Ok, Icon::Exclamation};
 }
 
@@ -102,12 +115,13 @@ Message TableEntriesSkipped(const std::string& file, const std::vector<SkippedEn
 }
 
 Message SaveFailed(const std::string& file, const std::string& reason) {
-    return {Quoted(file) + " could not be saved." + kBreak + reason, Buttons::Ok,
+    return {Quoted(file) + " could not be saved." + kBreak + Sentence(reason), Buttons::Ok,
             Icon::Exclamation};
 }
 
 Message CannotRead(const std::string& file, const std::string& reason) {
-    return {Quoted(file) + " could not be read." + kBreak + reason, Buttons::Ok, Icon::Exclamation};
+    return {Quoted(file) + " could not be read." + kBreak + Sentence(reason), Buttons::Ok,
+            Icon::Exclamation};
 }
 
 Message FileChanged(const std::string& file) {
@@ -135,8 +149,8 @@ Message SaveChanges(const std::string& file) {
 }
 
 Message CommandStopped(const std::string& reason) {
-    return {"The command was stopped and nothing more was done." + kBreak + reason, Buttons::Ok,
-            Icon::Exclamation};
+    return {"The command was stopped and nothing more was done." + kBreak + Sentence(reason),
+            Buttons::Ok, Icon::Exclamation};
 }
 
 std::string ReasonText(const Error& error) { return error.reason; }

@@ -20,6 +20,13 @@ namespace corvatel::forms::messages {
 // The title of every message box and of the main window.
 inline const std::string kTitle(kTitleText);
 
+// The tooltip of a box whose field's position the version does not know.
+inline const std::string kUnknownPositionTip =
+    "This version's position of the field is not known: it is shown empty and never saved.";
+// What a text box says of a character it cannot hold: each is one byte.
+inline const std::string kLatin1OnlyTip =
+    "This box holds only Latin-1 characters (one byte each): the character was not taken.";
+
 Message AccessError();    // "Cannot write to file." / "The file is being used by another program."
 Message DiskFull();       // "Disk full."
 Message VersionKnown();   // "This version is already in the version list."
@@ -50,7 +57,8 @@ Message TableNotWritten(const Error& error);
 // was written.
 Message TableKept(const std::string& table, const std::string& keptAs);
 // The window's own reports, each naming the file concerned (core paths).
-Message CannotRun(const std::string& file);  // Run EXE could not start it
+// Run EXE could not start file, for reason.
+Message CannotRun(const std::string& file, const std::string& reason);
 Message CannotOpen(const std::string& file, const std::string& reason);  // the file named at start
 Message TableUnreadable(const std::string& file, const std::string& reason);
 // Entries of the version table in file that are not used: each of the first

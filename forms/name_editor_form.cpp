@@ -5,6 +5,7 @@
 
 #include "forms/guard.h"
 #include "forms/messages.h"
+#include "forms/text.h"
 
 namespace corvatel::forms {
 namespace {
@@ -37,6 +38,9 @@ WindowLayout NameEditorLayout() {
         make("Command2", ControlKind::Button, "Load List", {3120, 1200, 1215, 375}),
         make("Command3", ControlKind::Button, "Save List", {3120, 1680, 1215, 375}),
     };
+    w.control("AddText").accessibleName = "Filename";
+    w.control("MpqList").accessibleName = "Mpq Filenames";
+    w.control("NameText").accessibleName = "New name";
     // Typing in the rename box goes to the selected row: none is at first.
     w.control("NameText").enabled = false;
     w.tabOrder = {"AddText", "Command1", "MpqList", "NameText", "Command2", "Command3"};
@@ -77,9 +81,16 @@ void NameEditorForm::close() {
     (void)editor_->close();
 }
 
+std::vector<std::string> NameEditorForm::shownItems() const {
+    std::vector<std::string> shown;
+    shown.reserve(editor_->items().size());
+    for (const std::string& item : editor_->items()) shown.push_back(EscapeControls(item));
+    return shown;
+}
+
 void NameEditorForm::fillList() {
     Control& list = layout_.control("MpqList");
-    list.items = editor_->items();
+    list.items = shownItems();
     ++list.itemsGeneration;
     list.selected = -1;
     layout_.control("NameText").enabled = false;
@@ -114,7 +125,7 @@ void NameEditorForm::typeName(std::string text) {
     if (!editor_ || list.selected < 0) return;
     const auto row = static_cast<std::size_t>(list.selected);
     if (editor_->setItemText(row, std::move(text))) {
-        list.items[row] = editor_->items()[row];
+        list.items[row] = EscapeControls(editor_->items()[row]);
         view_.refresh();
     }
 }
@@ -127,7 +138,7 @@ void NameEditorForm::add() {
             questions_.queryMessage(messages::FilenameNotFound());
             return;
         }
-        layout_.control("MpqList").items = editor_->items();
+        layout_.control("MpqList").items = shownItems();
     });
     view_.refresh();
 }

@@ -49,6 +49,8 @@ public:
 
 private:
     void fillList();
+    // The list's items: the names found, each on one line.
+    std::vector<std::string> shownItems() const;
 
     Session& session_;
     UserQuestions& questions_;

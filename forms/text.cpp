@@ -17,4 +17,21 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string EscapeControls(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace corvatel::forms

@@ -13,4 +13,8 @@ namespace corvatel::forms {
 // Bytes read as Latin-1, written as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);
 
+// Bytes shown on one line, as a terminal shows them: each control byte
+// (below 0x20, 0x7F, 0x80 to 0x9F) as \xNN; the others as they are.
+std::string EscapeControls(std::string_view bytes);
+
 }  // namespace corvatel::forms

@@ -18,8 +18,8 @@ AddVer::AddVer(Session& session, UserQuestions& questions, std::string exePath, 
     setWindowTitle(FromUtf8(layout.caption));
     setObjectName(QString::fromStdString(layout.name));
     PaintBlack(this);
-    move(Twips(layout.rect.x), Twips(layout.rect.y));
-    setFixedSize(Twips(layout.rect.width), Twips(layout.rect.height));
+    move(ScaledTwips(layout.rect.x), ScaledTwips(layout.rect.y));
+    setFixedSize(ScaledTwips(layout.rect.width), ScaledTwips(layout.rect.height));
     widgets_ = std::make_unique<FormWidgets>(this, layout);
 
     auto* exeType = widgets_->get<QComboBox>("ExeType");

@@ -188,6 +188,8 @@ void FormWidgets::applyControl(const forms::Control& c, QWidget* w) {
             break;
         }
     }
+    const QString accessible = FromBytes(c.accessibleName);
+    if (w->accessibleName() != accessible) w->setAccessibleName(accessible);
     const QString tip = FromUtf8(c.toolTip);
     if (w->toolTip() != tip) w->setToolTip(tip);
     if (w->isHidden() == c.visible) w->setVisible(c.visible);

@@ -11,8 +11,12 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRect>
+#include <QToolTip>
 #include <QValidator>
 #include <QWidget>
+#include <cmath>
+
+#include "forms/messages.h"
 
 namespace corvatel::ui {
 
@@ -20,18 +24,27 @@ namespace corvatel::ui {
 // pixel (the layouts hold no negative values). Qt scales the pixels on
 // high-dpi screens.
 constexpr int Twips(int twips) { return (twips + 7) / 15; }
+
+// The layouts were drawn for a small sans-serif face of this size.
+inline constexpr double kDescribedPoints = 7.5;
+// How much larger the user's font is than the described one (1 when it is not
+// larger): every twip of the windows scales by it.
+inline double g_twipScale = 1.0;
+
+// Twips at the user's font: as Twips at the described font, times the ratio.
+inline int ScaledTwips(int twips) {
+    if (g_twipScale == 1.0) return Twips(twips);
+    return static_cast<int>(std::lround(twips * g_twipScale / 15.0));
+}
 inline QRect TwipsRect(int x, int y, int width, int height) {
-    return QRect(Twips(x), Twips(y), Twips(width), Twips(height));
+    return QRect(ScaledTwips(x), ScaledTwips(y), ScaledTwips(width), ScaledTwips(height));
 }
 
-// The layouts were drawn for a small 8-point sans-serif face. The platform's
-// default face is kept, no larger than the size whose captions fit them.
+// The user's font is kept; when it is larger than the described one, the
+// windows' geometry grows by the ratio of the two, so that nothing is cut.
 inline void FitDefaultFont() {
-    QFont font = QApplication::font();
-    if (font.pointSizeF() > 7.5) {
-        font.setPointSizeF(7.5);
-        QApplication::setFont(font);
-    }
+    const double points = QApplication::font().pointSizeF();
+    g_twipScale = points > kDescribedPoints ? points / kDescribedPoints : 1.0;
 }
 
 // White text on black for a window and every label, text box and list in it;
@@ -89,15 +102,24 @@ inline void PaintDropDown(QComboBox* box) {
     if (QWidget* popup = list->window(); popup != box->window()) popup->setPalette(l);
 }
 
-// Lets only characters 0 to 255 into a text box: each is one byte of the file.
+// Lets only characters 0 to 255 into a text box: each is one byte of the
+// file. A character refused beeps and says why beside the box.
 class Latin1Validator : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit Latin1Validator(QWidget* box) : QValidator(box), box_(box) {}
     State validate(QString& input, int&) const override {
         for (QChar ch : input)
-            if (ch.unicode() > 0xFF) return Invalid;
+            if (ch.unicode() > 0xFF) {
+                QApplication::beep();
+                QToolTip::showText(box_->mapToGlobal(QPoint(0, box_->height())),
+                                   QString::fromStdString(forms::messages::kLatin1OnlyTip), box_);
+                return Invalid;
+            }
         return Acceptable;
     }
+
+private:
+    QWidget* box_;
 };
 
 // A push button in the system's colours, named and placed. Enter presses it

@@ -36,14 +36,23 @@
 namespace corvatel::ui {
 namespace {
 
-// The file a drag carries when it carries exactly one local file that is not
-// a folder; empty otherwise.
-QString DroppedFile(const QMimeData* data) {
+// The file a drag carries, as the core takes paths, when it carries exactly
+// one local file that is not a folder; empty otherwise.
+std::string DroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    const QString file = urls.front().toLocalFile();
-    return QFileInfo(file).isDir() ? QString() : file;
+    const QUrl& url = urls.front();
+    if (QFileInfo(url.toLocalFile()).isDir()) return {};
+#ifdef Q_OS_WIN
+    return PathToCore(url.toLocalFile());
+#else
+    // The path's own bytes: a name that is not UTF-8 would be lost in the
+    // toolkit's string.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+#endif
 }
 
 }  // namespace
@@ -63,7 +72,7 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(Twips(shape.rect.width), Twips(shape.rect.height));
+    client->setFixedSize(ScaledTwips(shape.rect.width), ScaledTwips(shape.rect.height));
     PaintBlack(client);
     setCentralWidget(client);
     widgets_ = std::make_unique<FormWidgets>(client, shape);
@@ -75,7 +84,7 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setAcceptDrops(true);
-    move(Twips(shape.rect.x), Twips(shape.rect.y));
+    move(ScaledTwips(shape.rect.x), ScaledTwips(shape.rect.y));
     refresh();
     if (!shape.initialFocus.empty()) focus(shape.initialFocus);
 }
@@ -162,7 +171,11 @@ void EXEEdit::showAddVersion(const std::string& exePath) {
     dialog.exec();
 }
 
-bool EXEEdit::startProgram(const std::string& file) { return StartProgram(PathFromCore(file)); }
+Status EXEEdit::startProgram(const std::string& file) {
+    const QString failure = StartProgram(PathFromCore(file));
+    if (failure.isEmpty()) return {};
+    return Error::other(file, ToUtf8(failure));
+}
 
 void EXEEdit::summariseArchive() {
     std::optional<forms::SummaryJob> job = form_.summariseArchive();
@@ -216,17 +229,17 @@ void EXEEdit::closeEvent(QCloseEvent* event) {
 }
 
 void EXEEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void EXEEdit::dropEvent(QDropEvent* event) {
-    const QString file = DroppedFile(event->mimeData());
-    if (file.isEmpty()) return;
+    const std::string file = DroppedFile(event->mimeData());
+    if (file.empty()) return;
     event->acceptProposedAction();
-    form_.openDropped(PathToCore(file));
+    form_.openDropped(file);
 }
 
-bool StartProgram(const QString& file) {
+QString StartProgram(const QString& file) {
     // Absolute, so that the working directory does not change what is started.
     const QFileInfo info(file);
     const QString program = info.absoluteFilePath();
@@ -248,7 +261,13 @@ bool StartProgram(const QString& file) {
         }
     }
 #endif
-    return QProcess::startDetached(starter, arguments, folder);
+    QProcess process;
+    process.setProgram(starter);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    if (process.startDetached()) return {};
+    const QString reason = process.errorString();
+    return reason.isEmpty() ? QStringLiteral("The system gave no reason.") : reason;
 }
 
 }  // namespace corvatel::ui

@@ -54,7 +54,7 @@ private:
     void closeWindow(bool accepted) override;
     void showNameEditor() override;
     void showAddVersion(const std::string& exePath) override;
-    bool startProgram(const std::string& file) override;
+    Status startProgram(const std::string& file) override;
 
     void connectControls();
     // Label8 was asked for its tooltip: the form's summary is made on a
@@ -71,7 +71,7 @@ private:
 
 // Run EXE: starts file detached with its folder as the working directory; a
 // Windows program ("MZ") through wine on the PATH when not on Windows.
-// False when it cannot be started.
-bool StartProgram(const QString& file);
+// Empty when it started, otherwise why it could not be started.
+QString StartProgram(const QString& file);
 
 }  // namespace corvatel::ui

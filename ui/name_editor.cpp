@@ -19,8 +19,8 @@ Mpq::Mpq(Session& session, UserQuestions& questions, QWidget* parent)
     // A fixed tool window: no minimise or maximise button, not in the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(Twips(layout.rect.width), Twips(layout.rect.height));
-    move(Twips(layout.rect.x), Twips(layout.rect.y));
+    setFixedSize(ScaledTwips(layout.rect.width), ScaledTwips(layout.rect.height));
+    move(ScaledTwips(layout.rect.x), ScaledTwips(layout.rect.y));
     PaintBlack(this);
     widgets_ = std::make_unique<FormWidgets>(this, layout);
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "ui/text.h"
@@ -21,6 +23,13 @@ QStringList QtFilters(const FileDialog& dialog) {
         out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
+}
+
+int TitleWidth(const QString& title) {
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    // Bold in many window managers' title bars, larger in some: a fifth more.
+    const int text = metrics.horizontalAdvance(title) * 6 / 5;
+    return text + 4 * metrics.height() * 2;
 }
 
 namespace {
@@ -67,6 +76,14 @@ Answer DialogQuestions::queryMessage(const Message& message) {
     // with CR LF; the toolkit breaks on LF alone.
     box.setTextFormat(Qt::PlainText);
     box.setText(FromUtf8(message.text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    // Wide enough for its title, however short the text; the box lays
+    // itself out again as its icon and buttons are set, so this comes last.
+    const auto widen = [&box] {
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(TitleWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                          QSizePolicy::Expanding),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    };
     switch (message.icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Question: box.setIcon(QMessageBox::Question); break;
@@ -74,6 +91,7 @@ Answer DialogQuestions::queryMessage(const Message& message) {
     }
     if (message.buttons == Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
+        widen();
         box.exec();
         return Answer::Ok;
     }
@@ -88,6 +106,7 @@ Answer DialogQuestions::queryMessage(const Message& message) {
     }
     // Esc, or the box's close button: Cancel where there is one, else No.
     box.setEscapeButton(cancel ? QMessageBox::Cancel : QMessageBox::No);
+    widen();
     switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;

@@ -20,6 +20,10 @@ using forms::Message;
 using forms::UserQuestions;
 namespace messages = forms::messages;
 
+// The width a window needs for title in its title bar: the text in the
+// title bar's font, the window's icon and the three buttons beside it.
+int TitleWidth(const QString& title);
+
 // The filter of dialog in the toolkit's form: "Description (pat1 pat2);;...".
 QStringList QtFilters(const FileDialog& dialog);
 

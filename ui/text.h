@@ -55,4 +55,17 @@ inline QString CommandLinePath(const QStringList& arguments) {
     return arguments.mid(1).join(QLatin1Char(' '));
 }
 
+// The same from the bytes the system gave (argv, after the toolkit took its
+// own options away): a name that is not UTF-8 keeps its bytes, which the
+// toolkit's strings would lose. POSIX only: on Windows the core's paths are
+// UTF-8, made from the wide command line (CommandLinePath).
+inline std::string CommandLineBytes(int argc, char** argv) {
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) path += ' ';
+        path += argv[i];
+    }
+    return path;
+}
+
 }  // namespace corvatel::ui

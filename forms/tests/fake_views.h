@@ -33,7 +33,7 @@ public:
     int nameEditors = 0;
     std::vector<std::string> addVersions;  // the files the dialog was shown for
     std::vector<std::string> started;      // the programs started
-    bool startSucceeds = true;
+    std::string startFailure;              // empty: the program starts
     // Run while a modal window is "shown"; by default nothing happens there.
     std::function<void()> inNameEditor;
     std::function<void(const std::string&)> inAddVersion;
@@ -49,9 +49,10 @@ public:
         addVersions.push_back(exePath);
         if (inAddVersion) inAddVersion(exePath);
     }
-    bool startProgram(const std::string& file) override {
+    Status startProgram(const std::string& file) override {
         started.push_back(file);
-        return startSucceeds;
+        if (startFailure.empty()) return {};
+        return Error::other(file, startFailure);
     }
 };
 

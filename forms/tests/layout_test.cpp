@@ -213,6 +213,35 @@ TEST(LayoutTest, AccessKeysAreUniqueInEachMenuAndWindow) {
     EXPECT_EQ(AccessKey("Import"), 0);
 }
 
+// A screen reader names every control: a text box, list or drop-down by the
+// label beside it, the others by their captions.
+TEST(LayoutTest, EveryControlHasAnAccessibleName) {
+    const struct {
+        WindowLayout layout;
+        std::vector<std::pair<const char*, const char*>> named;  // control, its name
+    } windows[] = {
+        {MainWindowLayout(),
+         {{"Text1", "First MPQ Searched"},
+          {"Text2", "Second MPQ Searched"},
+          {"Text3", "Third MPQ Searched"},
+          {"Text4", "Install.exe"},
+          {"Text5", "StarEdit"},
+          {"SVersion", "No file open"},
+          {"Command1", "Edit mpq filenames"}}},
+        {NameEditorLayout(),
+         {{"AddText", "Filename"}, {"MpqList", "Mpq Filenames"}, {"NameText", "New name"}}},
+        {AddVersionLayout(),
+         {{"ExeType", "Exe Type"}, {"SVer", "Version"}, {"cAdd", "Add"}, {"cCancel", "Cancel"}}},
+    };
+    for (const auto& w : windows) {
+        for (const Control& c : w.layout.controls)
+            EXPECT_FALSE(c.accessibleName.empty()) << w.layout.name << "." << c.name;
+        for (const auto& [name, accessible] : w.named)
+            EXPECT_EQ(w.layout.control(name).accessibleName, accessible)
+                << w.layout.name << "." << name;
+    }
+}
+
 TEST(LayoutTest, AnUnknownNameIsAFaultOfTheProgram) {
     const WindowLayout w = MainWindowLayout();
     EXPECT_THROW((void)w.control("Text6"), std::logic_error);

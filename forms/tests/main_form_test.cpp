@@ -42,6 +42,7 @@ class MainFormTest : public corvatel::test::TempDir {
 protected:
     void SetUp() override {
         TempDir::SetUp();
+        std::filesystem::create_directories(corvatel::test::FsPath(path("app")));
         (void)Startup(session, path("app"), "");
         form = std::make_unique<MainForm>(session, questions, library, view);
     }
@@ -71,6 +72,7 @@ TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     EXPECT_EQ(form->fileDialog().FileName, game);
     EXPECT_EQ(control("SVersion").text, "Starcraft (BW) v1.04");
     EXPECT_EQ(control("SVersion").toolTip, game);
+    EXPECT_EQ(control("SVersion").accessibleName, "Starcraft (BW) v1.04");
     const std::vector<std::string> texts{"\\patch_rt.mpq", "\\Broodat.mpq", "\\Stardat.mpq",
                                          "\\Install.exe", "StarEdit.exe"};
     for (std::size_t i = 0; i < kFieldBoxes.size(); ++i) {
@@ -92,6 +94,34 @@ TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     EXPECT_EQ(view.focused, std::vector<std::string>{"Text1"});
     EXPECT_GT(view.refreshes, 0);
     EXPECT_TRUE(questions.messages.empty());
+}
+
+// Text4 is named by its label, whose caption follows the kind.
+TEST_F(MainFormTest, AnEditorsFourthBoxIsNamedByItsCaption) {
+    open(write("StarEdit.exe", corvatel::test::BuiltinEditorExe(0)));
+    EXPECT_EQ(control("Label4").text, "CHK file");
+    EXPECT_EQ(control("Text4").accessibleName, "CHK file");
+    EXPECT_EQ(control("Text4").maxLength, 24);
+    EXPECT_FALSE(control("Text5").visible);
+}
+
+// A box whose field has no known position takes no typing, and says why.
+TEST_F(MainFormTest, ABoxWithoutAPositionSaysWhyItIsDisabled) {
+    write("app/ExeData.tbl",
+          corvatel::test::TableBytes(
+              corvatel::test::Entry("StarEdit v1.00", {"11", "101", "0", "0", "201", "0"})));
+    (void)Startup(session, path("app"), "");
+    open(write("old.exe", ExeBuilder(400).put(11, "StarEdit").field(101, 16, "").bytes()));
+    EXPECT_TRUE(control("Text1").enabled);
+    EXPECT_EQ(control("Text1").toolTip, "");
+    EXPECT_FALSE(control("Text2").enabled);
+    EXPECT_EQ(control("Text2").toolTip,
+              "This version's position of the field is not known: it is shown empty and never "
+              "saved.");
+    // Another file: the tooltip goes with the disabling.
+    open(write("StarCraft.exe", BuiltinGameExe(0)));
+    EXPECT_TRUE(control("Text2").enabled);
+    EXPECT_EQ(control("Text2").toolTip, "");
 }
 
 TEST_F(MainFormTest, AFileOpenedAtStartIsShownAndFocusedOnceTheWindowShows) {
@@ -221,23 +251,19 @@ TEST_F(MainFormTest, TheFileMenuFollowsTheCurrentFile) {
     EXPECT_TRUE(enabled("mnuFSaveAs"));
 }
 
-TEST_F(MainFormTest, RunStartsTheCurrentFileOrSaysItCannot) {
+TEST_F(MainFormTest, RunStartsTheCurrentFileOrSaysWhyItCannot) {
     form->run();
     EXPECT_TRUE(view.started.empty());  // no file: nothing to start
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
     open(game);
-    for (bool succeeds : {true, false}) {
-        SCOPED_TRACE(succeeds);
-        questions.messages.clear();
-        view.startSucceeds = succeeds;
-        form->run();
-        EXPECT_EQ(view.started.back(), game);
-        if (succeeds)
-            EXPECT_TRUE(questions.messages.empty());
-        else
-            EXPECT_EQ(questions.messageTexts(),
-                      std::vector<std::string>{"\"" + game + "\" could not be started."});
-    }
+    form->run();
+    EXPECT_EQ(view.started, std::vector<std::string>{game});
+    EXPECT_TRUE(questions.messages.empty());
+    view.startFailure = "the file is not executable";
+    form->run();
+    EXPECT_EQ(questions.messageTexts(),
+              std::vector<std::string>{"\"" + game +
+                                       "\" could not be started.\r\nThe file is not executable."});
 }
 
 TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {
@@ -353,6 +379,19 @@ TEST_F(MainFormTest, AddExeDataSaysAKnownFileIsKnown) {
     EXPECT_EQ(form->fileDialog().FileName, "");
 }
 
+// Stopped part way by an exception, Add EXE Data still puts the current
+// file back in the main window's dialog.
+TEST_F(MainFormTest, AddExeDataStoppedByAnExceptionKeepsTheCurrentFile) {
+    const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
+    open(game);
+    questions.chooseFile(write("fresh.exe", ExeBuilder(4096).bytes()));
+    view.inAddVersion = [](const std::string&) { throw std::bad_alloc(); };
+    form->addExeData();
+    EXPECT_EQ(questions.messages,
+              std::vector<Message>{messages::CommandStopped("Not enough memory.")});
+    EXPECT_EQ(form->fileDialog().FileName, game);
+}
+
 TEST_F(MainFormTest, TheStartsFailuresAreToldOnceEach) {
     StartupReport report;
     report.open = Error::other(path("x.exe"), "No such file or directory");
@@ -361,10 +400,10 @@ TEST_F(MainFormTest, TheStartsFailuresAreToldOnceEach) {
     const std::vector<std::string> texts = questions.messageTexts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "The version table \"" + path("app/ExeData.tbl") +
-                            "\" could not be read.\r\nInput/output error\r\n"
+                            "\" could not be read.\r\nInput/output error.\r\n"
                             "Only the built-in versions are known.");
     EXPECT_EQ(texts[1],
-              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory");
+              "\"" + path("x.exe") + "\" could not be opened.\r\nNo such file or directory.");
 }
 
 }  // namespace

@@ -69,6 +69,27 @@ TEST(MessagesTest, SkippedEntriesShowTheirLabelsAsCharactersAndAtMostTen) {
     EXPECT_NE(text.find("... and 2 more."), std::string::npos);
 }
 
+// A reason on a line of its own is a sentence, whether the system's words
+// or the core's clause.
+TEST(MessagesTest, AReasonOnItsOwnLineIsASentence) {
+    const struct {
+        const char* reason;
+        const char* line;
+    } cases[] = {
+        {"the file is too large", "The file is too large."},
+        {"No such file or directory", "No such file or directory."},
+        {"Already one.", "Already one."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(messages::CannotRead("/f", c.reason).text,
+                  std::string("\"/f\" could not be read.\r\n") + c.line);
+        EXPECT_EQ(messages::SaveFailed("/f", c.reason).text,
+                  std::string("\"/f\" could not be saved.\r\n") + c.line);
+    }
+}
+
 TEST(MessagesTest, TheSharedMessageByErrorKind) {
     EXPECT_EQ(messages::ForError(Error{ErrorKind::Access, "x", "denied"}), messages::AccessError());
     EXPECT_EQ(messages::ForError(Error{ErrorKind::DiskFull, "x", "full"}), messages::DiskFull());

@@ -155,5 +155,31 @@ TEST_F(NameEditorFormTest, AnUnreadableFileOpensNoWindowAndKeepsTheNames) {
     EXPECT_EQ(session.exe.FoundNames, std::vector<std::string>{"kept"});
 }
 
+// A name holding control bytes (a line break) is listed on one line, those
+// bytes shown as \xNN as on a terminal; the rename box has its bytes.
+TEST_F(NameEditorFormTest, ControlBytesAreListedEscaped) {
+    session.exe.file =
+        write("game.exe", ExeBuilder(4096).field(100, 16, "ab\ncd\x7f\x85\xe9").bytes());
+    NameEditorForm form(session, questions, view);
+    add(form, "ab");
+    EXPECT_EQ(control(form, "MpqList").items, std::vector<std::string>{"ab\\x0Acd\\x7F\\x85\xe9"});
+    form.select(0);
+    EXPECT_EQ(control(form, "NameText").text, "ab\ncd\x7f\x85\xe9");
+    form.typeName("x\ty");
+    EXPECT_EQ(control(form, "MpqList").items, std::vector<std::string>{"x\\x09y"});
+}
+
+// The core's reason is a clause; the message shows it as a sentence.
+TEST_F(NameEditorFormTest, AFileTooLargeToSearchIsSaidInASentence) {
+    session.exe.file = sparse("huge.exe", 2'147'483'648ull);
+    NameEditorForm form(session, questions, view);
+    EXPECT_FALSE(form.open());
+    EXPECT_EQ(questions.messageTexts(),
+              std::vector<std::string>{"\"" + session.exe.file +
+                                       "\" could not be read.\r\nThe file is too large to search: "
+                                       "names are found only in files of up to 2,147,483,647 "
+                                       "bytes."});
+}
+
 }  // namespace
 }  // namespace corvatel::forms

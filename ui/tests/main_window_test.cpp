@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <cerrno>
 #include <filesystem>
@@ -495,6 +496,10 @@ private slots:
         text(1)->selectAll();
         type(text(1), QString::fromUtf8("\\n\u00e9w.mpq\u20ac"));  // the euro sign is refused
         QCOMPARE(text(1)->text(), QString::fromUtf8("\\n\u00e9w.mpq"));
+        // ... and the box says why.
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), FromUtf8(messages::kLatin1OnlyTip));
+        QToolTip::hideText();
         text(5)->setFocus();
         text(5)->selectAll();
         type(text(5), QString(20, 'x'));  // cut at 16
@@ -608,12 +613,15 @@ private slots:
                                   PathToCore(QDir(path("games dir")).canonicalPath()) + "\n", 5000);
         QVERIFY(questions->messages.empty());
 
-        // Not a program: a message names the file.
+        // Not a program: a message names the file and the system's reason.
         const QString data = write("data.exe", "not a program");
         open(data);
         child<QAction>("mnuRun")->trigger();
-        QCOMPARE(questions->texts(),
-                 std::vector<QString>{"\"" + data + "\" could not be started."});
+        QCOMPARE(questions->texts().size(), std::size_t{1});
+        const QStringList lines = questions->texts()[0].split("\r\n");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], "\"" + data + "\" could not be started.");
+        QVERIFY2(lines[1].size() > 1 && lines[1].endsWith('.'), qPrintable(lines[1]));
     }
 
     void startupOpensTheFileAndReportsOnce() {
@@ -821,6 +829,31 @@ private slots:
 
     // A file dropped anywhere on the window, over a text box too, opens as
     // File > Open would open it; anything else dropped is refused.
+    // A file whose name is not UTF-8 (Latin-1 bytes) dropped on the window
+    // opens: its path reaches the core as the file system's bytes.
+    void aDroppedFileNamedInLatin1Opens() {
+        const std::string name = PathToCore(dir->path()) + "/caf\xe9.exe";
+        {
+            std::ofstream out(name, std::ios::binary);
+            const std::string bytes = BuiltinEditorExe(1);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        const QUrl url = QUrl::fromEncoded(
+            "file://" +
+            QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
+        QMimeData data;
+        data.setUrls({url});
+        const QPoint at = label("SVersion")->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(session->exe.file, name);
+        QCOMPARE(label("SVersion")->text(), QString("StarEdit (BW) v1.05"));
+        QVERIFY(questions->messages.empty());
+    }
+
     void drops_data() {
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<bool>("opens");
@@ -898,6 +931,9 @@ private slots:
         open(path("old.exe"));
         QVERIFY(text(1)->isEnabled() && text(1)->text().isEmpty());
         QVERIFY(!text(2)->isEnabled());
+        // It says why.
+        QCOMPARE(text(1)->toolTip(), QString());
+        QCOMPARE(text(2)->toolTip(), FromUtf8(messages::kUnknownPositionTip));
         const QImage shot = window->centralWidget()->grab().toImage();
         auto inside = [&](QLineEdit* box) {
             const QRect r = box->geometry();

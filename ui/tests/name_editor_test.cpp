@@ -272,6 +272,17 @@ private slots:
         QCOMPARE(state, result);
     }
 
+    // A name with a line break is listed on one line.
+    void controlBytesAreListedEscaped() {
+        Mpq w(session, questions);
+        w.addText()->setText("broodat");
+        w.addCommand();
+        w.list()->setCurrentRow(0);
+        w.nameText()->setText(QString::fromLatin1("a\nb"));
+        QCOMPARE(w.list()->item(0)->text(), QString("a\\x0Ab"));
+        QCOMPARE(w.nameText()->text(), QString("a\nb"));
+    }
+
     void addListsNamesInSlotOrderAndReportsAbsentOnes() {
         Mpq w(session, questions);
         w.show();
@@ -282,8 +293,11 @@ private slots:
         }
         QCOMPARE(questions.texts(), std::vector<QString>{"Filename not found."});
         QCOMPARE(questions.messages[0].buttons, Buttons::Ok);
-        // The empty search: the file's bytes from its start to the first zero.
-        const QString start = Q(kExe.substr(0, 112));
+        // The empty search: the file's bytes from its start to the first zero,
+        // the control bytes (0x90) shown as on a terminal.
+        QString start;
+        for (const char c : kExe.substr(0, 112))
+            start += c == '\x90' ? QString("\\x90") : QString(QLatin1Char(c));
         QCOMPARE(Items(w.list()), (std::vector<QString>{"Stardat.mpq", "dat.mpq", start}));
         QCOMPARE(session.exe.FoundOffsets, (std::vector<FilePos>{102, 106, 1}));
         w.close();

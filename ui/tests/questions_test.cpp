@@ -1,6 +1,10 @@
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include "ui/questions.h"
+#include "ui/tests/support.h"
 #include "ui/text.h"
 
 using namespace corvatel::ui;
@@ -57,6 +61,38 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, path);
         QCOMPARE(CommandLinePath(arguments), path);
+    }
+
+    // The words after the program's name, as the system gave their bytes,
+    // are one path: a name that is not UTF-8 keeps its bytes.
+    void commandLineBytesAreOnePath() {
+        char program[] = "corvatel-edit";
+        char first[] = "/g/Star";
+        char second[] = "Craft/caf\xe9.exe";
+        char* argv[] = {program, first, second, nullptr};
+        QCOMPARE(CommandLineBytes(3, argv), std::string("/g/Star Craft/caf\xe9.exe"));
+        QCOMPARE(CommandLineBytes(1, argv), std::string());
+    }
+
+    // A short message's box is wide enough for its title beside the title
+    // bar's buttons.
+    void aMessageBoxIsWideEnoughForItsTitle() {
+        corvatel::ui::test::ModalWatchdog watchdog;
+        DialogQuestions questions;
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            width = box->width();
+            title = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const Answer answer = questions.queryMessage(messages::DiskFull());
+        QCOMPARE(answer, Answer::Ok);
+        QCOMPARE(title, QString("Corvatel Edit"));
+        QVERIFY2(width >= TitleWidth(title), qPrintable(QString::number(width)));
+        QVERIFY(!watchdog.fired());
     }
 
     void sharedMessagesByErrorKind() {

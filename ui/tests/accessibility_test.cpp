@@ -1,0 +1,82 @@
+// What a screen reader is told of the windows' controls: every control of
+// the three windows has a name, a text box the caption of its label.
+#include <QAccessible>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "forms/add_version_form.h"
+#include "forms/main_form.h"
+#include "forms/name_editor_form.h"
+#include "ui/add_version_dialog.h"
+#include "ui/main_window.h"
+#include "ui/name_editor.h"
+#include "ui/tests/scripted_questions.h"
+#include "ui/tests/support.h"
+#include "ui/text.h"
+
+using namespace corvatel;
+using namespace corvatel::ui;
+using corvatel::test::BuiltinEditorExe;
+using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::WriteFile;
+
+namespace {
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+    // Every control of layout, found in window by its name, has a name.
+    static void checkEveryControl(QWidget& window, const forms::WindowLayout& layout) {
+        for (const forms::Control& c : layout.controls) {
+            auto* w = window.findChild<QWidget*>(QString::fromStdString(c.name));
+            QVERIFY2(w, c.name.c_str());
+            QVERIFY2(!AccessibleName(w).isEmpty(), c.name.c_str());
+        }
+    }
+
+private slots:
+    void everyControlOfTheThreeWindowsIsNamed() {
+        QTemporaryDir dir;
+        const QString exe = dir.filePath("StarEdit.exe");
+        WriteFile(exe, BuiltinEditorExe(0));
+        Session session;
+        (void)Startup(session, PathToCore(dir.path()), PathToCore(exe));
+        ScriptedQuestions questions;
+
+        EXEEdit window(session, questions);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        checkEveryControl(window, forms::MainWindowLayout());
+        // The boxes are named by their labels, Text4 by the editor's caption.
+        for (int n = 1; n <= 4; ++n) {
+            const QString box = QString("Text%1").arg(n), label = QString("Label%1").arg(n);
+            QCOMPARE(AccessibleName(window.findChild<QWidget*>(box)),
+                     window.findChild<QLabel*>(label)->text());
+        }
+        QCOMPARE(AccessibleName(window.findChild<QWidget*>("Text4")), QString("CHK file"));
+        QCOMPARE(AccessibleName(window.findChild<QWidget*>("SVersion")),
+                 QString("StarEdit (BW) v1.04"));
+
+        Mpq names(session, questions, &window);
+        checkEveryControl(names, forms::NameEditorLayout());
+        QCOMPARE(AccessibleName(names.list()), QString("Mpq Filenames"));
+        QCOMPARE(AccessibleName(names.nameText()), QString("New name"));
+        AddVer addVer(session, questions, PathToCore(exe), &window);
+        checkEveryControl(addVer, forms::AddVersionLayout());
+        QCOMPARE(AccessibleName(addVer.findChild<QWidget*>("ExeType")), QString("Exe Type"));
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
