@@ -7,7 +7,6 @@
 #include "core/edit/current_exe.h"
 #include "core/edit/texts.h"
 #include "core/format/table_location.h"
-#include "forms/guard.h"
 #include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
@@ -57,7 +56,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);          // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
     QApplication::setStyle(corvatel::ui::AppStyle());
-    QApplication::setWindowIcon(corvatel::ui::AppIcon());
     corvatel::ui::FitDefaultFont();
 
     // The file named on the command line, as the core takes paths.
@@ -69,19 +67,17 @@ int main(int argc, char** argv) {
 #endif
 
     // A start stopped by an exception leaves the window with what was
-    // loaded so far, and says so.
+    // loaded so far, and says so. The file named at start is opened once
+    // the window is on the screen.
     const std::string appDir = corvatel::ui::PathToCore(QApplication::applicationDirPath());
     corvatel::Session session;
     corvatel::StartupReport report;
-    const std::optional<QString> stopped = corvatel::ui::Guard([&] {
-        report = corvatel::Startup(session, appDir, argument, corvatel::LocateVersionTable(appDir));
+    std::optional<QString> stopped = corvatel::ui::Guard([&] {
+        report = corvatel::Startup(session, appDir, "", corvatel::LocateVersionTable(appDir));
     });
     corvatel::ui::DialogQuestions questions;
     corvatel::ui::EXEEdit window(session, questions);
     questions.setWindow(&window);
-    window.show();
-    window.reportStartup(report);
-    if (stopped)
-        questions.queryMessage(corvatel::forms::messages::CommandStopped(stopped->toStdString()));
+    window.showAndOpen(argument, std::move(report), std::move(stopped));
     return app.exec();
 }

@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 ROUNDS=${1:-9}
 
 source scripts/setup.sh
-corvatel_install_missing ripgrep xvfb libstorm-dev smpq gcc libx11-dev >&2
+corvatel_install_missing ripgrep xvfb dbus-daemon libstorm-dev smpq gcc libx11-dev >&2
 corvatel_build default >/dev/null
 cmake --build --preset default --target find_name_bench empty_window -j "$(nproc)" >/dev/null
 
@@ -31,8 +31,10 @@ empty=$PWD/build/default/bench/empty_window
 names=$PWD/build/default/bench/find_name_bench
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvatel-bench.XXXXXX")
 xvfb=
+bus=
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  [ -n "$bus" ] && kill "$bus" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -146,6 +148,11 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 "$work/map_time" "$empty" >/dev/null || fail "no empty window under Xvfb"
+# A session bus, as a desktop has: the window's accessibility connects to it.
+# Without one, libdbus tries to start dbus-launch from the window's process.
+dbus-daemon --session --fork --nopidfile --print-address=4 --print-pid=5 4>"$work/bus" 5>"$work/bus.pid"
+bus=$(cat "$work/bus.pid")
+export DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
 
 for f in "$work"/* "$work"/many/*; do if [ -f "$f" ]; then cat "$f" >/dev/null; fi; done  # warm page cache
 
@@ -288,11 +295,17 @@ row "corvatel archive, 1,000 files" "66 MiB" : "\"\$corvatel\" archive \"\$work/
   "smpq -l" "smpq -l -q \"\$work/listed.exe\""
 
 # The window: from the start until it is mapped, alone and with a file
-# named at the start (opened, its archive scan included, before it shows).
+# named at the start (opened once the window is shown; the archive of
+# game512 starts past 128 MiB and is not read), and once without the
+# session bus.
 TIMER=map_time
 row "window mapped" "-" : "\"\$edit\"" "empty Qt window" "\"\$empty\""
 row "window mapped, file named at start" "512 MiB" : "\"\$edit\" \"\$work/exe512\"" \
   "empty Qt window" "\"\$empty\""
+row "window mapped, archive past 128 MiB named at start" "512 MiB" : \
+  "\"\$edit\" \"\$work/game512\"" "empty Qt window" "\"\$empty\""
+row "window mapped, no session bus" "-" : "env -u DBUS_SESSION_BUS_ADDRESS \"\$edit\"" \
+  "empty Qt window" "env -u DBUS_SESSION_BUS_ADDRESS \"\$empty\""
 TIMER=measure
 
 # The search alone, in memory: the best of ROUNDS searches in one process,

@@ -242,6 +242,13 @@ void MainForm::reportStartup(const StartupReport& report) {
     });
 }
 
+void MainForm::startFileOpened() {
+    command([this] {
+        CD.FileName = session_.exe.file;
+        applyView(true);
+    });
+}
+
 void MainForm::open() {
     command([this] { openCommand(); });
 }

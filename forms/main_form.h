@@ -65,6 +65,10 @@ public:
 
     // Tells the user what went wrong at start, once each.
     void reportStartup(const StartupReport& report);
+    // The file named at start was opened after the form was made
+    // (OpenStartupFile, once the window is on the screen): the controls show
+    // it, and Text1 is focused, as when the start opened it before.
+    void startFileOpened();
 
     // The menus.
     void updateFileMenu();  // the File menu opens: Save and Save As follow the current file

@@ -25,7 +25,9 @@
 #include <memory>
 
 #include "core/io/file_io.h"
+#include "forms/messages.h"
 #include "ui/add_version_dialog.h"
+#include "ui/guard.h"
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/name_editor.h"
@@ -63,8 +65,6 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
     const forms::WindowLayout& shape = form_.layout();
     setObjectName(QString::fromStdString(shape.name));
     setWindowTitle(FromUtf8(shape.caption));
-    // The program's icon, unless the application has it for all its windows.
-    if (QApplication::windowIcon().isNull()) setWindowIcon(AppIcon());
     // Fixed single border: a minimise button, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -87,6 +87,31 @@ EXEEdit::EXEEdit(Session& session, UserQuestions& questions, QWidget* parent)
     move(ScaledTwips(shape.rect.x), ScaledTwips(shape.rect.y));
     refresh();
     if (!shape.initialFocus.empty()) focus(shape.initialFocus);
+}
+
+void EXEEdit::showAndOpen(std::string argument, StartupReport report,
+                          std::optional<QString> stopped) {
+    show();
+    // Queued: the event loop has sent the window's map request to the
+    // display before the file's scan begins, and handles the display's
+    // answers after it, so the first paint already shows the file.
+    QMetaObject::invokeMethod(
+        this,
+        [this, argument = std::move(argument), report = std::move(report),
+         stopped = std::move(stopped)]() mutable {
+            // The program's icon, for all its windows, once this one is
+            // mapped: handing the window manager its images (the largest
+            // 256 pixels wide) before the map cost a tenth of the start.
+            if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(AppIcon());
+            if (!stopped && !argument.empty()) {
+                stopped = Guard([&] { OpenStartupFile(session_, argument, report); });
+                form_.startFileOpened();
+            }
+            form_.reportStartup(report);
+            if (stopped)
+                questions_.queryMessage(forms::messages::CommandStopped(stopped->toStdString()));
+        },
+        Qt::QueuedConnection);
 }
 
 void EXEEdit::connectControls() {

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/edit/current_exe.h"
 #include "forms/main_form.h"
@@ -26,6 +28,15 @@ public:
     FileDialog& fileDialog() { return form_.fileDialog(); }
     // Tells the user what went wrong at start, once each.
     void reportStartup(const StartupReport& report) { form_.reportStartup(report); }
+    // The start as corvatel-edit makes it: shows the window on a session
+    // started without the file named at start (argument, a core path), and
+    // opens that file once the event loop runs, so that the window is on the
+    // screen before the file is scanned; the program's icon is given then
+    // too, unless it has one. Then tells what went wrong at start,
+    // a start stopped by an exception (stopped) last; a start stopped before
+    // the file was opened opens none.
+    void showAndOpen(std::string argument, StartupReport report,
+                     std::optional<QString> stopped = std::nullopt);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -103,14 +103,17 @@ StartupReport Startup(Session& session, std::string appDir, const std::string& a
         report.table = st.error();
     else
         report.skipped = SkippedEntries(session.table);
-    if (!argument.empty()) {
-        auto present = io::Exists(argument);
-        if (!present)
-            report.open = present.error();
-        else if (*present)
-            if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
-    }
+    OpenStartupFile(session, argument, report);
     return report;
+}
+
+void OpenStartupFile(Session& session, const std::string& argument, StartupReport& report) {
+    if (argument.empty()) return;
+    auto present = io::Exists(argument);
+    if (!present)
+        report.open = present.error();
+    else if (*present)
+        if (auto st = GetEXEInfo(session, argument); !st) report.open = st.error();
 }
 
 namespace {

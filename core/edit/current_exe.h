@@ -144,6 +144,11 @@ struct StartupReport {
 // would damage the files they name are reported; they stay in the table.
 StartupReport Startup(Session& session, std::string appDir, const std::string& argument,
                       std::optional<TableLocation> table = std::nullopt);
+// The last step of the start on its own: opens the file named by argument
+// when it exists (GetEXEInfo); why it could not be opened goes into
+// report.open. A window calls it once it is on the screen, after a Startup
+// given no file.
+void OpenStartupFile(Session& session, const std::string& argument, StartupReport& report);
 
 // The open sequence: identifies path, finds its archive and reads its fields.
 // The new state is taken over only when the whole open succeeded; on failure

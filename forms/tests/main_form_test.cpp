@@ -136,6 +136,48 @@ TEST_F(MainFormTest, AFileOpenedAtStartIsShownAndFocusedOnceTheWindowShows) {
     EXPECT_EQ(form->layout().initialFocus, "");  // nothing open: nothing to focus
 }
 
+TEST_F(MainFormTest, AFileOpenedOnceTheWindowShowsLooksAsOneOpenedByTheStart) {
+    const std::string game = write("StarCraft.exe", GameWithArchive());
+    Session started;
+    (void)Startup(started, path("app"), game);
+    const MainForm atStart(started, questions, library, view);
+
+    StartupReport report;
+    OpenStartupFile(session, game, report);
+    EXPECT_FALSE(report.open);
+    form->startFileOpened();
+    WindowLayout shown = form->layout();
+    EXPECT_EQ(shown.initialFocus, "");
+    shown.initialFocus = atStart.layout().initialFocus;  // given now, not at the first show
+    EXPECT_EQ(shown, atStart.layout());
+    EXPECT_EQ(control("SVersion").text, "Starcraft (BW) v1.05");
+    EXPECT_TRUE(control("Command3").enabled);
+    EXPECT_EQ(form->fileDialog().FileName, game);
+    EXPECT_EQ(view.focused, std::vector<std::string>{"Text1"});
+    EXPECT_GT(view.refreshes, 0);
+    EXPECT_TRUE(questions.messages.empty());
+
+    // Nothing could be opened: the window stays as it was, and the report
+    // says why.
+    Session empty;
+    (void)Startup(empty, path("app"), "");
+    test::RecordingMainView emptyView;
+    MainForm later(empty, questions, library, emptyView);
+    const WindowLayout before = later.layout();
+    StartupReport failed;
+    OpenStartupFile(empty, path("gone.exe"), failed);
+    EXPECT_FALSE(failed.open);  // not there: nothing to open, nothing to say
+    write("bad.exe", "");
+    io::FaultInjector::failAt(io::Op::Open, 1, EACCES);
+    OpenStartupFile(empty, path("bad.exe"), failed);
+    io::FaultInjector::reset();
+    ASSERT_TRUE(failed.open);
+    later.startFileOpened();
+    EXPECT_EQ(later.layout(), before);
+    EXPECT_EQ(later.fileDialog().FileName, "");
+    EXPECT_TRUE(emptyView.focused.empty());
+}
+
 TEST_F(MainFormTest, AnOpenCancelledOrFailedChangesNothing) {
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
     open(game);

@@ -24,6 +24,7 @@
 #include "core/io/file_io.h"
 #include "forms/archive_library.h"
 #include "mpq/tests/smpq.h"
+#include "ui/icon.h"
 #include "ui/main_window.h"
 #include "ui/name_editor.h"
 #include "ui/questions.h"
@@ -121,13 +122,13 @@ class MainWindowTest : public QObject {
         window.reset();
         session = std::make_unique<Session>();
         QDir().mkpath(path("app"));
-        const StartupReport report =
-            Startup(*session, PathToCore(path("app")), PathToCore(argument));
+        StartupReport report = Startup(*session, PathToCore(path("app")), "");
         questions = std::make_unique<ScriptedQuestions>();
         window = std::make_unique<EXEEdit>(*session, *questions);
-        window->show();
+        window->showAndOpen(PathToCore(argument), std::move(report));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->reportStartup(report);
+        // The file's open, queued behind the show.
+        QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
     }
 
     // What a key or a drop did, from the questions asked since `asked` dialogs
@@ -644,6 +645,44 @@ private slots:
         QVERIFY(Shown(window->fileDialog()).FileName.isEmpty());
         QCOMPARE(shownBoxes(), QString("00000"));
         QVERIFY(!child<QAction>("mnuRun")->isEnabled());
+    }
+
+    // The window is shown before the file named at start is read; the event
+    // loop's first turn opens it, and says what went wrong after the rest.
+    void theFileNamedAtStartOpensOnceTheEventLoopRuns() {
+        const QString game = write("StarCraft.exe", BuiltinGameExe(0));
+        window.reset();
+        session = std::make_unique<Session>();
+        QDir().mkpath(path("app"));
+        questions = std::make_unique<ScriptedQuestions>();
+        QApplication::setWindowIcon(QIcon());
+        window = std::make_unique<EXEEdit>(*session, *questions);
+        window->showAndOpen(PathToCore(game), Startup(*session, PathToCore(path("app")), ""));
+        QVERIFY(window->isVisible());
+        QVERIFY(session->exe.file.empty());
+        QVERIFY(window->windowIcon().isNull());
+        QTRY_COMPARE(label("SVersion")->text(), QString("Starcraft (BW) v1.04"));
+        QCOMPARE(session->exe.file, PathToCore(game));
+        QCOMPARE(Shown(window->fileDialog()).FileName, game);
+        QCOMPARE(shownBoxes(), QString("11111"));
+        QCOMPARE(window->focusWidget(), text(1));
+        QVERIFY(questions->messages.empty());
+        QCOMPARE(window->windowIcon().availableSizes(), AppIcon().availableSizes());
+        QCOMPARE(QApplication::windowIcon().availableSizes(), AppIcon().availableSizes());
+
+        // A start stopped before the open opens nothing and says why, once.
+        window.reset();
+        session = std::make_unique<Session>();
+        questions = std::make_unique<ScriptedQuestions>();
+        window = std::make_unique<EXEEdit>(*session, *questions);
+        window->showAndOpen(PathToCore(game), Startup(*session, PathToCore(path("app")), ""),
+                            QString("out of memory"));
+        QTRY_COMPARE(questions->messages.size(), std::size_t{1});
+        QCoreApplication::processEvents();
+        QCOMPARE(questions->texts(),
+                 std::vector<QString>{TextOf(messages::CommandStopped("out of memory"))});
+        QVERIFY(session->exe.file.empty());
+        QCOMPARE(shownBoxes(), QString("00000"));
     }
 
     // Entries that would damage the files they name are told once at start,
