@@ -141,7 +141,7 @@ void MainForm::applyView(bool focusFields) {
         text.visible = box.visible;
         // A field whose position this version does not know is never saved:
         // its box takes no typing.
-        text.enabled = !box.visible || box.pos > 0;
+        text.enabled = !box.visible || box.positionKnown();
         text.toolTip = text.enabled ? std::string() : messages::kUnknownPositionTip;
     }
     layout_.control("Command1").visible = v.editNamesVisible;
@@ -293,7 +293,7 @@ bool MainForm::unsaved() const {
     // with the file, so that a text typed back as it was asks nothing.
     bool edited = false;
     for (const FieldBox& b : exe.view.boxes)
-        edited = edited || (b.visible && b.pos > 0 && b.edited > 0);
+        edited = edited || (b.visible && b.positionKnown() && b.edited > 0);
     for (std::size_t slot = 0; slot < exe.FoundNames.size(); ++slot)
         edited = edited || exe.foundEditedAt(slot) > 0;
     if (!edited) return false;
