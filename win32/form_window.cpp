@@ -234,7 +234,7 @@ void FormWindow::makeControls() {
                               instance_, nullptr);
         NameWindow(w, c->name);
         Item item;
-        item.spec = c;
+        item.layout = c;
         item.window = w;
         items_.push_back(std::move(item));
         // Every control may show a tooltip; its text is asked for when shown.
@@ -331,7 +331,7 @@ void FormWindow::layOut(UINT dpi) {
 }
 
 void FormWindow::placeControl(const Item& item) {
-    const forms::Control& c = *item.spec;
+    const forms::Control& c = *item.layout;
     int width = Pixels(c.rect.width, dpi_);
     int height = Pixels(c.rect.height, dpi_);
     if (c.kind == ControlKind::Label && c.autoSize) {
@@ -368,7 +368,7 @@ void FormWindow::placeControl(const Item& item) {
 
 HWND FormWindow::control(std::string_view name) const {
     for (const Item& item : items_)
-        if (item.spec->name == name) return item.window;
+        if (item.layout->name == name) return item.window;
     std::abort();  // a name the layout does not have: a fault of the program
 }
 
@@ -392,7 +392,7 @@ void FormWindow::refresh() {
 }
 
 void FormWindow::refreshControl(Item& item) {
-    const forms::Control& c = *item.spec;
+    const forms::Control& c = *item.layout;
     HWND w = item.window;
     switch (c.kind) {
         case ControlKind::ListBox:
@@ -539,12 +539,13 @@ bool FormWindow::command(UINT id, UINT code, HWND from) {
         if (id == IDCANCEL || id == IDOK) {
             if (id == IDOK) {
                 const Item* focused = itemByWindow(::GetFocus());
-                if (focused && !events_.entersDefault(focused->spec->name)) return true;
+                if (focused && !events_.entersDefault(focused->layout->name)) return true;
             }
             for (const Item& item : items_) {
-                const bool match = id == IDOK ? item.spec->defaultButton : item.spec->cancelButton;
+                const bool match =
+                    id == IDOK ? item.layout->defaultButton : item.layout->cancelButton;
                 if (match && ::IsWindowEnabled(item.window) && ::IsWindowVisible(item.window)) {
-                    events_.clicked(item.spec->name);
+                    events_.clicked(item.layout->name);
                     return true;
                 }
             }
@@ -564,8 +565,8 @@ bool FormWindow::command(UINT id, UINT code, HWND from) {
         return false;
     }
     if (refreshing_) return true;
-    const std::string& name = item->spec->name;
-    switch (item->spec->kind) {
+    const std::string& name = item->layout->name;
+    switch (item->layout->kind) {
         case ControlKind::Button:
             if (code == BN_CLICKED) events_.clicked(name);
             break;
@@ -616,7 +617,7 @@ LRESULT FormWindow::colour(HDC dc, HWND control) {
     const Item* item = itemByWindow(control);
     // A drop-down list's own list is a window of its own.
     if (!item) item = itemByWindow(::GetParent(control));
-    const bool black = item ? item->spec->palette == forms::Palette::WhiteOnBlack
+    const bool black = item ? item->layout->palette == forms::Palette::WhiteOnBlack
                             : layout_.palette == forms::Palette::WhiteOnBlack;
     if (!black) return 0;
     ::SetTextColor(dc, RGB(255, 255, 255));
@@ -643,7 +644,7 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
             break;
         case DM_GETDEFID:
             for (const Item& item : items_)
-                if (item.spec->defaultButton)
+                if (item.layout->defaultButton)
                     return MAKELRESULT(::GetDlgCtrlID(item.window), DC_HASDEFID);
             return 0;
         case WM_INITMENUPOPUP: {
@@ -673,8 +674,8 @@ LRESULT FormWindow::handleMessage(UINT message, WPARAM w, LPARAM l) {
                 auto* info = reinterpret_cast<NMTTDISPINFOW*>(l);
                 Item* item = itemByWindow(reinterpret_cast<HWND>(info->hdr.idFrom));
                 if (!item) return 0;
-                events_.toolTipShowing(item->spec->name);
-                item->tip = FromUtf8(item->spec->toolTip);
+                events_.toolTipShowing(item->layout->name);
+                item->tip = FromUtf8(item->layout->toolTip);
                 info->lpszText = item->tip.data();
                 return 0;
             }

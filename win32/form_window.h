@@ -81,7 +81,7 @@ public:
 
 private:
     struct Item {
-        const forms::Control* spec = nullptr;  // points into the layout
+        const forms::Control* layout = nullptr;  // its entry in the form's layout
         HWND window = nullptr;
         std::wstring text;    // what the control shows now
         std::wstring tip;     // the tooltip it shows now
