@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Each case changes one of the lists in a copy of the project's files, or
-# gives the tool a command more: check-commands.sh must fail and name the
+# gives the tool a command more: check-commands.py must fail and name the
 # file and what differs. The project's own files pass.
 #   scripts/tests/check_commands_test.sh CORVATEL
 set -euo pipefail
 corvatel=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
-check=$root/scripts/check-commands.sh
+check=$root/scripts/check-commands.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
