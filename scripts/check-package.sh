@@ -11,13 +11,15 @@ rm -f "$build"/corvatel-edit_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/corvatel-edit_*.deb)
 echo "lintian $deb" >&2
-lintian --fail-on error "$deb"
-# Pedantic and informational tags the package must not have either: a
-# program built without the distribution's hardening, or with sections
-# that only name its compiler.
-refused=$(lintian --pedantic -I "$deb" |
-  grep -E ': (hardening-no-bindnow|hardening-no-fortify-functions|binary-has-unneeded-section)( |$)' ||
-  true)
+# One run: it fails on errors, and its pedantic and informational tags are
+# read too. The package must not have these either: a program built without
+# the distribution's hardening, or with sections that only name its compiler.
+if ! tags=$(lintian --fail-on error --pedantic -I "$deb"); then
+  echo "$tags" >&2
+  exit 1
+fi
+refused=$(grep -E ': (hardening-no-bindnow|hardening-no-fortify-functions|binary-has-unneeded-section)( |$)' \
+  <<<"$tags" || true)
 if [ -n "$refused" ]; then
   echo "$refused" >&2
   echo "check-package: the package is not built as the distribution builds its programs" >&2
