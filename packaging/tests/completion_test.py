@@ -84,8 +84,10 @@ def complete(completion, folder, typed, with_library):
         os.waitpid(pid, 0)
 
 
-def complete_in_zsh(completion, folder, typed):
-    """The words of the command line zsh shows after typed and a Tab."""
+def complete_in_zsh(completion, folder, typed, shown):
+    """The words of the command line zsh shows after typed and a Tab. The
+    completion has ended once the terminal shows shown (what it inserts);
+    keys typed while it runs would be lost."""
     functions = os.path.join(folder, ".zsh-functions")
     os.makedirs(functions, exist_ok=True)
     with open(completion, "rb") as source, open(os.path.join(functions, "_corvatel"), "wb") as copy:
@@ -104,7 +106,8 @@ def complete_in_zsh(completion, folder, typed):
         read_until(fd, b"$ ")
         settle(fd)
         os.write(fd, typed.encode() + b"\t")
-        settle(fd)
+        read_until(fd, shown.encode())
+        settle(fd, quiet=0.2)
         # Ctrl+A, the words printed one a line, Ctrl+E and Enter.
         os.write(fd, b"\x01printf '<%s>\\n' \x05; echo END-OF-WORDS\n")
         out = read_until(fd, b"END-OF-WORDS\r\n")
@@ -165,7 +168,10 @@ def main():
             ("corvatel remove --y", ["corvatel", "remove", "--yes"]),
         ]
         for typed, expected in zsh_cases:
-            words = complete_in_zsh(os.path.abspath(sys.argv[3]), folder, typed)
+            # The end of the last word, which only the completion writes.
+            shown = expected[-1].replace(" ", "\\ ")[-5:]
+            assert shown not in typed
+            words = complete_in_zsh(os.path.abspath(sys.argv[3]), folder, typed, shown)
             if words != expected:
                 print("FAIL (zsh): %r completes to %r, not %r" % (typed, words, expected))
                 failures += 1
