@@ -10,6 +10,7 @@
 #include "forms/messages.h"
 #include "forms/tests/fake_views.h"
 #include "forms/tests/scripted_questions.h"
+#include "forms/text.h"
 
 namespace corvatel::forms {
 namespace {
@@ -59,6 +60,17 @@ protected:
     test::RecordingMainView view;
     std::unique_ptr<MainForm> form;
 };
+
+// The caption's tooltip names the file as well as it can: a name that is
+// not UTF-8 shows its bytes as Latin-1 characters (tooltips are UTF-8).
+TEST_F(MainFormTest, TheCaptionsTooltipShowsALatin1NameAsCharacters) {
+    const std::string game = write("caf\xe9.exe", BuiltinGameExe(0));
+    open(game);
+    EXPECT_EQ(form->fileDialog().FileName, game);
+    EXPECT_EQ(session.exe.file, game);
+    EXPECT_EQ(control("SVersion").toolTip, PathText(game));
+    EXPECT_NE(control("SVersion").toolTip.find("caf\xc3\xa9.exe"), std::string::npos);
+}
 
 TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
