@@ -155,6 +155,21 @@ Message CommandStopped(const std::string& reason) {
             Buttons::Ok, Icon::Exclamation};
 }
 
+Message CannotList(const std::string& folder, const std::string& reason) {
+    return {"The folder " + Quoted(folder) + " could not be read." + kBreak + Sentence(reason),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message FileNotFound(const std::string& file) {
+    return {Quoted(file) + " was not found." + kBreak + "Check the file name and try again.",
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message ConfirmReplace(const std::string& file) {
+    return {Quoted(file) + " already exists." + kBreak + "Do you want to replace it?",
+            Buttons::YesNo, Icon::Exclamation, Answer::No};
+}
+
 std::string ReasonText(const Error& error) { return error.reason; }
 
 std::optional<Message> ForError(const Error& error) {
