@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +115,101 @@ private slots:
         QVERIFY(!rows.join('|').contains(QChar::ReplacementCharacter));
         QVERIFY(chosen);
         QCOMPARE(dialog.FileName, at("caf\xe9.exe"));
+        QVERIFY(!watchdog.fired());
+    }
+
+    // Enter on the folder's row enters it (the accept button takes nothing),
+    // a double-click on the file inside chooses it: its exact bytes.
+    void aFolderIsEnteredAndAFileInItChosen() {
+        ModalWatchdog watchdog;
+        DialogQuestions questions;
+        FileDialog dialog = state(at("caf\xe9.exe"));
+        QStringList first, inner;
+        QString lookIn, title, accept;
+        OnDialog([&](QDialog& d) {
+            title = d.windowTitle();
+            accept = Child<QPushButton>(d, "accept")->text();
+            auto* files = Child<QListWidget>(d, "files");
+            first = Rows(*files);
+            const int deja = static_cast<int>(first.indexOf(QString::fromUtf8("d\u00e9j\u00e0")));
+            if (deja < 0) return d.reject();
+            files->setFocus();
+            files->setCurrentRow(deja);
+            QTest::keyClick(files, Qt::Key_Return);
+            if (!d.isVisible()) return;  // Enter chose a file
+            lookIn = Child<QComboBox>(d, "lookIn")->currentText();
+            inner = Rows(*files);
+            if (inner.size() != 1) return d.reject();
+            const QRect rect = files->visualItemRect(files->item(0));
+            QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+            QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, rect.center());
+        });
+        QVERIFY(questions.queryOpenFile(dialog));
+        QCOMPARE(title, QString("Open"));
+        QCOMPARE(accept, QString("&Open"));
+        QCOMPARE(first, (QStringList{QString::fromUtf8("d\u00e9j\u00e0"),
+                                     QString::fromUtf8("caf\u00e9.exe"), "plain.exe"}));
+        QCOMPARE(lookIn, PathFromCore(at("d\xe9j\xe0")));
+        QVERIFY(lookIn.endsWith(QString::fromUtf8("/d\u00e9j\u00e0")));
+        QCOMPARE(inner, QStringList{QString::fromUtf8("\u00e9t\u00e9.exe")});
+        QCOMPARE(dialog.FileName, at("d\xe9j\xe0/\xe9t\xe9.exe"));
+        QVERIFY(!watchdog.fired());
+    }
+
+    // A name typed in a save dialog is UTF-8 and takes the default
+    // extension; the file need not exist.
+    void aSavedNameTypedTakesTheExtension() {
+        ModalWatchdog watchdog;
+        DialogQuestions questions;
+        FileDialog dialog = state(at("caf\xe9.exe"));
+        QString title, accept, box;
+        OnDialog([&](QDialog& d) {
+            title = d.windowTitle();
+            accept = Child<QPushButton>(d, "accept")->text();
+            auto* name = Child<QLineEdit>(d, "fileName");
+            box = name->text();
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, "copi");
+            // A letter beyond ASCII, as a keyboard gives it.
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9)));
+            QApplication::sendEvent(name, &e);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QVERIFY(questions.querySaveFile(dialog));
+        QCOMPARE(title, QString("Save As"));
+        QCOMPARE(accept, QString("&Save"));
+        QCOMPARE(box, QString::fromUtf8("caf\u00e9.exe"));
+        QCOMPARE(dialog.FileName, at("copi\xc3\xa9.exe"));
+        QVERIFY(!watchdog.fired());
+    }
+
+    // Cancel, Esc or the Up button and Cancel: nothing of the state changes.
+    void cancellingChangesNothing_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("open, Cancel") << false << false;
+        QTest::newRow("save, Esc") << true << true;
+    }
+    void cancellingChangesNothing() {
+        QFETCH(bool, save);
+        QFETCH(bool, escape);
+        ModalWatchdog watchdog;
+        DialogQuestions questions;
+        const FileDialog before = state(at("d\xe9j\xe0/\xe9t\xe9.exe"));
+        FileDialog dialog = before;
+        QString lookIn;
+        OnDialog([&](QDialog& d) {
+            QTest::mouseClick(Child<QWidget>(d, "up"), Qt::LeftButton);
+            lookIn = Child<QComboBox>(d, "lookIn")->currentText();
+            if (escape)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                QTest::mouseClick(Child<QPushButton>(d, "cancel"), Qt::LeftButton);
+        });
+        QVERIFY(!(save ? questions.querySaveFile(dialog) : questions.queryOpenFile(dialog)));
+        QCOMPARE(lookIn, PathFromCore(folder));
+        QCOMPARE(dialog, before);
         QVERIFY(!watchdog.fired());
     }
 };
