@@ -249,6 +249,37 @@ TEST_F(MainFormTest, SaveAsWithoutTheArchiveGoesOnInTheCopyWithImportOnly) {
     EXPECT_FALSE(control("Command4").enabled);
 }
 
+// Open, Extract, Save As and Import on files and a folder whose names are
+// Latin-1 bytes, chosen through the questions: each works on the real files.
+TEST_F(MainFormTest, CommandsWorkOnFilesNamedInLatin1) {
+    const std::string original = GameWithArchive();
+    std::filesystem::create_directory(path("d\xe9j\xe0"));
+    const std::string game = write("caf\xe9.exe", original);
+    open(game);
+    EXPECT_EQ(session.exe.file, game);
+    EXPECT_EQ(control("SVersion").text, "Starcraft (BW) v1.05");
+
+    const std::string archive = path("d\xe9j\xe0/archiv\xe9.mpq");
+    questions.chooseFile(archive);
+    form->extractArchive();
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/archiv\xe9.mpq"), original.substr(kArchiveAt));
+
+    const std::string copy = path("d\xe9j\xe0/copi\xe9.exe");
+    questions.chooseFile(copy);
+    questions.answer(Answer::No);  // the copy without the archive
+    form->saveAs();
+    EXPECT_EQ(session.exe.file, copy);
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/copi\xe9.exe"), original.substr(0, kArchiveAt));
+
+    questions.chooseFile(archive);
+    form->importArchive();
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/copi\xe9.exe"), original);
+    ASSERT_FALSE(questions.messages.empty());
+    EXPECT_EQ(questions.messages.back(), messages::Imported(archive, copy));
+    EXPECT_SAME_BYTES(read("caf\xe9.exe"), original);
+    EXPECT_EQ(questions.unscripted, 0);
+}
+
 TEST_F(MainFormTest, TheFileMenuFollowsTheCurrentFile) {
     form->updateFileMenu();
     EXPECT_FALSE(enabled("mnuFSave"));
