@@ -1,13 +1,16 @@
 // The window's file dialogs over a real folder whose names are not UTF-8:
 // a file "caf\xe9.exe" and a folder "d\xe9j\xe0" in Latin-1 bytes.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,10 +20,12 @@
 #include <functional>
 #include <memory>
 
+#include "ui/main_window.h"
 #include "ui/questions.h"
 #include "ui/tests/support.h"
 #include "ui/text.h"
 
+using namespace corvatel;
 using namespace corvatel::ui;
 using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
@@ -210,6 +215,59 @@ private slots:
         QVERIFY(!(save ? questions.querySaveFile(dialog) : questions.queryOpenFile(dialog)));
         QCOMPARE(lookIn, PathFromCore(folder));
         QCOMPARE(dialog, before);
+        QVERIFY(!watchdog.fired());
+    }
+
+    // The main window's Open and Save As through the real dialogs: the
+    // Latin-1 file opens, and its copy goes into the Latin-1 folder.
+    void theWindowOpensAndSavesLatin1NamesThroughItsDialogs() {
+        ModalWatchdog watchdog;
+        const std::string bytes = corvatel::test::BuiltinEditorExe(1);
+        QVERIFY(corvatel::test::WriteFile(at("caf\xe9.exe"), bytes));
+        std::filesystem::create_directory(at("app"));
+        Session session;
+        (void)Startup(session, at("app"), "");
+        DialogQuestions questions;
+        EXEEdit window(session, questions);
+        questions.setWindow(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto choose = [&window](const char* item) {
+            emit Child<QMenu>(window, "mnuFile")->aboutToShow();
+            Child<QAction>(window, item)->trigger();
+        };
+        window.fileDialog().FileName = at("plain.exe");
+        OnDialog([](QDialog& d) {
+            auto* files = Child<QListWidget>(d, "files");
+            const auto found =
+                files->findItems(QString::fromUtf8("caf\u00e9.exe"), Qt::MatchExactly);
+            if (found.isEmpty()) return d.reject();
+            files->setCurrentItem(found.front());
+            QTest::mouseClick(Child<QPushButton>(d, "accept"), Qt::LeftButton);
+        });
+        choose("mnuFOpen");
+        QCOMPARE(session.exe.file, at("caf\xe9.exe"));
+        QCOMPARE(Child<QLabel>(window, "SVersion")->text(), QString("StarEdit (BW) v1.05"));
+        QCOMPARE(Child<QLabel>(window, "SVersion")->toolTip(),
+                 PathFromCore(folder) + QString::fromUtf8("/caf\u00e9.exe"));
+
+        OnDialog([](QDialog& d) {
+            auto* files = Child<QListWidget>(d, "files");
+            const auto found =
+                files->findItems(QString::fromUtf8("d\u00e9j\u00e0"), Qt::MatchExactly);
+            if (found.isEmpty()) return d.reject();
+            files->setFocus();
+            files->setCurrentItem(found.front());
+            QTest::keyClick(files, Qt::Key_Return);
+            auto* name = Child<QLineEdit>(d, "fileName");
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, "copy");
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        choose("mnuFSaveAs");
+        QCOMPARE(session.exe.file, at("d\xe9j\xe0/copy.exe"));
+        VERIFY_SAME_BYTES(corvatel::test::ReadFile(at("d\xe9j\xe0/copy.exe")), bytes);
         QVERIFY(!watchdog.fired());
     }
 };
