@@ -61,6 +61,7 @@ protected:
     std::unique_ptr<MainForm> form;
 };
 
+#ifndef _WIN32  // names in bytes that are not UTF-8: the core's Windows paths are UTF-8
 // The caption's tooltip names the file as well as it can: a name that is
 // not UTF-8 shows its bytes as Latin-1 characters (tooltips are UTF-8).
 TEST_F(MainFormTest, TheCaptionsTooltipShowsALatin1NameAsCharacters) {
@@ -71,6 +72,8 @@ TEST_F(MainFormTest, TheCaptionsTooltipShowsALatin1NameAsCharacters) {
     EXPECT_EQ(control("SVersion").toolTip, PathText(game));
     EXPECT_NE(control("SVersion").toolTip.find("caf\xc3\xa9.exe"), std::string::npos);
 }
+
+#endif
 
 TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
@@ -249,6 +252,7 @@ TEST_F(MainFormTest, SaveAsWithoutTheArchiveGoesOnInTheCopyWithImportOnly) {
     EXPECT_FALSE(control("Command4").enabled);
 }
 
+#ifndef _WIN32  // as above
 // Open, Extract, Save As and Import on files and a folder whose names are
 // Latin-1 bytes, chosen through the questions: each works on the real files.
 TEST_F(MainFormTest, CommandsWorkOnFilesNamedInLatin1) {
@@ -279,6 +283,8 @@ TEST_F(MainFormTest, CommandsWorkOnFilesNamedInLatin1) {
     EXPECT_SAME_BYTES(read("caf\xe9.exe"), original);
     EXPECT_EQ(questions.unscripted, 0);
 }
+
+#endif
 
 TEST_F(MainFormTest, TheFileMenuFollowsTheCurrentFile) {
     form->updateFileMenu();
