@@ -8,6 +8,7 @@
 #include "forms/add_version_form.h"
 #include "forms/guard.h"
 #include "forms/messages.h"
+#include "forms/text.h"
 
 namespace corvatel::forms {
 namespace {
@@ -126,7 +127,7 @@ void MainForm::applyView(bool focusFields) {
     layout_.control("SVersion").accessibleName =
         v.versionCaption.empty() ? "No file open" : v.versionCaption;
     // Which file is open: the title stays the program's name.
-    layout_.control("SVersion").toolTip = session_.exe.file;
+    layout_.control("SVersion").toolTip = PathText(session_.exe.file);
     for (std::size_t i = 0; i < v.boxes.size(); ++i) {
         const FieldBox& box = v.boxes[i];
         Control& text = layout_.control(kFieldBoxes[i]);

@@ -8,15 +8,16 @@
 namespace corvatel::forms::messages {
 namespace {
 
-// "\"PATH\"": a path as the core has it.
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+// "\"PATH\"": a path as a UTF-8 text shows it (PathText).
+std::string Quoted(const std::string& path) { return "\"" + PathText(path) + "\""; }
 
 const std::string kBreak(kLineBreak);
 
 // A reason on a line of its own: the core's reasons are clauses ("the file
 // is too large ..."), the system's words have no full stop; either is shown
-// as a sentence.
-std::string Sentence(std::string reason) {
+// as a sentence. A reason may name a file: it is shown as a path is.
+std::string Sentence(const std::string& said) {
+    std::string reason = PathText(said);
     if (reason.empty()) return reason;
     if (reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
     const char last = reason.back();
@@ -33,10 +34,10 @@ Message SelectExeType() { return {std::string(kSelectExeTypeText)}; }
 Message FilenameNotFound() { return {std::string(kFilenameNotFoundText)}; }
 Message NoArchive() { return {std::string(kNoArchiveText)}; }
 
-// The paths in the text are the file system's bytes: the whole text is read
+// The core's text quotes both paths as their bytes: the whole text is shown
 // as a path is.
 Message Imported(const std::string& archive, const std::string& exe) {
-    return {ImportedText(archive, exe)};
+    return {PathText(ImportedText(archive, exe))};
 }
 
 Message ConfirmRemove(const std::string& cut) {
@@ -139,7 +140,8 @@ Message FileGone(const std::string& file) {
 
 Message ArchiveFailed(const std::string& failed, const std::string& file,
                       const std::string& reason) {
-    return {"The archive could not be " + failed + "." + kBreak + Quoted(file) + ": " + reason,
+    return {"The archive could not be " + failed + "." + kBreak + Quoted(file) + ": " +
+                PathText(reason),
             Buttons::Ok, Icon::Exclamation};
 }
 
@@ -151,6 +153,21 @@ Message SaveChanges(const std::string& file) {
 Message CommandStopped(const std::string& reason) {
     return {"The command was stopped and nothing more was done." + kBreak + Sentence(reason),
             Buttons::Ok, Icon::Exclamation};
+}
+
+Message CannotList(const std::string& folder, const std::string& reason) {
+    return {"The folder " + Quoted(folder) + " could not be read." + kBreak + Sentence(reason),
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message FileNotFound(const std::string& file) {
+    return {Quoted(file) + " was not found." + kBreak + "Check the file name and try again.",
+            Buttons::Ok, Icon::Exclamation};
+}
+
+Message ConfirmReplace(const std::string& file) {
+    return {Quoted(file) + " already exists." + kBreak + "Do you want to replace it?",
+            Buttons::YesNo, Icon::Exclamation, Answer::No};
 }
 
 std::string ReasonText(const Error& error) { return error.reason; }

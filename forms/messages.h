@@ -81,6 +81,13 @@ Message SaveChanges(const std::string& file);
 // A command stopped by an error nobody expected (out of memory, ...): the cause.
 Message CommandStopped(const std::string& reason);
 
+// The file dialog's reports. The folder could not be read, for reason.
+Message CannotList(const std::string& folder, const std::string& reason);
+// The file named for opening is not there.
+Message FileNotFound(const std::string& file);
+// Before a save replaces file: Yes/No, exclamation, No default.
+Message ConfirmReplace(const std::string& file);
+
 // An error's reason as the messages show it.
 std::string ReasonText(const Error& error);
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 
+#include "ui/file_chooser_dialog.h"
 #include "ui/text.h"
 
 namespace corvatel::ui {
@@ -34,6 +35,7 @@ int TitleWidth(const QString& title) {
 
 namespace {
 
+#ifdef Q_OS_WIN
 bool Run(QWidget* parent, FileDialog& state, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
@@ -52,6 +54,17 @@ bool Run(QWidget* parent, FileDialog& state, QFileDialog::AcceptMode mode) {
     state.FileName = PathToCore(dialog.selectedFiles().constFirst());
     return true;
 }
+#else
+// The program's own dialog: the toolkit's decodes names as UTF-8 and loses
+// every file whose name is not; this one keeps the bytes of each name.
+bool Run(QWidget* parent, FileDialog& state, bool save, UserQuestions& questions) {
+    forms::FileChooser chooser(state, save, questions);
+    FileChooserDialog dialog(chooser, parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    state.FileName = chooser.chosen();
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -62,11 +75,19 @@ QWidget* DialogQuestions::parent() const {
 }
 
 bool DialogQuestions::queryOpenFile(FileDialog& dialog) {
+#ifdef Q_OS_WIN
     return Run(parent(), dialog, QFileDialog::AcceptOpen);
+#else
+    return Run(parent(), dialog, false, *this);
+#endif
 }
 
 bool DialogQuestions::querySaveFile(FileDialog& dialog) {
+#ifdef Q_OS_WIN
     return Run(parent(), dialog, QFileDialog::AcceptSave);
+#else
+    return Run(parent(), dialog, true, *this);
+#endif
 }
 
 Answer DialogQuestions::queryMessage(const Message& message) {

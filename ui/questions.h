@@ -1,5 +1,7 @@
-// The platform's own file dialogs and message boxes behind the forms'
-// UserQuestions. The forms' question types are used here by their names.
+// The file dialogs and message boxes behind the forms' UserQuestions. On
+// POSIX the file dialogs are the program's own (ui/file_chooser_dialog.h),
+// which keep the bytes of every name; on Windows the toolkit's. The forms'
+// question types are used here by their names.
 #pragma once
 
 #include <QPointer>

@@ -118,6 +118,17 @@ Result<std::string> ReadAll(const std::string& path);
 // The names of the entries of a folder, "." and ".." left out, in no
 // particular order. Counted as Op::Stat.
 Result<std::vector<std::string>> FolderNames(const std::string& folder);
+// One entry of a folder: its name's bytes as the system keeps them, and
+// whether it is a folder (a link as what it leads to; a broken one is not).
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+
+    friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+// The entries of a folder, "." and ".." left out, in no particular order.
+// Counted as Op::Stat; a failure names the folder.
+Result<std::vector<FolderEntry>> FolderEntries(const std::string& folder);
 // Whether a Replacement of target could begin as far as can be told without
 // making a file: a target that exists is a file this process may write.
 Status MayReplace(const std::string& target);

@@ -278,6 +278,32 @@ Result<std::vector<std::string>> FolderNames(const std::string& folder) {
     return names;
 }
 
+Result<std::vector<FolderEntry>> FolderEntries(const std::string& folder) {
+    DIR* dir = nullptr;
+    if (!Injected(Op::Stat)) dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return LastError(folder, Side::Read);
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        // A link, or a file system that does not say: ask what the name leads to.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({std::string(name), isFolder});
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) return Error::fromErrno(err, folder, Side::Read);
+    return entries;
+}
+
 bool WritableFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&

@@ -757,6 +757,27 @@ Result<std::vector<std::string>> FolderNames(const std::string& folder) {
     return names;
 }
 
+Result<std::vector<FolderEntry>> FolderEntries(const std::string& folder) {
+    if (int err = Injected(Op::Stat)) return Error::fromErrno(err, folder, Side::Read);
+    auto native = NativePath(paths::WithSeparator(folder) + "*");
+    if (!native) return BadName(folder, Side::Read);
+    WIN32_FIND_DATAW found{};
+    HANDLE h = ::FindFirstFileExW(native->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                  nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return LastError(folder, Side::Read);
+    std::vector<FolderEntry> entries;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            entries.push_back(
+                {wide::ToUtf8(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(h, &found));
+    const DWORD code = ::GetLastError();
+    ::FindClose(h);
+    if (code != ERROR_NO_MORE_FILES) return SystemError(code, folder, Side::Read);
+    return entries;
+}
+
 bool WritableFolder(const std::string& path) {
     const DWORD attrs = AttributesOf(path);
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;

@@ -10,6 +10,7 @@
 #include "forms/messages.h"
 #include "forms/tests/fake_views.h"
 #include "forms/tests/scripted_questions.h"
+#include "forms/text.h"
 
 namespace corvatel::forms {
 namespace {
@@ -59,6 +60,20 @@ protected:
     test::RecordingMainView view;
     std::unique_ptr<MainForm> form;
 };
+
+#ifndef _WIN32  // names in bytes that are not UTF-8: the core's Windows paths are UTF-8
+// The caption's tooltip names the file as well as it can: a name that is
+// not UTF-8 shows its bytes as Latin-1 characters (tooltips are UTF-8).
+TEST_F(MainFormTest, TheCaptionsTooltipShowsALatin1NameAsCharacters) {
+    const std::string game = write("caf\xe9.exe", BuiltinGameExe(0));
+    open(game);
+    EXPECT_EQ(form->fileDialog().FileName, game);
+    EXPECT_EQ(session.exe.file, game);
+    EXPECT_EQ(control("SVersion").toolTip, PathText(game));
+    EXPECT_NE(control("SVersion").toolTip.find("caf\xc3\xa9.exe"), std::string::npos);
+}
+
+#endif
 
 TEST_F(MainFormTest, OpenShowsTheFieldsTheArchiveButtonsAndFocusesText1) {
     const std::string game = write("StarCraft.exe", BuiltinGameExe(0));
@@ -236,6 +251,40 @@ TEST_F(MainFormTest, SaveAsWithoutTheArchiveGoesOnInTheCopyWithImportOnly) {
     EXPECT_FALSE(control("Command3").enabled);
     EXPECT_FALSE(control("Command4").enabled);
 }
+
+#ifndef _WIN32  // as above
+// Open, Extract, Save As and Import on files and a folder whose names are
+// Latin-1 bytes, chosen through the questions: each works on the real files.
+TEST_F(MainFormTest, CommandsWorkOnFilesNamedInLatin1) {
+    const std::string original = GameWithArchive();
+    std::filesystem::create_directory(path("d\xe9j\xe0"));
+    const std::string game = write("caf\xe9.exe", original);
+    open(game);
+    EXPECT_EQ(session.exe.file, game);
+    EXPECT_EQ(control("SVersion").text, "Starcraft (BW) v1.05");
+
+    const std::string archive = path("d\xe9j\xe0/archiv\xe9.mpq");
+    questions.chooseFile(archive);
+    form->extractArchive();
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/archiv\xe9.mpq"), original.substr(kArchiveAt));
+
+    const std::string copy = path("d\xe9j\xe0/copi\xe9.exe");
+    questions.chooseFile(copy);
+    questions.answer(Answer::No);  // the copy without the archive
+    form->saveAs();
+    EXPECT_EQ(session.exe.file, copy);
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/copi\xe9.exe"), original.substr(0, kArchiveAt));
+
+    questions.chooseFile(archive);
+    form->importArchive();
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/copi\xe9.exe"), original);
+    ASSERT_FALSE(questions.messages.empty());
+    EXPECT_EQ(questions.messages.back(), messages::Imported(archive, copy));
+    EXPECT_SAME_BYTES(read("caf\xe9.exe"), original);
+    EXPECT_EQ(questions.unscripted, 0);
+}
+
+#endif
 
 TEST_F(MainFormTest, TheFileMenuFollowsTheCurrentFile) {
     form->updateFileMenu();

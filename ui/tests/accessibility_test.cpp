@@ -1,6 +1,8 @@
 // What a screen reader is told of the windows' controls: every control of
 // the three windows has a name, a text box the caption of its label.
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +11,11 @@
 #include <QTest>
 
 #include "forms/add_version_form.h"
+#include "forms/file_chooser.h"
 #include "forms/main_form.h"
 #include "forms/name_editor_form.h"
 #include "ui/add_version_dialog.h"
+#include "ui/file_chooser_dialog.h"
 #include "ui/main_window.h"
 #include "ui/name_editor.h"
 #include "ui/tests/scripted_questions.h"
@@ -75,6 +79,47 @@ private slots:
         AddVer addVer(session, questions, PathToCore(exe), &window);
         checkEveryControl(addVer, forms::AddVersionLayout());
         QCOMPARE(AccessibleName(addVer.findChild<QWidget*>("ExeType")), QString("Exe Type"));
+    }
+
+    // The file dialog: every control a user can reach has a name, and Alt
+    // with a letter reaches one control each.
+    void everyControlOfTheFileDialogIsNamedWithItsOwnAccessKey() {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("StarEdit.exe"), BuiltinEditorExe(0));
+        ScriptedQuestions questions;
+        for (const bool save : {false, true}) {
+            forms::FileChooser
+                chooser(forms::FileDialog{PathToCore(dir.filePath("StarEdit.exe")),
+                                          "StarCraft.exe; StarEdit.exe|*.exe|All Files (*.*)|*.*",
+                                          "*.exe", forms::FileDialog::kStandardFlags},
+                        save, questions);
+            FileChooserDialog dialog(chooser);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            int reachable = 0;
+            for (QWidget* w : dialog.findChildren<QWidget*>()) {
+                if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+                if (qobject_cast<QLineEdit*>(w) && w->parentWidget() &&
+                    qobject_cast<QComboBox*>(w->parentWidget()))
+                    continue;  // a combo box's own editor
+                ++reachable;
+                QVERIFY2(!AccessibleName(w).isEmpty(), qPrintable(w->objectName()));
+            }
+            QVERIFY(reachable >= 6);
+            QSet<QKeySequence> keys;
+            QStringList captions;
+            for (QLabel* l : dialog.findChildren<QLabel*>()) captions << l->text();
+            for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+                captions << b->text();
+            for (const QString& caption : captions) {
+                const QKeySequence key = QKeySequence::mnemonic(caption);
+                if (key.isEmpty()) continue;
+                QVERIFY2(!keys.contains(key), qPrintable(caption));
+                keys << key;
+            }
+            // Look in, Up, File name, Files of type and Open or Save.
+            QCOMPARE(keys.size(), 5);
+        }
     }
 };
 

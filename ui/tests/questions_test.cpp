@@ -74,6 +74,31 @@ private slots:
         QCOMPARE(CommandLineBytes(1, argv), std::string());
     }
 
+    // A path is shown as well as it can be: UTF-8 as UTF-8, any other byte as
+    // its Latin-1 character, never a replacement character; a path in UTF-8
+    // comes back to the same bytes.
+    void aPathIsShownWithItsBytesAsCharacters_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("roundTrips");
+        QTest::newRow("ascii") << QByteArray("/g/x.exe") << QString("/g/x.exe") << true;
+        QTest::newRow("utf-8") << QByteArray("/g/caf\xc3\xa9.exe")
+                               << QString::fromUtf8("/g/caf\u00e9.exe") << true;
+        QTest::newRow("latin-1 file")
+            << QByteArray("/g/caf\xe9.exe") << QString::fromUtf8("/g/caf\u00e9.exe") << false;
+        QTest::newRow("latin-1 folder") << QByteArray("/d\xe9j\xe0/a\xff")
+                                        << QString::fromUtf8("/d\u00e9j\u00e0/a\u00ff") << false;
+    }
+    void aPathIsShownWithItsBytesAsCharacters() {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, shown);
+        QFETCH(bool, roundTrips);
+        const std::string core = path.toStdString();
+        QCOMPARE(PathFromCore(core), shown);
+        QVERIFY(!PathFromCore(core).contains(QChar::ReplacementCharacter));
+        if (roundTrips) QCOMPARE(PathToCore(PathFromCore(core)), core);
+    }
+
     // A short message's box is wide enough for its title beside the title
     // bar's buttons.
     void aMessageBoxIsWideEnoughForItsTitle() {

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -579,6 +580,55 @@ TEST_F(FileLayer, OneWriterAtATime) {
     EXPECT_TRUE(WriteLock::acquire(target).ok());
     EXPECT_TRUE(ReplaceWith(target, std::string("new")).ok());
     EXPECT_EQ(read("t.exe"), "new");
+}
+
+// A folder's entries keep their names' bytes, whatever the encoding, and say
+// which are folders: a link counts as what it leads to.
+TEST_F(FileLayer, FolderEntriesKeepTheirBytesAndKinds) {
+    write("caf\xe9.exe", "MZ");
+    std::filesystem::create_directory(path("d\xe9j\xe0"));
+    write("d\xe9j\xe0/inner.exe", "MZ");
+    ASSERT_EQ(::symlink("d\xe9j\xe0", path("to folder").c_str()), 0);
+    ASSERT_EQ(::symlink("caf\xe9.exe", path("to file").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", path("broken").c_str()), 0);
+    auto entries = FolderEntries(dir_.string());
+    ASSERT_TRUE(entries.ok()) << entries.error().describe();
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    const std::vector<FolderEntry> expected{{"broken", false},
+                                            {"caf\xe9.exe", false},
+                                            {"d\xe9j\xe0", true},
+                                            {"to file", false},
+                                            {"to folder", true}};
+    EXPECT_EQ(*entries, expected);
+}
+
+TEST_F(FileLayer, AFolderThatCannotBeListedIsNamed) {
+    std::filesystem::create_directory(path("d\xe9j\xe0"));
+    write("file", "x");
+    struct Case {
+        const char* name;
+        std::string folder;
+        int injected;  // 0: none, the system's own refusal
+        int code;
+    } cases[] = {
+        {"missing", path("gone"), 0, ENOENT},
+        {"a file", path("file"), 0, ENOTDIR},
+        {"the layer fails", path("d\xe9j\xe0"), EIO, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultInjector::reset();
+        if (c.injected) FaultInjector::failAt(Op::Stat, 1, c.injected);
+        const auto entries = FolderEntries(c.folder);
+        EXPECT_EQ(FaultInjector::calls(Op::Stat), 1u);
+        FaultInjector::reset();
+        ASSERT_FALSE(entries.ok());
+        EXPECT_EQ(entries.error().path, c.folder);
+        EXPECT_EQ(entries.error().code, c.code);
+        EXPECT_EQ(entries.error().describe().rfind(c.folder + ": ", 0), 0u)
+            << entries.error().describe();
+    }
 }
 
 class MappingTest : public test::TempDir {};

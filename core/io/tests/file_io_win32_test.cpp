@@ -1,6 +1,10 @@
 // The file layer on Windows: what the Win32 calls do differently from POSIX.
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/io/file_io.h"
@@ -59,6 +63,21 @@ TEST_F(Win32Files, BytesAreNeverText) {
     auto all = ReadAll(path("b.bin"));
     ASSERT_TRUE(all.ok());
     EXPECT_TRUE(*all == bytes);
+}
+
+// A folder's entries come as the UTF-8 of their wide names, each with its kind.
+TEST_F(Win32Files, FolderEntriesAreUtf8WithTheirKinds) {
+    write("caf\xc3\xa9.exe", "MZ");
+    std::filesystem::create_directory(test::FsPath(path("d\xc3\xa9j\xc3\xa0")));
+    auto entries = FolderEntries(path(""));
+    ASSERT_TRUE(entries.ok()) << entries.error().describe();
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    EXPECT_EQ(*entries,
+              (std::vector<FolderEntry>{{"caf\xc3\xa9.exe", false}, {"d\xc3\xa9j\xc3\xa0", true}}));
+    const auto missing = FolderEntries(path("gone"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().path, path("gone"));
 }
 
 TEST_F(Win32Files, OffsetsPast4GiBOnASparseFile) {
