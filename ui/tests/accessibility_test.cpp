@@ -21,7 +21,9 @@
 using namespace corvatel;
 using namespace corvatel::ui;
 using corvatel::test::BuiltinEditorExe;
+using corvatel::ui::test::ControlsOf;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::ShownControl;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -38,11 +40,8 @@ class AccessibilityTest : public QObject {
 
     // Every control of layout, found in window by its name, has a name.
     static void checkEveryControl(QWidget& window, const forms::WindowLayout& layout) {
-        for (const forms::Control& c : layout.controls) {
-            auto* w = window.findChild<QWidget*>(QString::fromStdString(c.name));
-            QVERIFY2(w, c.name.c_str());
-            QVERIFY2(!AccessibleName(w).isEmpty(), c.name.c_str());
-        }
+        for (const ShownControl& c : ControlsOf(window, layout))
+            QVERIFY2(!AccessibleName(c.widget).isEmpty(), c.control->name.c_str());
     }
 
 private slots:
