@@ -13,6 +13,7 @@ do not are named. Run on a display and a session bus of its own:
 """
 
 import json
+import os
 import selectors
 import subprocess
 import sys
@@ -44,7 +45,7 @@ def read_description(program, deadline):
     while time.monotonic() < deadline:
         if not selector.select(deadline - time.monotonic()):
             continue
-        chunk = program.stdout.read1(4096)
+        chunk = os.read(program.stdout.fileno(), 65536)
         if not chunk:
             return None
         pending += chunk
@@ -125,7 +126,8 @@ def main():
     if len(sys.argv) != 2:
         sys.exit("usage: atspi_names_test.py PROGRAM")
     Atspi.init()
-    program = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    program = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               bufsize=0)
     try:
         deadline = time.monotonic() + TIMEOUT
         description = read_description(program, deadline)

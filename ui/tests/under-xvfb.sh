@@ -25,6 +25,7 @@ done
 work=$(mktemp -d)
 chmod 700 "$work"
 xvfb=
+# shellcheck disable=SC2317  # run by the trap
 Stop() {
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true
@@ -60,8 +61,7 @@ if [ -n "$points" ]; then
     QT_LOGGING_RULES=qt.qpa.theme.dbus=false CORVATEL_DESKTOP_POINTS="$points")
 fi
 if [ "$atspi" -eq 1 ]; then
-  run=("${run[@]}" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-    dbus-run-session --)
+  run=("${run[@]}" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session --)
 fi
 status=0
 "${run[@]}" "$@" || status=$?
