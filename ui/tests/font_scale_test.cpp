@@ -10,7 +10,6 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 
 #include "forms/add_version_form.h"
 #include "forms/controls.h"
