@@ -13,6 +13,9 @@ corvatel_packages=(
   dosfstools fusefat        # a FAT image mounted without a kernel module (cli/tests/fat_test.cpp)
   clang-format-14 clang-tidy-14  # scripts/check-style.sh
   bash-completion zsh fish  # the completions, tried in each shell (packaging/tests/completion_test.py)
+  xvfb fonts-dejavu-core    # the window tests on an X server of their own (ui/tests/under-xvfb.sh)
+  # the windows read over AT-SPI by a client of Debian's Python (ui/tests/atspi_names_test.py)
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 # What scripts/check-package.sh needs to build and check the .deb.
 corvatel_package_tools=(dpkg-dev file lintian desktop-file-utils appstream)

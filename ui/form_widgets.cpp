@@ -190,6 +190,10 @@ void FormWidgets::applyControl(const forms::Control& c, QWidget* w) {
     }
     const QString accessible = FromBytes(c.accessibleName);
     if (w->accessibleName() != accessible) w->setAccessibleName(accessible);
+    // The list a drop-down opens is read as a list of its own: it takes the
+    // box's name, or a screen reader announces a list without one.
+    if (auto* box = qobject_cast<QComboBox*>(w); box && box->view()->accessibleName() != accessible)
+        box->view()->setAccessibleName(accessible);
     const QString tip = FromUtf8(c.toolTip);
     if (w->toolTip() != tip) w->setToolTip(tip);
     if (w->isHidden() == c.visible) w->setVisible(c.visible);

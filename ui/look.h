@@ -36,8 +36,12 @@ inline int ScaledTwips(int twips) {
     if (g_twipScale == 1.0) return Twips(twips);
     return static_cast<int>(std::lround(twips * g_twipScale / 15.0));
 }
+// A control's place: its edges rounded, not its size, so that a control whose
+// edge meets another's, or the window's, still meets it at every scale
+// (rounded one by one, a place and a size may reach a pixel past the window).
 inline QRect TwipsRect(int x, int y, int width, int height) {
-    return QRect(ScaledTwips(x), ScaledTwips(y), ScaledTwips(width), ScaledTwips(height));
+    const int left = ScaledTwips(x), top = ScaledTwips(y);
+    return QRect(left, top, ScaledTwips(x + width) - left, ScaledTwips(y + height) - top);
 }
 
 // The user's font is kept; when it is larger than the described one, the

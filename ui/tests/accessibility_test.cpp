@@ -25,7 +25,9 @@
 using namespace corvatel;
 using namespace corvatel::ui;
 using corvatel::test::BuiltinEditorExe;
+using corvatel::ui::test::ControlsOf;
 using corvatel::ui::test::ScriptedQuestions;
+using corvatel::ui::test::ShownControl;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -40,12 +42,34 @@ QString AccessibleName(QWidget* widget) {
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
-    // Every control of layout, found in window by its name, has a name.
+    // The parts of a control that a screen reader reads as controls of their
+    // own (a drop-down's list) are named too; path says where a nameless one is.
+    static void checkPartsNamed(QAccessibleInterface* control, const QString& path) {
+        for (int i = 0; i < control->childCount(); ++i) {
+            QAccessibleInterface* part = control->child(i);
+            if (!part) continue;
+            const QString here = QString("%1 > part %2").arg(path).arg(i);
+            switch (part->role()) {
+                case QAccessible::EditableText:
+                case QAccessible::List:
+                case QAccessible::ComboBox:
+                case QAccessible::PushButton:
+                    QVERIFY2(!part->text(QAccessible::Name).isEmpty(),
+                             qPrintable(here + " has no name"));
+                    break;
+                default: break;
+            }
+            checkPartsNamed(part, here);
+        }
+    }
+
+    // Every control of layout, found in window by its name, has a name, as
+    // have its parts.
     static void checkEveryControl(QWidget& window, const forms::WindowLayout& layout) {
-        for (const forms::Control& c : layout.controls) {
-            auto* w = window.findChild<QWidget*>(QString::fromStdString(c.name));
-            QVERIFY2(w, c.name.c_str());
-            QVERIFY2(!AccessibleName(w).isEmpty(), c.name.c_str());
+        for (const ShownControl& c : ControlsOf(window, layout)) {
+            QVERIFY2(!AccessibleName(c.widget).isEmpty(), c.control->name.c_str());
+            checkPartsNamed(QAccessible::queryAccessibleInterface(c.widget),
+                            QString::fromStdString(c.control->name));
         }
     }
 

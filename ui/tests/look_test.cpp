@@ -27,8 +27,30 @@ private slots:
         QCOMPARE(Twips(twips), pixels);
     }
 
-    void aRectRoundsEachOfItsValues() {
-        QCOMPARE(TwipsRect(120, 1560, 1212, 372), QRect(8, 104, 81, 25));
+    // A rect's edges are rounded, not its size: a control that meets the
+    // window's edge in twips meets it in pixels at every font (the name
+    // editor's list, 840 + 2010 of the window's 2850 twips).
+    void aRectRoundsItsEdges_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QRect>("pixels");
+        QTest::newRow("the described font")
+            << 1.0 << QRect(120, 1560, 1212, 372) << QRect(8, 104, 81, 25);
+        QTest::newRow("10 points, to the window's bottom")
+            << 10 / 7.5 << QRect(0, 840, 3015, 2010) << QRect(0, 75, 268, 178);
+        QTest::newRow("16 points, to the window's right")
+            << 16 / 7.5 << QRect(3120, 840, 2895, 285) << QRect(444, 119, 411, 41);
+    }
+    void aRectRoundsItsEdges() {
+        QFETCH(double, scale);
+        QFETCH(QRect, twips);
+        QFETCH(QRect, pixels);
+        g_twipScale = scale;
+        const QRect rect = TwipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+        const int right = ScaledTwips(twips.x() + twips.width());
+        g_twipScale = 1.0;
+        QCOMPARE(rect, pixels);
+        QCOMPARE(rect.x() + rect.width(), right);
     }
 };
 

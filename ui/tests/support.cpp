@@ -8,6 +8,13 @@
 
 namespace corvatel::ui::test {
 
+std::vector<ShownControl> ControlsOf(const QWidget& window, const forms::WindowLayout& layout) {
+    std::vector<ShownControl> shown;
+    for (const forms::Control& c : layout.controls)
+        shown.push_back({&c, Child<QWidget>(window, c.name.c_str())});
+    return shown;
+}
+
 std::string ReadFile(const QString& path) { return corvatel::test::ReadFile(PathToCore(path)); }
 
 void WriteFile(const QString& path, const std::string& bytes) {

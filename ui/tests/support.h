@@ -1,7 +1,7 @@
 // What the window tests share beside the scripted questions: controls found
-// by their object names, whole files by the windows' paths, a byte
-// comparison that names the first differing offset, and a watchdog for the
-// tests that drive a modal window.
+// by their object names, the controls of a window's layout one by one, whole
+// files by the windows' paths, a byte comparison that names the first
+// differing offset, and a watchdog for the tests that drive a modal window.
 #pragma once
 
 #include <QFile>
@@ -10,9 +10,13 @@
 #include <QTimer>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/tests/support/builders.h"
 #include "core/tests/support/bytes.h"
+#include "forms/controls.h"
+
+class QWidget;
 
 namespace corvatel::ui::test {
 
@@ -28,6 +32,17 @@ T* Child(const QObject& parent, const char* name) {
     if (!child) qFatal("no control %s", name);
     return child;
 }
+
+// A control of a window's layout and the widget the window made for it.
+struct ShownControl {
+    const forms::Control* control;
+    QWidget* widget;
+};
+
+// Every control of layout with its widget in window, found by the control's
+// name, in the layout's order. A window without one of them cannot be tested
+// further: the test program stops, naming the control.
+std::vector<ShownControl> ControlsOf(const QWidget& window, const forms::WindowLayout& layout);
 
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const QString& path);
