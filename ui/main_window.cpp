@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -14,11 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QProcess>
 #include <QPromise>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QToolTip>
 #include <QUrl>
@@ -31,6 +28,7 @@
 #include "ui/icon.h"
 #include "ui/look.h"
 #include "ui/name_editor.h"
+#include "ui/program.h"
 #include "ui/text.h"
 
 namespace corvatel::ui {
@@ -171,11 +169,7 @@ void EXEEdit::showAddVersion(const std::string& exePath) {
     dialog.exec();
 }
 
-Status EXEEdit::startProgram(const std::string& file) {
-    const QString failure = StartProgram(PathFromCore(file));
-    if (failure.isEmpty()) return {};
-    return Error::other(file, ToUtf8(failure));
-}
+Status EXEEdit::startProgram(const std::string& file) { return StartProgram(file); }
 
 void EXEEdit::summariseArchive() {
     std::optional<forms::SummaryJob> job = form_.summariseArchive();
@@ -237,37 +231,6 @@ void EXEEdit::dropEvent(QDropEvent* event) {
     if (file.empty()) return;
     event->acceptProposedAction();
     form_.openDropped(file);
-}
-
-QString StartProgram(const QString& file) {
-    // Absolute, so that the working directory does not change what is started.
-    const QFileInfo info(file);
-    const QString program = info.absoluteFilePath();
-    // The folder up to its last separator ('\' too on Windows); unchanged
-    // when the path has none.
-    const qsizetype slash = QDir::fromNativeSeparators(file).lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash >= 0 ? info.absolutePath() : QString();
-    QStringList arguments;
-    QString starter = program;
-#ifndef Q_OS_WIN
-    // A Windows program runs through wine when it is there.
-    char head[2] = {};
-    if (auto f = io::File::open(PathToCore(program), io::Mode::Read);
-        f && f->readZeroFilled(0, head).ok() && head[0] == 'M' && head[1] == 'Z') {
-        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-        if (!wine.isEmpty()) {
-            starter = wine;
-            arguments << program;
-        }
-    }
-#endif
-    QProcess process;
-    process.setProgram(starter);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
-    if (process.startDetached()) return {};
-    const QString reason = process.errorString();
-    return reason.isEmpty() ? QStringLiteral("The system gave no reason.") : reason;
 }
 
 }  // namespace corvatel::ui

@@ -69,9 +69,4 @@ private:
     QString pendingFocus_;  // given when the window is first shown
 };
 
-// Run EXE: starts file detached with its folder as the working directory; a
-// Windows program ("MZ") through wine on the PATH when not on Windows.
-// Empty when it started, otherwise why it could not be started.
-QString StartProgram(const QString& file);
-
 }  // namespace corvatel::ui

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sys/stat.h>
 
 #include "core/io/file_io.h"
 #include "forms/archive_library.h"
@@ -105,6 +107,20 @@ class MainWindowTest : public QObject {
     void choose(const char* item) {
         emit child<QMenu>("mnuFile")->aboutToShow();
         child<QAction>(item)->trigger();
+    }
+    // Drops the file at path (the system's bytes) on the window.
+    void dropFile(const std::string& name) {
+        const QUrl url = QUrl::fromEncoded(
+            "file://" +
+            QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
+        QMimeData data;
+        data.setUrls({url});
+        const QPoint at = label("SVersion")->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
     }
     void open(const QString& file) {
         questions->chooseFile(file);
@@ -206,6 +222,10 @@ private slots:
         QCOMPARE(questions->unscripted, 0);
         window.reset();
         io::FaultInjector::reset();
+        // The temporary folder's own removal passes through the toolkit's
+        // strings, which cannot name the Latin-1 files some tests make.
+        std::error_code error;
+        std::filesystem::remove_all(PathToCore(dir->path()), error);
     }
 
     void beforeTheFirstOpen() {
@@ -613,6 +633,26 @@ private slots:
                                   PathToCore(QDir(path("games dir")).canonicalPath()) + "\n", 5000);
         QVERIFY(questions->messages.empty());
 
+        // A folder and a program whose names are not UTF-8 (Latin-1 bytes)
+        // keep their bytes: the program starts there.
+        const std::string latin1 = PathToCore(dir->path()) + "/d\xe9j\xe0";
+        QVERIFY(::mkdir(latin1.c_str(), 0755) == 0);
+        const std::string program = latin1 + "/caf\xe9";
+        {
+            std::ofstream out(program, std::ios::binary);
+            out << "#!/bin/sh\npwd > where.txt\n";
+        }
+        QVERIFY(::chmod(program.c_str(), 0755) == 0);
+        dropFile(program);
+        QCOMPARE(session->exe.file, program);
+        child<QAction>("mnuRun")->trigger();
+        const auto where = [&latin1] {
+            std::ifstream in(latin1 + "/where.txt", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(where(), latin1 + "\n", 10000);
+        QVERIFY(questions->messages.empty());
+
         // Not a program: a message names the file and the system's reason.
         const QString data = write("data.exe", "not a program");
         open(data);
@@ -838,17 +878,7 @@ private slots:
             const std::string bytes = BuiltinEditorExe(1);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
-        const QUrl url = QUrl::fromEncoded(
-            "file://" +
-            QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
-        QMimeData data;
-        data.setUrls({url});
-        const QPoint at = label("SVersion")->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &drop);
+        dropFile(name);
         QCOMPARE(session->exe.file, name);
         QCOMPARE(label("SVersion")->text(), QString("StarEdit (BW) v1.05"));
         QVERIFY(questions->messages.empty());
