@@ -7,6 +7,7 @@
 #include "core/edit/current_exe.h"
 #include "core/edit/texts.h"
 #include "core/format/table_location.h"
+#include "ui/bus_warmup.h"
 #include "ui/font_warmup.h"
 #include "ui/guard.h"
 #include "ui/icon.h"
@@ -52,8 +53,10 @@ int AnswerOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const int answered = AnswerOption(argc, argv); answered >= 0) return answered;
-    const corvatel::ui::FontWarmup fonts;  // while the toolkit connects to the display
-    QApplication app(argc, argv);          // takes the toolkit's own options away first
+    // Both while the toolkit connects to the display.
+    const corvatel::ui::SessionBusWarmup bus;
+    const corvatel::ui::FontWarmup fonts;
+    QApplication app(argc, argv);  // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
     QApplication::setStyle(corvatel::ui::AppStyle());
     corvatel::ui::FitDefaultFont();
