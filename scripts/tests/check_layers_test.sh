@@ -62,6 +62,11 @@ cases=(
   'mpq/a.cpp|<QString>|fail'
   'mpq/a.cpp|<StormLib.h>|ok'
   'mpq/a.cpp|"core/format/archive_scan.h"|ok'
+  # The forms' archive library lies in mpq/, apart from the rest of it.
+  'mpq/forms_library.cpp|"forms/archive_library.h"|ok'
+  'mpq/forms_library.h|"forms/archive_library.h"|ok'
+  'mpq/archive_reader.cpp|"forms/archive_library.h"|fail'
+  'mpq/tests/a_test.cpp|"forms/main_form.h"|fail'
   'ui/a.cpp|"cli/text.h"|fail'
   'ui/a.cpp|"core/io/error.h"|ok'
   'ui/a.cpp|"core/edit/current_exe.h"|ok'

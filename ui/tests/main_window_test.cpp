@@ -393,7 +393,7 @@ private slots:
         QVERIFY(button(4)->isEnabled());
         Session opened;
         QVERIFY(OpenFile(opened, PathToCore(path("game.exe"))));
-        MpqLibrary library;
+        mpq::FormsLibrary library;
         const QString summary =
             FromUtf8(forms::ArchiveSummary(library, opened.exe.file, opened.exe.ExeLength));
         QVERIFY2(summary.contains("cannot be read: its sector-size shift is 23"),
