@@ -90,11 +90,20 @@ Differ "$manual: the common options" "$allCommon" "$(Entries OPTIONS | Spelled)"
 Differ "$zsh: the commands" "$withHelp" \
   "$(sed -n "/^ *commands=(/,/^ *)/s/^ *'\([a-z0-9-]*\):.*/\1/p" "$zsh" | sort -u)"
 # The fish completion: its list of commands, and a line for each option of a
-# command, naming the command.
+# command whose condition names the command, alone or among others, itself
+# or through a list set before it ("set -l NAME COMMAND...", the condition
+# "__fish_seen_subcommand_from $NAME"). A condition that is negated ("not")
+# names the commands that do not take the option.
 Differ "$fish: the commands" "$withHelp" \
   "$(sed -n 's/^set -l commands //p' "$fish" | Sorted)"
+# The fish file with each list written out where a condition names it.
+FishExpanded() {
+  awk '/^set -l [a-z_]+ / { lists[$3] = substr($0, length("set -l " $3 " ") + 1) }
+       { for (name in lists) gsub("[$]" name "\"", lists[name] "\""); print }' "$fish"
+}
 FishOptions() {
-  grep -F "__fish_seen_subcommand_from $1\"" "$fish" |
+  FishExpanded | grep -v 'not __fish_seen_subcommand_from' |
+    grep -E -- "__fish_seen_subcommand_from ([a-z0-9-]+ )*$1( [a-z0-9-]+)*\"" |
     grep -oE -- ' -[sl] [a-z0-9-]+' | sed 's/^ -s /-/; s/^ -l /--/' | sort -u || true
 }
 

@@ -44,6 +44,8 @@ cases=(
   'packaging/corvatel.zsh|s/({-y,--yes}/(--yes/|corvatel.zsh: the options of remove lacks -y'
   'packaging/corvatel.fish|s/ strings table help$/ table help/|corvatel.fish: the commands lacks strings'
   'packaging/corvatel.fish|/-l with-archive/d|corvatel.fish: the options of save-as lacks --with-archive'
+  'packaging/corvatel.fish|s/^set -l writers set save-as import remove rename$/set -l writers set save-as import remove/|corvatel.fish: the options of rename lacks --backup'
+  'packaging/corvatel.fish|s/^set -l writers set /set -l writers set extract /|corvatel.fish: the options of extract has --backup'
   'docs/json.md|s/^## `archive FILE...`/## The archive/|json.md: the documents lacks archive'
   'docs/json.md|s/`list-load`/`list-show`/|json.md: the documents has list-show'
   'README.md|/^corvatel strings TBLFILE/d|README.md: the command list lacks strings'
