@@ -2,21 +2,6 @@
 
 namespace corvatel::cli {
 
-std::string Latin1ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // The length of the UTF-8 character at s[i], 0 when none starts there: an
@@ -87,35 +72,12 @@ std::string ArgumentBytes(std::string_view text) {
     return out;
 }
 
-namespace {
-
-// Each byte as its character, controls as \xNN: those below 0x20 and 0x7F
-// always, 0x80 to 0x9F when upper is set.
-std::string Escaped(std::string_view bytes, bool upper) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || (upper && c >= 0x80 && c < 0xA0)) {
-            static const char* hex = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return Latin1ToUtf8(out);
-}
-
-}  // namespace
-
 std::string Readable(std::string_view bytes, bool terminal) {
-    return '"' + Escaped(bytes, terminal) + '"';
+    return '"' + Latin1ToUtf8(EscapeControls(bytes, terminal)) + '"';
 }
 
 std::string ShownText(std::string_view bytes, bool terminal) {
-    return terminal ? Escaped(bytes, true) : Latin1ToUtf8(bytes);
+    return terminal ? Latin1ToUtf8(EscapeControls(bytes)) : Latin1ToUtf8(bytes);
 }
 
 }  // namespace corvatel::cli

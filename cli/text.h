@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace corvatel::cli {
+// The file's bytes as text (Latin1ToUtf8, EscapeControls), as the windows
+// show them too.
+#include "core/format/byte_text.h"
 
-// Each byte as the character of the same number, encoded in UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes);
+namespace corvatel::cli {
 
 // True when text is valid UTF-8 (no overlong form, surrogate or number
 // beyond U+10FFFF).
