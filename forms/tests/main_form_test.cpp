@@ -24,20 +24,6 @@ std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
     return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kArchiveAt, 5000).bytes();
 }
 
-// Throws from the chosen file dialog, as a command that runs out of memory
-// part way would.
-class ThrowingQuestions : public test::ScriptedQuestions {
-public:
-    int throwsLeft = 0;
-    bool queryOpenFile(FileDialog& dialog) override {
-        if (throwsLeft > 0) {
-            --throwsLeft;
-            throw std::bad_alloc();
-        }
-        return ScriptedQuestions::queryOpenFile(dialog);
-    }
-};
-
 class MainFormTest : public corvatel::test::TempDir {
 protected:
     void SetUp() override {
@@ -54,7 +40,7 @@ protected:
     }
 
     Session session;
-    ThrowingQuestions questions;
+    test::ThrowingQuestions<test::ScriptedQuestions> questions;
     test::FakeLibrary library;
     test::RecordingMainView view;
     std::unique_ptr<MainForm> form;
