@@ -17,12 +17,8 @@ namespace {
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
-
-constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
-
-std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
-    return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kArchiveAt, 5000).bytes();
-}
+using corvatel::test::GameWithArchive;
+using corvatel::test::kGameArchiveAt;
 
 class MainFormTest : public corvatel::test::TempDir {
 protected:
@@ -216,7 +212,7 @@ TEST_F(MainFormTest, SaveAsWithoutTheArchiveGoesOnInTheCopyWithImportOnly) {
     EXPECT_EQ(control("SVersion").toolTip, copy);
     EXPECT_SAME_BYTES(read("copy.exe"),
                       GameWithArchive({"\\patch_rt.mpq", "\\Broodat.mpq", "\\c.mpq"})
-                          .substr(0, kArchiveAt));
+                          .substr(0, kGameArchiveAt));
     EXPECT_SAME_BYTES(read("StarCraft.exe"), original);
     EXPECT_TRUE(control("Command2").enabled);
     EXPECT_FALSE(control("Command3").enabled);
@@ -262,7 +258,7 @@ TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {
     form->extractArchive();
     EXPECT_EQ(questions.dialogs.back().state.FileName, path("StarCraft.mpq"));
     EXPECT_EQ(questions.dialogs.back().state.Filter, kExtractFilter);
-    EXPECT_SAME_BYTES(read("StarCraft.mpq"), original.substr(kArchiveAt));
+    EXPECT_SAME_BYTES(read("StarCraft.mpq"), original.substr(kGameArchiveAt));
     EXPECT_EQ(form->fileDialog(), before);
 
     // Remove asks, naming what it cuts as the library sees it.
@@ -277,7 +273,7 @@ TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {
               std::string::npos)
         << asked.text;
     EXPECT_NE(asked.text.find("\r\nThe library says no."), std::string::npos) << asked.text;
-    EXPECT_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kArchiveAt));
+    EXPECT_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kGameArchiveAt));
     EXPECT_TRUE(control("Command2").enabled);
     EXPECT_FALSE(control("Command3").enabled);
     EXPECT_FALSE(control("Command4").enabled);

@@ -38,6 +38,9 @@ using corvatel::test::B;
 using corvatel::test::BuiltinEditorExe;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
+using corvatel::test::GameWithArchive;
+using corvatel::test::kGameArchiveAt;
+using corvatel::test::PaddedToArchive;
 using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
@@ -48,13 +51,7 @@ using corvatel::ui::test::WriteFile;
 
 namespace {
 
-constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
 constexpr std::uint64_t kFar = (std::uint64_t{128} << 20) + 4096;  // beyond the library's search
-
-// A game executable with an archive appended.
-std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
-    return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kArchiveAt, 5000).bytes();
-}
 
 }  // namespace
 
@@ -322,8 +319,7 @@ private slots:
         write("b.bin", corvatel::test::RandomBytes(5000, 1));
         QVERIFY(!smpq.make("maps.mpq", {"a.txt", "b.bin"}).empty());
         const std::string archive = read("maps.mpq");
-        std::string game = BuiltinGameExe(1);
-        game.resize(kArchiveAt, '\x90');
+        const std::string game = PaddedToArchive(BuiltinGameExe(1));
         write("game.exe", game + archive);
         write("junk.exe", GameWithArchive());
         write("plain.exe", BuiltinGameExe(1));
@@ -382,8 +378,7 @@ private slots:
         QVERIFY(!smpq.make("maps.mpq", {"a.txt"}).empty());
         std::string archive = read("maps.mpq");
         archive[14] = 23;  // a sector-size shift that leaves a sector size of 0
-        std::string game = BuiltinGameExe(1);
-        game.resize(kArchiveAt, '\x90');
+        const std::string game = PaddedToArchive(BuiltinGameExe(1));
         write("game.exe", game + archive);
 
         start(path("game.exe"));
@@ -531,7 +526,7 @@ private slots:
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
-                          GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
+                          GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kGameArchiveAt));
         QCOMPARE(Shown(window->fileDialog()).FileName, path("without.exe"));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
@@ -544,7 +539,7 @@ private slots:
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
                           GameWithArchive({"\\patch_rt.mpq", "\\b.mpq", "\\c.mpq"})
-                              .substr(0, kArchiveAt));
+                              .substr(0, kGameArchiveAt));
         VERIFY_SAME_BYTES(read("old.exe"), bytes);
 
         // Cancelled: nothing changes.
@@ -1104,8 +1099,8 @@ private slots:
         QFETCH(bool, imported);
         const std::string game = ExeBuilder(0)
                                      .put(1, BuiltinGameExe(1))
-                                     .archiveAt(kArchiveAt, 5000)
-                                     .put(kArchiveAt + 1001, B("\\inner.mpq\0"))
+                                     .archiveAt(kGameArchiveAt, 5000)
+                                     .put(kGameArchiveAt + 1001, B("\\inner.mpq\0"))
                                      .bytes();
         const std::string maps = ExeBuilder(0).archiveAt(0, 3000).bytes();
         write("game.exe", game);
@@ -1131,13 +1126,13 @@ private slots:
                 choose("mnuFSaveAs");
             }
         }
-        const std::string head = game.substr(0, kArchiveAt);
+        const std::string head = game.substr(0, kGameArchiveAt);
         VERIFY_SAME_BYTES(read(file), imported ? head + maps : head);
         QCOMPARE(listedNames(), QStringList{"patch_rt.mpq"});
         Session again;
         QVERIFY(OpenFile(again, PathToCore(path(file))).ok());
         QCOMPARE(again.exe.HasArchive, imported);
-        QCOMPARE(again.exe.ExeLength, std::uint64_t{kArchiveAt});
+        QCOMPARE(again.exe.ExeLength, std::uint64_t{kGameArchiveAt});
     }
 
     // A found name inside Text1's field and Text1 itself: whichever was
@@ -1206,12 +1201,12 @@ private slots:
         questions->chooseFile(path("StarCraft.mpq"));
         QTest::mouseClick(button(3), Qt::LeftButton);
         QCOMPARE(questions->dialogs.back().state.FileName, path("StarCraft.mpq"));
-        VERIFY_SAME_BYTES(read("StarCraft.mpq"), original.substr(kArchiveAt));
+        VERIFY_SAME_BYTES(read("StarCraft.mpq"), original.substr(kGameArchiveAt));
         QVERIFY(window->fileDialog() == before);
 
         questions->answer(Answer::Yes);
         QTest::mouseClick(button(4), Qt::LeftButton);
-        VERIFY_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kArchiveAt));
+        VERIFY_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kGameArchiveAt));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
         QVERIFY(!button(4)->isEnabled());
