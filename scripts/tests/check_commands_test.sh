@@ -7,8 +7,8 @@ set -euo pipefail
 corvatel=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 check=$root/scripts/check-commands.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/tests/harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # The tool with one command more, "prune" with the option --deep.
 cat >"$work/corvatel-more" <<EOF
@@ -62,7 +62,6 @@ cases=(
   '-||corvatel.fish: the options of prune lacks --deep'
 )
 
-failures=0
 for c in "${cases[@]}"; do
   IFS='|' read -r file edit expect <<<"$c"
   tree=$work/tree
@@ -78,25 +77,21 @@ for c in "${cases[@]}"; do
   else
     sed -i "$edit" "$tree/$file"
     if cmp -s "$root/$file" "$tree/$file"; then
-      echo "FAIL: '$edit' does not change $file" >&2
-      failures=$((failures + 1))
+      Fail "'$edit' does not change $file"
       continue
     fi
   fi
   if "$check" "$tool" "$tree" 2>"$work/err" >/dev/null; then
-    echo "FAIL: $file changed by '$edit' passes" >&2
-    failures=$((failures + 1))
+    Fail "$file changed by '$edit' passes"
   elif ! grep -qF -- "$expect" "$work/err"; then
-    echo "FAIL: $file changed by '$edit': no line naming '$expect' in:" >&2
+    Fail "$file changed by '$edit': no line naming '$expect' in:"
     cat "$work/err" >&2
-    failures=$((failures + 1))
   fi
 done
 
 # The project's own files agree with the tool.
 if ! "$check" "$corvatel" 2>"$work/err" >/dev/null; then
-  echo "FAIL: the project's lists differ from the tool's commands:" >&2
+  Fail "the project's lists differ from the tool's commands:"
   cat "$work/err" >&2
-  failures=$((failures + 1))
 fi
-[ "$failures" -eq 0 ]
+Passed
