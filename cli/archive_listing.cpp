@@ -11,6 +11,7 @@
 #include "cli/text.h"
 #include "core/edit/archive.h"
 #include "core/format/archive_header.h"
+#include "core/format/archive_scan.h"
 #include "mpq/archive_head.h"
 #include "mpq/archive_reader.h"
 

@@ -250,16 +250,6 @@ std::string UsageMessage(const CLI::App* app, const CLI::Error& e) {
 
 }  // namespace
 
-Result<FoundArchive> FindArchive(const std::string& path) {
-    auto file = io::File::open(path, io::Mode::Read);
-    if (!file) return file.error();
-    auto scan = GetExeLen(*file);
-    if (!scan) return scan.error();
-    auto game = FindGameArchiveBefore(*file, *scan);
-    if (!game) return game.error();
-    return FoundArchive{scan->hasArchive, scan->exeLength, scan->later, *game};
-}
-
 Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe) {
     // Noted by the open's own scan: the file is not read again.
     if (exe.HasArchive) return std::optional<LaterFormat>();

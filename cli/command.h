@@ -86,17 +86,6 @@ std::string_view FieldOptionName(Field field);
 // Reports that stdout could not be written and returns kFailed.
 int OutputFailed(Context& ctx);
 
-// Where the core finds the archive of a file; when it finds none, the first
-// header of a later archive format the file holds, if any.
-struct FoundArchive {
-    bool hasArchive = false;
-    std::uint64_t start = 0;  // ExeLength
-    std::optional<LaterFormat> later;
-    // The archive the game opens instead of the one at start (or of one
-    // appended where the file ends).
-    std::optional<GameArchive> game;
-};
-Result<FoundArchive> FindArchive(const std::string& path);
 // The later-format header of a file the core found no archive in.
 Result<std::optional<LaterFormat>> FindLaterFormatIn(const CurrentExe& exe);
 

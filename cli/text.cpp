@@ -2,48 +2,9 @@
 
 namespace corvatel::cli {
 
-std::string Latin1ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// The length of the UTF-8 character at s[i], 0 when none starts there: an
-// overlong form, a surrogate or a number beyond U+10FFFF is none, as the
-// JSON writer holds.
-std::size_t CharacterAt(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return 1;
-    const std::size_t extra = c >= 0xC2 && c < 0xE0   ? 1
-                              : c >= 0xE0 && c < 0xF0 ? 2
-                              : c >= 0xF0 && c < 0xF5 ? 3
-                                                      : 0;
-    if (extra == 0 || s.size() - i <= extra) return 0;
-    for (std::size_t k = 1; k <= extra; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    const auto second = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) ||
-        (c == 0xF0 && second < 0x90) || (c == 0xF4 && second >= 0x90))
-        return 0;
-    return extra + 1;
-}
-
-}  // namespace
-
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = CharacterAt(text, i);
+        const std::size_t n = Utf8SequenceLength(text.substr(i));
         if (n == 0) return false;
         i += n;
     }
@@ -54,15 +15,11 @@ std::string Utf8Replacing(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = CharacterAt(text, i);
+        const std::size_t n = Utf8SequenceLength(text.substr(i));
         out += n == 0 ? std::string_view("\xEF\xBF\xBD") : text.substr(i, n);
         i += n == 0 ? 1 : n;
     }
     return out;
-}
-
-std::string PathText(std::string_view path) {
-    return IsUtf8(path) ? std::string(path) : Latin1ToUtf8(path);
 }
 
 std::string ArgumentBytes(std::string_view text) {
@@ -87,35 +44,12 @@ std::string ArgumentBytes(std::string_view text) {
     return out;
 }
 
-namespace {
-
-// Each byte as its character, controls as \xNN: those below 0x20 and 0x7F
-// always, 0x80 to 0x9F when upper is set.
-std::string Escaped(std::string_view bytes, bool upper) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F || (upper && c >= 0x80 && c < 0xA0)) {
-            static const char* hex = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return Latin1ToUtf8(out);
-}
-
-}  // namespace
-
 std::string Readable(std::string_view bytes, bool terminal) {
-    return '"' + Escaped(bytes, terminal) + '"';
+    return '"' + Latin1ToUtf8(EscapeControls(bytes, terminal)) + '"';
 }
 
 std::string ShownText(std::string_view bytes, bool terminal) {
-    return terminal ? Escaped(bytes, true) : Latin1ToUtf8(bytes);
+    return terminal ? Latin1ToUtf8(EscapeControls(bytes)) : Latin1ToUtf8(bytes);
 }
 
 }  // namespace corvatel::cli

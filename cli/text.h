@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace corvatel::cli {
+// The file's bytes as text (Latin1ToUtf8, EscapeControls) and paths as text
+// (PathText), as the windows show them too.
+#include "core/format/byte_text.h"
 
-// Each byte as the character of the same number, encoded in UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes);
+namespace corvatel::cli {
 
 // True when text is valid UTF-8 (no overlong form, surrogate or number
 // beyond U+10FFFF).
@@ -17,10 +18,6 @@ bool IsUtf8(std::string_view text);
 
 // text with each byte that does not belong to a UTF-8 character as U+FFFD.
 std::string Utf8Replacing(std::string_view text);
-
-// A path for JSON or the terminal: as it is when it is valid UTF-8, otherwise
-// its bytes as Latin-1.
-std::string PathText(std::string_view path);
 
 // A byte text for a terminal, in double quotes: control bytes as \xNN, the
 // rest as characters. On a terminal (terminal true) the bytes 0x80 to 0x9F,

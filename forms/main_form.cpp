@@ -8,7 +8,7 @@
 #include "forms/add_version_form.h"
 #include "forms/guard.h"
 #include "forms/messages.h"
-#include "forms/text.h"
+#include "core/format/byte_text.h"
 
 namespace corvatel::forms {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "core/edit/archive.h"
-#include "forms/text.h"
+#include "core/format/byte_text.h"
 
 namespace corvatel::forms::messages {
 namespace {

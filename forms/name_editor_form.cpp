@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/format/byte_text.h"
 #include "forms/guard.h"
 #include "forms/messages.h"
-#include "forms/text.h"
 
 namespace corvatel::forms {
 namespace {

@@ -34,6 +34,9 @@ struct ArchiveReport : ArchiveHead {
     // names, and files holds its placeholders ("File00000000.xxx").
     bool listfile = false;
     std::string failure;
+    // A build without the library (Windows): only the header was read, files
+    // is none, and failure says that they cannot be listed.
+    bool headerOnly = false;
 };
 
 // Reads the archive that starts at offset start of the file at path (the

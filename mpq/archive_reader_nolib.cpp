@@ -9,6 +9,7 @@ namespace corvatel::mpq {
 Result<ArchiveReport> ReadArchive(const std::string& path, std::uint64_t start) {
     auto report = ReadArchiveHead(path, start);
     if (!report) return report;
+    report->headerOnly = true;
     report->failure = "this build of corvatel has no archive library, so the files inside the "
                       "archive cannot be listed";
     return report;

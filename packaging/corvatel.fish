@@ -30,19 +30,8 @@ complete -c corvatel -n "__fish_seen_subcommand_from remove" -s y -l yes -d 'Rem
 complete -c corvatel -n "__fish_seen_subcommand_from add-version" -x -l kind -a "Starcraft StarEdit 'Starcraft (BW)' 'StarEdit (BW)'" -d 'Kind of executable'
 complete -c corvatel -n "__fish_seen_subcommand_from add-version" -x -l version -d 'Version text'
 
-# The options of the commands that write an executable.
-complete -c corvatel -n "__fish_seen_subcommand_from set" -s b -l backup -d 'Back up the file before it is changed (--backup=CONTROL)'
-complete -c corvatel -n "__fish_seen_subcommand_from set" -x -l suffix -d 'Suffix of a simple backup'
-complete -c corvatel -n "__fish_seen_subcommand_from set" -s n -l dry-run -d 'Show what would change and write nothing'
-complete -c corvatel -n "__fish_seen_subcommand_from save-as" -s b -l backup -d 'Back up the file before it is changed (--backup=CONTROL)'
-complete -c corvatel -n "__fish_seen_subcommand_from save-as" -x -l suffix -d 'Suffix of a simple backup'
-complete -c corvatel -n "__fish_seen_subcommand_from save-as" -s n -l dry-run -d 'Show what would change and write nothing'
-complete -c corvatel -n "__fish_seen_subcommand_from import" -s b -l backup -d 'Back up the file before it is changed (--backup=CONTROL)'
-complete -c corvatel -n "__fish_seen_subcommand_from import" -x -l suffix -d 'Suffix of a simple backup'
-complete -c corvatel -n "__fish_seen_subcommand_from import" -s n -l dry-run -d 'Show what would change and write nothing'
-complete -c corvatel -n "__fish_seen_subcommand_from remove" -s b -l backup -d 'Back up the file before it is changed (--backup=CONTROL)'
-complete -c corvatel -n "__fish_seen_subcommand_from remove" -x -l suffix -d 'Suffix of a simple backup'
-complete -c corvatel -n "__fish_seen_subcommand_from remove" -s n -l dry-run -d 'Show what would change and write nothing'
-complete -c corvatel -n "__fish_seen_subcommand_from rename" -s b -l backup -d 'Back up the file before it is changed (--backup=CONTROL)'
-complete -c corvatel -n "__fish_seen_subcommand_from rename" -x -l suffix -d 'Suffix of a simple backup'
-complete -c corvatel -n "__fish_seen_subcommand_from rename" -s n -l dry-run -d 'Show what would change and write nothing'
+# The options of the commands that write an executable: one line for them all.
+set -l writers set save-as import remove rename
+complete -c corvatel -n "__fish_seen_subcommand_from $writers" -s b -l backup -d 'Back up the file before it is changed (--backup=CONTROL)'
+complete -c corvatel -n "__fish_seen_subcommand_from $writers" -x -l suffix -d 'Suffix of a simple backup'
+complete -c corvatel -n "__fish_seen_subcommand_from $writers" -s n -l dry-run -d 'Show what would change and write nothing'

@@ -140,15 +140,28 @@ def main(argv):
     check.differ(f"{zsh}: the commands", with_help,
                  set(matches(r"^ *'([a-z0-9-]*):", section(zsh_lines, r"^ *commands=\(", r"^ *\)"))))
     # The fish completion: its list of commands, and a line for each option of
-    # a command, naming the command.
+    # a command whose condition names the command, alone or among others,
+    # itself or through a list set before it ("set -l NAME COMMAND...", the
+    # condition "__fish_seen_subcommand_from $NAME"). A condition that is
+    # negated ("not") names the commands that do not take the option.
     fish_lines = read_lines(fish)
     check.differ(f"{fish}: the commands", with_help,
                  words(matches(r"^set -l commands (.*)", fish_lines)))
+    lists, expanded = {}, []
+    for line in fish_lines:
+        if m := re.match(r"^set -l ([a-z_]+) (.*)", line):
+            lists[m.group(1)] = m.group(2)
+        for name, value in lists.items():
+            line = line.replace(f'${name}"', f'{value}"')
+        expanded.append(line)
 
     def fish_options(c):
         found = set()
-        for line in fish_lines:
-            if f'__fish_seen_subcommand_from {c}"' in line:
+        for line in expanded:
+            if "not __fish_seen_subcommand_from" in line:
+                continue
+            if re.search(rf'__fish_seen_subcommand_from ([a-z0-9-]+ )*{re.escape(c)}( [a-z0-9-]+)*"',
+                         line):
                 for kind, name in re.findall(r" -([sl]) ([a-z0-9-]+)", line):
                     found.add(("-" if kind == "s" else "--") + name)
         return found

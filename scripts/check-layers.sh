@@ -12,6 +12,9 @@
 #          files, and add core/tests/ (the shared test support, which may use
 #          every layer); no other source lies in core/ outside the four;
 #   mpq/   the archive library over core/: nothing from ui/, cli/ or app/, no Qt;
+#          forms/ only in forms_library.*, the library as the windows' forms
+#          ask for it (a target of its own, which the command line does not
+#          link);
 #   forms/ the windows' logic over core/, standard C++ only: nothing from ui/,
 #          cli/, mpq/, win32/ or app/, no toolkit header (Qt, CLI11, JSON) and
 #          no system header; the archive library comes in through an interface;
@@ -117,6 +120,12 @@ while IFS= read -r file; do
       mpq)
         case $header in
           ui/* | cli/* | app/*) report "$file" "$header" "mpq/ builds on core/ only" ;;
+          forms/*)
+            case ${file#mpq/} in
+              forms_library.h | forms_library.cpp) ;;
+              *) report "$file" "$header" "mpq/ serves the forms in forms_library.* only" ;;
+            esac
+            ;;
         esac
         if [[ $header =~ $qt ]]; then
           report "$file" "$header" "mpq/ does not use Qt"

@@ -12,7 +12,7 @@
 
 #include "core/edit/current_exe.h"
 #include "forms/main_form.h"
-#include "ui/archive_library.h"
+#include "mpq/forms_library.h"
 #include "ui/form_widgets.h"
 #include "ui/questions.h"
 
@@ -63,7 +63,7 @@ private:
 
     Session& session_;
     UserQuestions& questions_;
-    MpqLibrary library_;
+    mpq::FormsLibrary library_;
     forms::MainForm form_;
     std::unique_ptr<FormWidgets> widgets_;
     QString pendingFocus_;  // given when the window is first shown

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "forms/text.h"
+#include "core/format/byte_text.h"
 
 namespace corvatel::ui {
 
@@ -32,12 +32,12 @@ inline std::string ToBytes(const QString& text) {
 // The core takes paths in the file system's own encoding; on Windows that is
 // UTF-8, which its file layer turns into the system's UTF-16 (the toolkit's
 // encodeName would give the ANSI code page, where most names are lost).
-// A path is shown as well as it can be (forms::PathText): UTF-8 as UTF-8,
+// A path is shown as well as it can be (PathText): UTF-8 as UTF-8,
 // any other byte as its Latin-1 character, where the toolkit's decodeName
 // would put replacement characters. PathToCore gives back the same bytes
 // for a path in UTF-8; a name that is not keeps its bytes only on paths that
 // never pass through a QString (the file chooser, drops, the command line).
-inline QString PathFromCore(const std::string& path) { return FromUtf8(forms::PathText(path)); }
+inline QString PathFromCore(const std::string& path) { return FromUtf8(PathText(path)); }
 
 inline std::string PathToCore(const QString& path) {
 #ifdef Q_OS_WIN

@@ -4,18 +4,11 @@ namespace corvatel::win32 {
 
 AddVersionWindow::AddVersionWindow(HINSTANCE instance, HWND owner, Session& session,
                                    forms::UserQuestions& questions, std::string exePath)
-    : form_(session, questions, *this, std::move(exePath)) {
-    window_ = std::make_unique<FormWindow>(instance, form_.layout(),
-                                           static_cast<FormEvents&>(*this), owner);
+    : ModalWindow(session, questions, std::move(exePath)) {
+    makeWindow(instance, owner);
 }
 
-AddVersionWindow::~AddVersionWindow() = default;
-
 void AddVersionWindow::run() { window_->runModal(); }
-
-void AddVersionWindow::refresh() { window_->refresh(); }
-
-void AddVersionWindow::focus(std::string_view control) { window_->focus(control); }
 
 void AddVersionWindow::closeWindow(bool) { window_->endModal(); }
 

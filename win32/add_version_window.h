@@ -4,29 +4,23 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "forms/add_version_form.h"
-#include "win32/form_window.h"
+#include "win32/modal_window.h"
 
 namespace corvatel::win32 {
 
-class AddVersionWindow : public forms::FormView, private FormEvents {
+class AddVersionWindow : public ModalWindow<forms::AddVersionForm> {
 public:
     // exePath: the file to capture (a UTF-8 path).
     AddVersionWindow(HINSTANCE instance, HWND owner, Session& session,
                      forms::UserQuestions& questions, std::string exePath);
-    AddVersionWindow(const AddVersionWindow&) = delete;
-    AddVersionWindow& operator=(const AddVersionWindow&) = delete;
-    ~AddVersionWindow() override;
 
     // Shows the dialog until it closes.
     void run();
 
     // forms::FormView
-    void refresh() override;
-    void focus(std::string_view control) override;
     void closeWindow(bool accepted) override;
 
 private:
@@ -35,9 +29,6 @@ private:
     void textEdited(std::string_view box, std::string text) override;
     void selectionChanged(std::string_view list, int row) override;
     void closeAsked() override;
-
-    forms::AddVersionForm form_;
-    std::unique_ptr<FormWindow> window_;
 };
 
 }  // namespace corvatel::win32

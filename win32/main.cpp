@@ -11,7 +11,7 @@
 #include "core/format/table_location.h"
 #include "forms/guard.h"
 #include "forms/messages.h"
-#include "win32/archive_library.h"
+#include "mpq/forms_library.h"
 #include "win32/main_window.h"
 #include "win32/questions.h"
 #include "win32/text.h"
@@ -51,7 +51,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         report = corvatel::Startup(session, appDir, file, corvatel::LocateVersionTable(appDir));
     });
     corvatel::win32::NativeQuestions questions;
-    corvatel::win32::MpqLibrary library;
+    corvatel::mpq::FormsLibrary library;
     corvatel::win32::MainWindow window(instance, session, questions, library);
     if (!window.window().handle()) return 1;
     window.window().endsProgram();

@@ -4,21 +4,14 @@ namespace corvatel::win32 {
 
 NameEditorWindow::NameEditorWindow(HINSTANCE instance, HWND owner, Session& session,
                                    forms::UserQuestions& questions)
-    : form_(session, questions, *this) {
-    window_ = std::make_unique<FormWindow>(instance, form_.layout(),
-                                           static_cast<FormEvents&>(*this), owner);
+    : ModalWindow(session, questions) {
+    makeWindow(instance, owner);
 }
-
-NameEditorWindow::~NameEditorWindow() = default;
 
 void NameEditorWindow::run() {
     if (!form_.open()) return;
     window_->runModal();
 }
-
-void NameEditorWindow::refresh() { window_->refresh(); }
-
-void NameEditorWindow::focus(std::string_view control) { window_->focus(control); }
 
 void NameEditorWindow::closeWindow(bool) {
     form_.close();

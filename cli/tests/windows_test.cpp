@@ -20,15 +20,10 @@ using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
 using corvatel::test::FsPath;
 using corvatel::test::HeldOpen;
+using corvatel::test::kGameArchiveAt;
+using corvatel::test::PaddedToArchive;
 using corvatel::test::Utf8;
 using ::testing::HasSubstr;
-
-constexpr std::size_t kArchiveAt = 1'000'448;  // the first multiple of 512 after the game's bytes
-
-std::string Padded(std::string exe) {
-    exe.resize(kArchiveAt, '\x90');
-    return exe;
-}
 
 // An executable Add EXE Data can learn, its names at positions of its own.
 std::string Learnable(int shift) {
@@ -42,7 +37,7 @@ std::string Learnable(int shift) {
 class WindowsCommands : public test::CliTest {
 protected:
     const std::string archive = ExeBuilder(0).archiveAt(0, 3000).bytes();
-    const std::string game = Padded(BuiltinGameExe(0)) + archive;
+    const std::string game = PaddedToArchive(BuiltinGameExe(0)) + archive;
 
     // The names in a folder of the test folder, sorted.
     std::vector<std::string> listing(const std::string& folder) const {
@@ -88,12 +83,12 @@ TEST_F(WindowsCommands, EveryCommandTakesEverySpellingOfAPath) {
         auto o = run({"--json", "info", exe});
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.json()["file"], exe);
-        EXPECT_EQ(o.json()["exeLength"], kArchiveAt);
+        EXPECT_EQ(o.json()["exeLength"], kGameArchiveAt);
         EXPECT_EQ(o.json()["hasArchive"], true);
 
         o = run({"set", exe, "--mpq1", "\\neu.mpq"});
         ASSERT_EQ(o.status, 0) << o.err;
-        const std::string saved = Padded(BuiltinGameExe(0, {"\\neu.mpq"})) + archive;
+        const std::string saved = PaddedToArchive(BuiltinGameExe(0, {"\\neu.mpq"})) + archive;
         EXPECT_TRUE(read(c.folder + "/Spiel \u00fc.exe") == saved);
 
         o = run({"save-as", exe, at("Kopie \u00e4.exe"), "--with-archive"});
@@ -135,7 +130,7 @@ TEST_F(WindowsCommands, SaveAsAndExtractOntoAnExistingOtherFile) {
     write("other.exe", "another program");
     o = run({"save-as", exe, other, "--without-archive"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_SAME_BYTES(read("other.exe"), Padded(BuiltinGameExe(0)));
+    EXPECT_SAME_BYTES(read("other.exe"), PaddedToArchive(BuiltinGameExe(0)));
 
     const std::string out = write("out.mpq", "an older archive");
     o = run({"extract", exe, out});
@@ -145,7 +140,7 @@ TEST_F(WindowsCommands, SaveAsAndExtractOntoAnExistingOtherFile) {
 }
 
 TEST_F(WindowsCommands, AFileHeldByARunningProgramIsNotChanged) {
-    const std::string plain = Padded(BuiltinGameExe(0));
+    const std::string plain = PaddedToArchive(BuiltinGameExe(0));
     write("game.exe", game);
     write("plain.exe", plain);
     write("maps.mpq", archive);
@@ -211,7 +206,7 @@ TEST_F(WindowsCommands, ArchiveShowsTheHeaderWithoutTheLibrary) {
     const std::string exe = write("game.exe", game);
     auto o = run({"--json", "archive", exe});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.json()["start"], kArchiveAt);
+    EXPECT_EQ(o.json()["start"], kGameArchiveAt);
     EXPECT_EQ(o.json()["length"], archive.size());
     EXPECT_EQ(o.json()["headerSize"], 32);
     EXPECT_TRUE(o.json()["files"].is_null());
@@ -298,7 +293,8 @@ Ran RunProgram(std::wstring line) {
 class WindowsProgramRun : public test::CliTest {};
 
 TEST_F(WindowsProgramRun, NamesBeyondTheCodePageReachTheFileAndTheOutput) {
-    const std::string exe = write("\u661f\u9645 \U0001F3AE.exe", Padded(BuiltinGameExe(0)));
+    const std::string exe =
+        write("\u661f\u9645 \U0001F3AE.exe", PaddedToArchive(BuiltinGameExe(0)));
     const std::wstring program = wide::FromUtf8(CORVATEL_EXE).value();
     Ran r =
         RunProgram(L"\"" + program + L"\" --json info \"" + wide::FromUtf8(exe).value() + L"\"");
@@ -306,7 +302,7 @@ TEST_F(WindowsProgramRun, NamesBeyondTheCodePageReachTheFileAndTheOutput) {
     // Not a console: the output is UTF-8 bytes.
     auto json = nlohmann::json::parse(r.out, nullptr, false);
     EXPECT_EQ(json["file"], exe) << r.out;
-    EXPECT_EQ(json["exeLength"], kArchiveAt);
+    EXPECT_EQ(json["exeLength"], kGameArchiveAt);
 
     // The version table is looked for beside the program itself.
     r = RunProgram(L"\"" + program + L"\" table");
@@ -337,7 +333,7 @@ TEST_F(WindowsProgramRun, ExtractToStandardOutputGivesTheArchivesBytes) {
     // LF, CR LF and 1A, which text mode would change or stop at.
     std::string archive = ExeBuilder(0).archiveAt(0, 600).bytes();
     archive += B("\n\r\n\x1A\n\n\r\x1A");
-    const std::string exe = write("game.exe", Padded(BuiltinGameExe(0)) + archive);
+    const std::string exe = write("game.exe", PaddedToArchive(BuiltinGameExe(0)) + archive);
     const std::wstring program = wide::FromUtf8(CORVATEL_EXE).value();
     Ran r = RunProgram(L"\"" + program + L"\" extract \"" + wide::FromUtf8(exe).value() + L"\" -");
     ASSERT_EQ(r.status, 0u);

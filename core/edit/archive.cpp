@@ -1,5 +1,7 @@
 #include "core/edit/archive.h"
 
+#include <utility>
+
 #include "core/format/archive_header.h"
 #include "core/format/archive_scan.h"
 #include "core/io/copy.h"
@@ -101,17 +103,30 @@ Result<ImportPlan> PlanImportFrom(const CurrentExe& exe, const io::File& src,
     return plan;
 }
 
-}  // namespace
-
-Result<ImportPlan> PlanImport(const CurrentExe& exe, const std::string& source,
-                              const PadQuestion& pad, OtherGameArchive other) {
+// The plan of an Import and its source, open: the refusals first, before
+// any file is touched, then the source's archive.
+struct SourcePlan {
+    io::File source;
+    ImportPlan plan;
+};
+Result<SourcePlan> PlanImportOf(const CurrentExe& exe, const std::string& source,
+                                const PadQuestion& pad, OtherGameArchive other) {
     CORVATEL_TRY(RequireNoArchive(exe));
     if (other == OtherGameArchive::Refuse) CORVATEL_TRY(RequireGameLoadsImport(exe));
     auto src = io::File::open(source, io::Mode::Read);
     if (!src) return src.error();
     auto plan = PlanImportFrom(exe, *src, pad);
     if (!plan) return plan.error();
-    CORVATEL_TRY(src->close());
+    return SourcePlan{std::move(*src), std::move(*plan)};
+}
+
+}  // namespace
+
+Result<ImportPlan> PlanImport(const CurrentExe& exe, const std::string& source,
+                              const PadQuestion& pad, OtherGameArchive other) {
+    auto planned = PlanImportOf(exe, source, pad, other);
+    if (!planned) return planned.error();
+    CORVATEL_TRY(planned->source.close());
     // The executable is replaced whole, and its length must still be the one
     // the open found.
     CORVATEL_TRY(io::MayReplace(exe.file));
@@ -119,23 +134,21 @@ Result<ImportPlan> PlanImport(const CurrentExe& exe, const std::string& source,
     if (!current) return current.error().writing();
     auto currentLength = current->size();
     if (!currentLength) return currentLength.error().writing();
-    if (plan->imports && *currentLength != exe.ExeLength) return Changed(exe.file);
+    if (planned->plan.imports && *currentLength != exe.ExeLength) return Changed(exe.file);
     CORVATEL_TRY(current->close());
-    return plan;
+    return std::move(planned->plan);
 }
 
 Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const PadQuestion& pad,
                             OtherGameArchive other) {
-    CORVATEL_TRY(RequireNoArchive(exe));
-    if (other == OtherGameArchive::Refuse) CORVATEL_TRY(RequireGameLoadsImport(exe));
-    auto src = io::File::open(source, io::Mode::Read);
-    if (!src) return src.error();
-    auto plan = PlanImportFrom(exe, *src, pad);
-    if (!plan) return plan.error();
-    if (!plan->imports) return ImportReport{};
+    auto planned = PlanImportOf(exe, source, pad, other);
+    if (!planned) return planned.error();
+    const io::File& src = planned->source;
+    const ImportPlan& plan = planned->plan;
+    if (!plan.imports) return ImportReport{};
     const std::string exePath = exe.file;
     const std::uint64_t n = exe.ExeLength;
-    const std::uint64_t at = plan->at;
+    const std::uint64_t at = plan.at;
 
     // The executable's bytes and the archive go to a new file that takes the
     // executable's place whole: until then the executable is as it was, and
@@ -154,7 +167,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const Pa
     if (Status copied = CopyRange(*current, 0, out->file(), 0, n); !copied)
         return copied.error().writing();
     if (at > n) CORVATEL_TRY(out->file().writeAt(n, std::string(at - n, '\0')));
-    CORVATEL_TRY(CopyRange(*src, plan->sourceStart, out->file(), at, plan->length));
+    CORVATEL_TRY(CopyRange(src, plan.sourceStart, out->file(), at, plan.length));
     // Windows replaces no file that is open.
     CORVATEL_TRY(current->close());
     Status committed = out->commit();
@@ -165,7 +178,7 @@ Result<ImportReport> Import(CurrentExe& exe, const std::string& source, const Pa
         exe.dropFoundNamesPast(n);
     }
     if (!committed) return committed.error();
-    return ImportReport{true, plan->sourceStart, plan->length, at - n};
+    return ImportReport{true, plan.sourceStart, plan.length, at - n};
 }
 
 Result<std::uint64_t> Extract(const CurrentExe& exe, const std::string& target) {

@@ -155,16 +155,14 @@ Status GetEXEInfo(Session& session, const std::string& path) {
     if (!found) return found.error();
     next.VersionIndex = found->index;
 
-    auto scan = GetExeLen(*file);
-    if (!scan) return scan.error();
-    next.ExeLength = scan->exeLength;
-    next.laterFormat = scan->later;
-    auto game = FindGameArchiveBefore(*file, *scan);
-    if (!game) return game.error();
-    next.gameLoadsFirst = *game;
+    auto archive = FindArchive(*file);
+    if (!archive) return archive.error();
+    next.ExeLength = archive->start;
+    next.laterFormat = archive->later;
+    next.gameLoadsFirst = archive->game;
     next.view.runEnabled = true;
     next.view.archiveVisible = true;
-    next.HasArchive = scan->hasArchive;
+    next.HasArchive = archive->hasArchive;
     next.kind.reset();
     next.builtin = false;
     // The boxes are read anew: nothing typed in them yet.

@@ -235,6 +235,20 @@ Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
     return game;
 }
 
+Result<FoundArchive> FindArchive(const io::File& file) {
+    auto scan = GetExeLen(file);
+    if (!scan) return scan.error();
+    auto game = FindGameArchiveBefore(file, *scan);
+    if (!game) return game.error();
+    return FoundArchive{scan->hasArchive, scan->exeLength, scan->later, *game};
+}
+
+Result<FoundArchive> FindArchive(const std::string& path) {
+    auto file = io::File::open(path, io::Mode::Read);
+    if (!file) return file.error();
+    return FindArchive(*file);
+}
+
 Result<ArchiveHead> ReadArchiveHead(const io::File& file, std::uint64_t start) {
     ArchiveHead head;
     head.start = start;

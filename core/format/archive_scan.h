@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/format/archive_header.h"
 #include "core/io/error.h"
@@ -50,6 +51,23 @@ Result<std::optional<GameArchive>> FindGameArchive(const io::File& file, const A
 // would open instead of the one at exeLength, or of one appended there.
 Result<std::optional<GameArchive>> FindGameArchiveBefore(const io::File& file,
                                                          const ArchiveScan& scan);
+
+// Where the core finds the archive of a file (GetExeLen), and the archive the
+// game opens instead (FindGameArchiveBefore): what an open learns of a file's
+// archive, and what the archive listing reports.
+struct FoundArchive {
+    bool hasArchive = false;
+    std::uint64_t start = 0;  // the scan's exeLength
+    // With no archive, the first header of a later archive format the file
+    // holds, if any.
+    std::optional<LaterFormat> later;
+    // The archive the game opens instead of the one at start (or of one
+    // appended where the file ends).
+    std::optional<GameArchive> game;
+};
+Result<FoundArchive> FindArchive(const io::File& file);
+// The same for the file at path, opened for reading.
+Result<FoundArchive> FindArchive(const std::string& path);
 
 // The head of the archive that starts at offset start of a file (the scan's
 // exeLength): the bytes from there to the end, and the archive header, which

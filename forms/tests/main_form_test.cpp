@@ -10,7 +10,7 @@
 #include "forms/messages.h"
 #include "forms/tests/fake_views.h"
 #include "forms/tests/scripted_questions.h"
-#include "forms/text.h"
+#include "core/format/byte_text.h"
 
 namespace corvatel::forms {
 namespace {
@@ -18,26 +18,8 @@ namespace {
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
-
-constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
-
-std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
-    return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kArchiveAt, 5000).bytes();
-}
-
-// Throws from the chosen file dialog, as a command that runs out of memory
-// part way would.
-class ThrowingQuestions : public test::ScriptedQuestions {
-public:
-    int throwsLeft = 0;
-    bool queryOpenFile(FileDialog& dialog) override {
-        if (throwsLeft > 0) {
-            --throwsLeft;
-            throw std::bad_alloc();
-        }
-        return ScriptedQuestions::queryOpenFile(dialog);
-    }
-};
+using corvatel::test::GameWithArchive;
+using corvatel::test::kGameArchiveAt;
 
 class MainFormTest : public corvatel::test::TempDir {
 protected:
@@ -55,7 +37,7 @@ protected:
     }
 
     Session session;
-    ThrowingQuestions questions;
+    test::ThrowingQuestions<test::ScriptedQuestions> questions;
     test::FakeLibrary library;
     test::RecordingMainView view;
     std::unique_ptr<MainForm> form;
@@ -245,7 +227,7 @@ TEST_F(MainFormTest, SaveAsWithoutTheArchiveGoesOnInTheCopyWithImportOnly) {
     EXPECT_EQ(control("SVersion").toolTip, copy);
     EXPECT_SAME_BYTES(read("copy.exe"),
                       GameWithArchive({"\\patch_rt.mpq", "\\Broodat.mpq", "\\c.mpq"})
-                          .substr(0, kArchiveAt));
+                          .substr(0, kGameArchiveAt));
     EXPECT_SAME_BYTES(read("StarCraft.exe"), original);
     EXPECT_TRUE(control("Command2").enabled);
     EXPECT_FALSE(control("Command3").enabled);
@@ -266,14 +248,14 @@ TEST_F(MainFormTest, CommandsWorkOnFilesNamedInLatin1) {
     const std::string archive = path("d\xe9j\xe0/archiv\xe9.mpq");
     questions.chooseFile(archive);
     form->extractArchive();
-    EXPECT_SAME_BYTES(read("d\xe9j\xe0/archiv\xe9.mpq"), original.substr(kArchiveAt));
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/archiv\xe9.mpq"), original.substr(kGameArchiveAt));
 
     const std::string copy = path("d\xe9j\xe0/copi\xe9.exe");
     questions.chooseFile(copy);
     questions.answer(Answer::No);  // the copy without the archive
     form->saveAs();
     EXPECT_EQ(session.exe.file, copy);
-    EXPECT_SAME_BYTES(read("d\xe9j\xe0/copi\xe9.exe"), original.substr(0, kArchiveAt));
+    EXPECT_SAME_BYTES(read("d\xe9j\xe0/copi\xe9.exe"), original.substr(0, kGameArchiveAt));
 
     questions.chooseFile(archive);
     form->importArchive();
@@ -325,7 +307,7 @@ TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {
     form->extractArchive();
     EXPECT_EQ(questions.dialogs.back().state.FileName, path("StarCraft.mpq"));
     EXPECT_EQ(questions.dialogs.back().state.Filter, kExtractFilter);
-    EXPECT_SAME_BYTES(read("StarCraft.mpq"), original.substr(kArchiveAt));
+    EXPECT_SAME_BYTES(read("StarCraft.mpq"), original.substr(kGameArchiveAt));
     EXPECT_EQ(form->fileDialog(), before);
 
     // Remove asks, naming what it cuts as the library sees it.
@@ -340,7 +322,7 @@ TEST_F(MainFormTest, TheArchiveButtonsFollowTheArchive) {
               std::string::npos)
         << asked.text;
     EXPECT_NE(asked.text.find("\r\nThe library says no."), std::string::npos) << asked.text;
-    EXPECT_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kArchiveAt));
+    EXPECT_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kGameArchiveAt));
     EXPECT_TRUE(control("Command2").enabled);
     EXPECT_FALSE(control("Command3").enabled);
     EXPECT_FALSE(control("Command4").enabled);

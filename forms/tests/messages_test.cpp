@@ -4,20 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/text.h"
+#include "core/format/byte_text.h"
 
 namespace corvatel::forms {
 namespace {
-
-TEST(MessagesTest, BytesOfTheFileBecomeLatin1Characters) {
-    std::string all;
-    for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
-    const std::string utf8 = Latin1ToUtf8(all);
-    EXPECT_EQ(utf8.size(), 128u + 2u * 128u);
-    EXPECT_EQ(utf8.substr(0, 128), all.substr(0, 128));
-    EXPECT_EQ(Latin1ToUtf8("caf\xe9"), "caf\xc3\xa9");
-    EXPECT_EQ(Latin1ToUtf8("\xff"), "\xc3\xbf");
-}
 
 TEST(MessagesTest, TextsButtonsAndIcons) {
     const struct {

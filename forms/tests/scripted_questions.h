@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,22 @@ private:
     bool file(bool save, FileDialog& dialog);
     std::deque<std::optional<std::string>> files_;
     std::deque<Answer> answers_;
+};
+
+// Questions whose open-file dialog throws the next throwsLeft times it is
+// asked, as a command that runs out of memory part way would; then Questions
+// (these or a view's own) answer it.
+template <class Questions>
+class ThrowingQuestions : public Questions {
+public:
+    int throwsLeft = 0;
+    bool queryOpenFile(FileDialog& dialog) override {
+        if (throwsLeft > 0) {
+            --throwsLeft;
+            throw std::bad_alloc();
+        }
+        return Questions::queryOpenFile(dialog);
+    }
 };
 
 }  // namespace corvatel::forms::test

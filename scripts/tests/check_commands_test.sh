@@ -7,8 +7,8 @@ set -euo pipefail
 corvatel=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 check=$root/scripts/check-commands.py
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/tests/harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # The tool with one command more, "prune" with the option --deep.
 cat >"$work/corvatel-more" <<EOF
@@ -44,6 +44,8 @@ cases=(
   'packaging/corvatel.zsh|s/({-y,--yes}/(--yes/|corvatel.zsh: the options of remove lacks -y'
   'packaging/corvatel.fish|s/ strings table help$/ table help/|corvatel.fish: the commands lacks strings'
   'packaging/corvatel.fish|/-l with-archive/d|corvatel.fish: the options of save-as lacks --with-archive'
+  'packaging/corvatel.fish|s/^set -l writers set save-as import remove rename$/set -l writers set save-as import remove/|corvatel.fish: the options of rename lacks --backup'
+  'packaging/corvatel.fish|s/^set -l writers set /set -l writers set extract /|corvatel.fish: the options of extract has --backup'
   'docs/json.md|s/^## `archive FILE...`/## The archive/|json.md: the documents lacks archive'
   'docs/json.md|s/`list-load`/`list-show`/|json.md: the documents has list-show'
   'README.md|/^corvatel strings TBLFILE/d|README.md: the command list lacks strings'
@@ -60,7 +62,6 @@ cases=(
   '-||corvatel.fish: the options of prune lacks --deep'
 )
 
-failures=0
 for c in "${cases[@]}"; do
   IFS='|' read -r file edit expect <<<"$c"
   tree=$work/tree
@@ -76,25 +77,21 @@ for c in "${cases[@]}"; do
   else
     sed -i "$edit" "$tree/$file"
     if cmp -s "$root/$file" "$tree/$file"; then
-      echo "FAIL: '$edit' does not change $file" >&2
-      failures=$((failures + 1))
+      Fail "'$edit' does not change $file"
       continue
     fi
   fi
   if "$check" "$tool" "$tree" 2>"$work/err" >/dev/null; then
-    echo "FAIL: $file changed by '$edit' passes" >&2
-    failures=$((failures + 1))
+    Fail "$file changed by '$edit' passes"
   elif ! grep -qF -- "$expect" "$work/err"; then
-    echo "FAIL: $file changed by '$edit': no line naming '$expect' in:" >&2
+    Fail "$file changed by '$edit': no line naming '$expect' in:"
     cat "$work/err" >&2
-    failures=$((failures + 1))
   fi
 done
 
 # The project's own files agree with the tool.
 if ! "$check" "$corvatel" 2>"$work/err" >/dev/null; then
-  echo "FAIL: the project's lists differ from the tool's commands:" >&2
+  Fail "the project's lists differ from the tool's commands:"
   cat "$work/err" >&2
-  failures=$((failures + 1))
 fi
-[ "$failures" -eq 0 ]
+Passed

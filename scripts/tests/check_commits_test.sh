@@ -3,9 +3,8 @@
 # pass, 72 fail and are named, and commits up to the base are not looked at.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/.." && pwd)/check-commits.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+# shellcheck source=scripts/tests/harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # A subject of n characters: "x" repeated, or the letter given.
 Subject() {
@@ -21,11 +20,9 @@ Expect() {  # NAME WANTED-STATUS BASE [TEXT THE OUTPUT MUST HOLD]
   local name=$1 want=$2 base=$3 text=${4:-} status=0 out
   out=$(bash "$check" --repo "$work" "$base" 2>&1) || status=$?
   if [ "$status" -ne "$want" ]; then
-    echo "FAIL $name: status $status, wanted $want: $out"
-    failures=$((failures + 1))
+    Fail "$name: status $status, wanted $want: $out"
   elif [ -n "$text" ] && [[ $out != *"$text"* ]]; then
-    echo "FAIL $name: the output does not hold \"$text\": $out"
-    failures=$((failures + 1))
+    Fail "$name: the output does not hold \"$text\": $out"
   fi
 }
 
@@ -44,12 +41,11 @@ Commit "short again" >/dev/null
 Expect "72 characters fail" 1 "$base" "$long: the subject has 72 characters"
 out=$(bash "$check" --repo "$work" "$base" 2>&1 || true)
 if [[ $out == *"$old"* ]]; then
-  echo "FAIL a commit before the base was looked at: $out"
-  failures=$((failures + 1))
+  Fail "a commit before the base was looked at: $out"
 fi
 Expect "an unknown base" 2 "0000000" "is not a commit"
 
-if [ "$failures" -gt 0 ]; then
+if ! Passed; then
   echo "$failures case(s) failed"
   exit 1
 fi

@@ -3,8 +3,8 @@
 # check-layers.sh must fail on exactly the forbidden ones and name the file.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=scripts/tests/harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # FILE | INCLUDE | fail or ok
 cases=(
@@ -62,6 +62,11 @@ cases=(
   'mpq/a.cpp|<QString>|fail'
   'mpq/a.cpp|<StormLib.h>|ok'
   'mpq/a.cpp|"core/format/archive_scan.h"|ok'
+  # The forms' archive library lies in mpq/, apart from the rest of it.
+  'mpq/forms_library.cpp|"forms/archive_library.h"|ok'
+  'mpq/forms_library.h|"forms/archive_library.h"|ok'
+  'mpq/archive_reader.cpp|"forms/archive_library.h"|fail'
+  'mpq/tests/a_test.cpp|"forms/main_form.h"|fail'
   'ui/a.cpp|"cli/text.h"|fail'
   'ui/a.cpp|"core/io/error.h"|ok'
   'ui/a.cpp|"core/edit/current_exe.h"|ok'
@@ -96,7 +101,6 @@ cases=(
   'cli/a.cpp|"core/edit/archive.h"|ok'
 )
 
-failures=0
 for c in "${cases[@]}"; do
   IFS='|' read -r file include expect <<<"$c"
   tree=$work/tree
@@ -105,18 +109,15 @@ for c in "${cases[@]}"; do
   printf '// a case\n  #  include %s\nint x;\n' "$include" >"$tree/$file"
   if "$check" "$tree" 2>"$work/err"; then got=ok; else got=fail; fi
   if [ "$got" != "$expect" ]; then
-    echo "FAIL: $file including $include: expected $expect, got $got" >&2
-    failures=$((failures + 1))
+    Fail "$file including $include: expected $expect, got $got"
   elif [ "$got" = fail ] && ! grep -qF "$file: #include" "$work/err"; then
-    echo "FAIL: $file including $include: the message does not name the file" >&2
-    failures=$((failures + 1))
+    Fail "$file including $include: the message does not name the file"
   fi
 done
 
 # The project's own sources pass.
 if ! "$check" 2>"$work/err"; then
-  echo "FAIL: the sources break the layering:" >&2
+  Fail "the sources break the layering:"
   cat "$work/err" >&2
-  failures=$((failures + 1))
 fi
-[ "$failures" -eq 0 ]
+Passed

@@ -11,8 +11,8 @@
 #include "core/io/copy.h"
 #include "core/io/file_io.h"
 #include "forms/archive_commands.h"
+#include "mpq/forms_library.h"
 #include "mpq/tests/smpq.h"
-#include "ui/archive_library.h"
 #include "ui/questions.h"
 #include "ui/tests/scripted_questions.h"
 #include "ui/tests/support.h"
@@ -50,7 +50,7 @@ class ArchiveCommandsTest : public QObject {
     Session session;
     FileDialog CD;
     ScriptedQuestions questions;
-    MpqLibrary library;
+    mpq::FormsLibrary library;
 
     const std::string head = ExeBuilder(2048).bytes();
     // Three pieces, so a fault can strike part way.

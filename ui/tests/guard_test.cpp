@@ -21,24 +21,6 @@ using corvatel::ui::test::Child;
 using corvatel::ui::test::ScriptedQuestions;
 using corvatel::ui::test::WriteFile;
 
-namespace {
-
-// Throws from the chosen file dialog, as a command that runs out of memory
-// part way would.
-class ThrowingQuestions : public ScriptedQuestions {
-public:
-    int throwsLeft = 0;
-    bool queryOpenFile(FileDialog& dialog) override {
-        if (throwsLeft > 0) {
-            --throwsLeft;
-            throw std::bad_alloc();
-        }
-        return ScriptedQuestions::queryOpenFile(dialog);
-    }
-};
-
-}  // namespace
-
 class GuardTest : public QObject {
     Q_OBJECT
 private slots:
@@ -63,7 +45,7 @@ private slots:
         WriteFile(PathFromCore(file), BuiltinGameExe(0));
         Session session;
         (void)Startup(session, dir.path().toStdString(), "");
-        ThrowingQuestions questions;
+        forms::test::ThrowingQuestions<ScriptedQuestions> questions;
         EXEEdit window(session, questions);
 
         questions.throwsLeft = 1;

@@ -40,6 +40,9 @@ using corvatel::test::B;
 using corvatel::test::BuiltinEditorExe;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
+using corvatel::test::GameWithArchive;
+using corvatel::test::kGameArchiveAt;
+using corvatel::test::PaddedToArchive;
 using corvatel::ui::test::Child;
 using corvatel::ui::test::ModalWatchdog;
 using corvatel::ui::test::ReadFile;
@@ -50,13 +53,7 @@ using corvatel::ui::test::WriteFile;
 
 namespace {
 
-constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
 constexpr std::uint64_t kFar = (std::uint64_t{128} << 20) + 4096;  // beyond the library's search
-
-// A game executable with an archive appended.
-std::string GameWithArchive(const std::vector<std::string>& texts = {}) {
-    return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kArchiveAt, 5000).bytes();
-}
 
 }  // namespace
 
@@ -342,8 +339,7 @@ private slots:
         write("b.bin", corvatel::test::RandomBytes(5000, 1));
         QVERIFY(!smpq.make("maps.mpq", {"a.txt", "b.bin"}).empty());
         const std::string archive = read("maps.mpq");
-        std::string game = BuiltinGameExe(1);
-        game.resize(kArchiveAt, '\x90');
+        const std::string game = PaddedToArchive(BuiltinGameExe(1));
         write("game.exe", game + archive);
         write("junk.exe", GameWithArchive());
         write("plain.exe", BuiltinGameExe(1));
@@ -402,8 +398,7 @@ private slots:
         QVERIFY(!smpq.make("maps.mpq", {"a.txt"}).empty());
         std::string archive = read("maps.mpq");
         archive[14] = 23;  // a sector-size shift that leaves a sector size of 0
-        std::string game = BuiltinGameExe(1);
-        game.resize(kArchiveAt, '\x90');
+        const std::string game = PaddedToArchive(BuiltinGameExe(1));
         write("game.exe", game + archive);
 
         start(path("game.exe"));
@@ -413,7 +408,7 @@ private slots:
         QVERIFY(button(4)->isEnabled());
         Session opened;
         QVERIFY(OpenFile(opened, PathToCore(path("game.exe"))));
-        MpqLibrary library;
+        mpq::FormsLibrary library;
         const QString summary =
             FromUtf8(forms::ArchiveSummary(library, opened.exe.file, opened.exe.ExeLength));
         QVERIFY2(summary.contains("cannot be read: its sector-size shift is 23"),
@@ -551,7 +546,7 @@ private slots:
         choose("mnuFSaveAs");
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
-                          GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kArchiveAt));
+                          GameWithArchive({"\\patch_rt.mpq", "\\b.mpq"}).substr(0, kGameArchiveAt));
         QCOMPARE(Shown(window->fileDialog()).FileName, path("without.exe"));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
@@ -564,7 +559,7 @@ private slots:
         QCOMPARE(questions->messages.size(), std::size_t{2});
         VERIFY_SAME_BYTES(read("without.exe"),
                           GameWithArchive({"\\patch_rt.mpq", "\\b.mpq", "\\c.mpq"})
-                              .substr(0, kArchiveAt));
+                              .substr(0, kGameArchiveAt));
         VERIFY_SAME_BYTES(read("old.exe"), bytes);
 
         // Cancelled: nothing changes.
@@ -1134,8 +1129,8 @@ private slots:
         QFETCH(bool, imported);
         const std::string game = ExeBuilder(0)
                                      .put(1, BuiltinGameExe(1))
-                                     .archiveAt(kArchiveAt, 5000)
-                                     .put(kArchiveAt + 1001, B("\\inner.mpq\0"))
+                                     .archiveAt(kGameArchiveAt, 5000)
+                                     .put(kGameArchiveAt + 1001, B("\\inner.mpq\0"))
                                      .bytes();
         const std::string maps = ExeBuilder(0).archiveAt(0, 3000).bytes();
         write("game.exe", game);
@@ -1161,13 +1156,13 @@ private slots:
                 choose("mnuFSaveAs");
             }
         }
-        const std::string head = game.substr(0, kArchiveAt);
+        const std::string head = game.substr(0, kGameArchiveAt);
         VERIFY_SAME_BYTES(read(file), imported ? head + maps : head);
         QCOMPARE(listedNames(), QStringList{"patch_rt.mpq"});
         Session again;
         QVERIFY(OpenFile(again, PathToCore(path(file))).ok());
         QCOMPARE(again.exe.HasArchive, imported);
-        QCOMPARE(again.exe.ExeLength, std::uint64_t{kArchiveAt});
+        QCOMPARE(again.exe.ExeLength, std::uint64_t{kGameArchiveAt});
     }
 
     // A found name inside Text1's field and Text1 itself: whichever was
@@ -1236,12 +1231,12 @@ private slots:
         questions->chooseFile(path("StarCraft.mpq"));
         QTest::mouseClick(button(3), Qt::LeftButton);
         QCOMPARE(questions->dialogs.back().state.FileName, path("StarCraft.mpq"));
-        VERIFY_SAME_BYTES(read("StarCraft.mpq"), original.substr(kArchiveAt));
+        VERIFY_SAME_BYTES(read("StarCraft.mpq"), original.substr(kGameArchiveAt));
         QVERIFY(window->fileDialog() == before);
 
         questions->answer(Answer::Yes);
         QTest::mouseClick(button(4), Qt::LeftButton);
-        VERIFY_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kArchiveAt));
+        VERIFY_SAME_BYTES(read("StarCraft.exe"), original.substr(0, kGameArchiveAt));
         QVERIFY(button(2)->isEnabled());
         QVERIFY(!button(3)->isEnabled());
         QVERIFY(!button(4)->isEnabled());

@@ -17,17 +17,11 @@ namespace {
 using corvatel::test::B;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
+using corvatel::test::PaddedToArchive;
 using test::Named;
 using test::Place;
 using test::TextOf;
 using test::WhenShown;
-
-constexpr std::size_t kArchiveAt = 1'000'448;
-
-std::string Padded(std::string exe) {
-    exe.resize(kArchiveAt, '\x90');
-    return exe;
-}
 
 void SetText(HWND control, const std::wstring& text) {
     ::SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -82,7 +76,7 @@ void ExpectToolWindow(HWND w, int width, int height, int x, int y) {
 class NameEditorWindowTest : public test::NativeWindowTest {};
 
 TEST_F(NameEditorWindowTest, FindsANameAndRenamesItForTheNextSave) {
-    open(write("game.exe", Padded(BuiltinGameExe(0))));
+    open(write("game.exe", PaddedToArchive(BuiltinGameExe(0))));
     int steps = 0;
     WhenShown(L"Mpq Filename Editor", [&](HWND w) {
         ++steps;
@@ -117,15 +111,16 @@ TEST_F(NameEditorWindowTest, FindsANameAndRenamesItForTheNextSave) {
     EXPECT_EQ(steps, 2);
     EXPECT_TRUE(::IsWindowEnabled(main()) != FALSE);
     choose("mnuFSave");
-    EXPECT_SAME_BYTES(read("game.exe"), Padded(BuiltinGameExe(0, {"\\patch_rt.mpq", "\\Broodat.mpq",
-                                                                  "\\Mydat.mpq"})));
+    EXPECT_SAME_BYTES(read("game.exe"),
+                      PaddedToArchive(
+                          BuiltinGameExe(0, {"\\patch_rt.mpq", "\\Broodat.mpq", "\\Mydat.mpq"})));
     // The fields show what the file now holds.
     EXPECT_EQ(TextOf(control("Text3")), L"\\Mydat.mpq");
     EXPECT_TRUE(questions.messages.empty());
 }
 
 TEST_F(NameEditorWindowTest, ANameNotFoundIsSaidAndListsAreCancelledWithNothingChanged) {
-    open(write("game.exe", Padded(BuiltinGameExe(0))));
+    open(write("game.exe", PaddedToArchive(BuiltinGameExe(0))));
     WhenShown(L"Mpq Filename Editor", [&](HWND w) {
         SetText(Named(w, "AddText"), L"nothing like it");
         Click(Named(w, "Command1"));
@@ -161,7 +156,7 @@ TEST_F(AddVersionWindowTest, LearnsAVersionOfTheKindAndTextChosen) {
         .put(200, B("\\Broodat.mpq\0\0\0\0"))
         .put(300, B("StarEdit.exe\0\0\0"));
     const std::string learnt = write("new.exe", exe.bytes());
-    const std::string current = write("game.exe", Padded(BuiltinGameExe(0)));
+    const std::string current = write("game.exe", PaddedToArchive(BuiltinGameExe(0)));
     open(current);
     int steps = 0;
     WhenShown(L"Add Exe Data", [&](HWND w) {

@@ -27,6 +27,8 @@ using corvatel::test::B;
 using corvatel::test::BuiltinEditorExe;
 using corvatel::test::BuiltinGameExe;
 using corvatel::test::ExeBuilder;
+using corvatel::test::kGameArchiveAt;
+using corvatel::test::PaddedToArchive;
 using forms::Answer;
 using test::Enabled;
 using test::Place;
@@ -34,13 +36,6 @@ using test::PlaceOf;
 using test::Pump;
 using test::Shown;
 using test::TextOf;
-
-constexpr std::size_t kArchiveAt = 1'000'448;  // past the game file's fields, a multiple of 512
-
-std::string Padded(std::string exe) {
-    exe.resize(kArchiveAt, '\x90');
-    return exe;
-}
 
 // The archive window_test.sh made with smpq: two files.
 std::string RealArchive() {
@@ -134,12 +129,12 @@ TEST_F(MainWindowTest, EachBuiltinVersionShowsItsFieldsInTheirPlacesAndTabOrder)
         bool archive;
     } cases[] = {
         {"game v1.04 with an archive",
-         ExeBuilder(0).put(1, BuiltinGameExe(0)).archiveAt(kArchiveAt, 5000).bytes(),
+         ExeBuilder(0).put(1, BuiltinGameExe(0)).archiveAt(kGameArchiveAt, 5000).bytes(),
          L"Starcraft (BW) v1.04", false, true},
         {"game v1.05", BuiltinGameExe(1), L"Starcraft (BW) v1.05", false, false},
         {"editor v1.04", BuiltinEditorExe(0), L"StarEdit (BW) v1.04", true, false},
         {"editor v1.05 with an archive",
-         ExeBuilder(0).put(1, BuiltinEditorExe(1)).archiveAt(kArchiveAt, 5000).bytes(),
+         ExeBuilder(0).put(1, BuiltinEditorExe(1)).archiveAt(kGameArchiveAt, 5000).bytes(),
          L"StarEdit (BW) v1.05", true, true},
     };
     for (const Case& c : cases) {
@@ -239,14 +234,14 @@ TEST_F(MainWindowTest, ACharacterNoByteHoldsIsNotTaken) {
 
 TEST_F(MainWindowTest, SaveAsWithAndWithoutTheArchive) {
     const std::string archive = RealArchive();
-    const std::string game = Padded(BuiltinGameExe(0)) + archive;
+    const std::string game = PaddedToArchive(BuiltinGameExe(0)) + archive;
     struct Case {
         const char* name;
         Answer answer;
         std::string copy;
     } cases[] = {
         {"with", Answer::Yes, game},
-        {"without", Answer::No, Padded(BuiltinGameExe(0))},
+        {"without", Answer::No, PaddedToArchive(BuiltinGameExe(0))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +263,7 @@ TEST_F(MainWindowTest, SaveAsWithAndWithoutTheArchive) {
 
 TEST_F(MainWindowTest, ImportExtractAndRemoveARealArchive) {
     const std::string archive = RealArchive();
-    const std::string plain = Padded(BuiltinGameExe(0));
+    const std::string plain = PaddedToArchive(BuiltinGameExe(0));
     write("maps.mpq", archive);
     open(write("game.exe", plain));
 
@@ -303,7 +298,8 @@ TEST_F(MainWindowTest, ImportExtractAndRemoveARealArchive) {
 }
 
 TEST_F(MainWindowTest, ACancelledDialogChangesNothing) {
-    const std::string game = Padded(BuiltinGameExe(0)) + ExeBuilder(0).archiveAt(0, 3000).bytes();
+    const std::string game =
+        PaddedToArchive(BuiltinGameExe(0)) + ExeBuilder(0).archiveAt(0, 3000).bytes();
     write("maps.mpq", ExeBuilder(0).archiveAt(0, 2000).bytes());
     struct Case {
         const char* name;
@@ -328,15 +324,15 @@ TEST_F(MainWindowTest, ACancelledDialogChangesNothing) {
         EXPECT_EQ(TextOf(control("SVersion")), L"Starcraft (BW) v1.04");
     }
     // Import, on a file without an archive.
-    open(write("plain.exe", Padded(BuiltinGameExe(0))));
+    open(write("plain.exe", PaddedToArchive(BuiltinGameExe(0))));
     questions.chooseFile(std::nullopt);
     click("Command2");
-    EXPECT_SAME_BYTES(read("plain.exe"), Padded(BuiltinGameExe(0)));
+    EXPECT_SAME_BYTES(read("plain.exe"), PaddedToArchive(BuiltinGameExe(0)));
     EXPECT_TRUE(questions.messages.empty());
 }
 
 TEST_F(MainWindowTest, TheDialogsAreAskedWithTheirFiltersAndFlags) {
-    const std::string game = write("game.exe", Padded(BuiltinGameExe(0)));
+    const std::string game = write("game.exe", PaddedToArchive(BuiltinGameExe(0)));
     open(game);
     questions.chooseFile(std::nullopt);
     choose("mnuFSaveAs");
@@ -393,7 +389,7 @@ TEST_F(MainWindowTest, MessageBoxesHaveTheDescribedButtonsIconsAndDefault) {
 }
 
 TEST_F(MainWindowTest, TheMenusKeysRunTheirCommands) {
-    const std::string game = write("game.exe", Padded(BuiltinGameExe(0)));
+    const std::string game = write("game.exe", PaddedToArchive(BuiltinGameExe(0)));
     open(game);
     BYTE keys[256]{};
     auto press = [&](bool shift, char key) {
@@ -417,7 +413,8 @@ TEST_F(MainWindowTest, TheMenusKeysRunTheirCommands) {
     EXPECT_TRUE(questions.dialogs[2].save);
     type("Text2", L"\\k.mpq");
     EXPECT_TRUE(press(false, 'S'));
-    EXPECT_SAME_BYTES(read("game.exe"), Padded(BuiltinGameExe(0, {"\\patch_rt.mpq", "\\k.mpq"})));
+    EXPECT_SAME_BYTES(read("game.exe"),
+                      PaddedToArchive(BuiltinGameExe(0, {"\\patch_rt.mpq", "\\k.mpq"})));
     EXPECT_TRUE(press(false, 'Q'));
     EXPECT_FALSE(::IsWindow(main()));
 }
@@ -452,7 +449,7 @@ TEST_F(MainWindowTest, OneDroppedFileOpensAndSeveralDoNot) {
 
 TEST_F(MainWindowTest, TooltipsNameTheFileAndSumUpTheArchiveHeader) {
     const std::string archive = RealArchive();
-    const std::string game = write("game.exe", Padded(BuiltinGameExe(0)) + archive);
+    const std::string game = write("game.exe", PaddedToArchive(BuiltinGameExe(0)) + archive);
     open(game);
     HWND tips = window->window().toolTips();
     auto tip = [&](std::string_view name) {

@@ -15,7 +15,7 @@
 
 #include "core/tests/fixtures.h"
 #include "forms/tests/scripted_questions.h"
-#include "win32/archive_library.h"
+#include "mpq/forms_library.h"
 #include "win32/main_window.h"
 
 namespace corvatel::win32::test {
@@ -64,7 +64,7 @@ protected:
 
     Session session;
     forms::test::ScriptedQuestions questions;
-    MpqLibrary library;
+    mpq::FormsLibrary library;
     std::unique_ptr<MainWindow> window;
 };
 

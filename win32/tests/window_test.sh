@@ -113,13 +113,24 @@ for f in game editor; do cp "$work/files/$f.exe" "$work/files/$f-tool.exe"; done
 GAME=$(win "$work/files/game.exe")
 EDITOR=$(win "$work/files/editor.exe")
 
-# same_bytes NAME A B: the window and the tool wrote the same file.
-same_bytes() {
-  if cmp -s "$2" "$3"; then
-    echo "ok: $1"
+# The end of a scenario that saves the game: File > Save, then the window
+# closed and the program ended.
+save_and_exit='menu mnuFSave
+sleep 300
+close
+wait-exit
+= exit 0'
+# as_tool_writes NAME COMMAND ARGUMENT...: corvatel COMMAND on the tool's copy
+# of the game, with the arguments, writes the bytes the window saved.
+as_tool_writes() {
+  local name=$1 command=$2 saved=$work/files/game.exe copy=$work/files/game-tool.exe
+  shift 2
+  "$wine" "$tool" "$command" "$(win "$copy")" "$@" >/dev/null
+  if cmp -s "$saved" "$copy"; then
+    echo "ok: $name"
   else
-    echo "FAILED: $1: $(cmp "$2" "$3" 2>&1 || true)"
-    failed+=("$1")
+    echo "FAILED: $name: $(cmp "$saved" "$copy" 2>&1 || true)"
+    failed+=("$name")
   fi
 }
 
@@ -170,15 +181,9 @@ control Text1
 set-text \\new.mpq
 control Text5
 set-text Editor.exe
-menu mnuFSave
-sleep 300
-close
-wait-exit
-= exit 0
+$save_and_exit
 EOF
-"$wine" "$tool" set "$(win "$work/files/game-tool.exe")" --mpq1 '\new.mpq' --editor Editor.exe >/dev/null
-same_bytes "Save writes the fields as corvatel set does" "$work/files/game.exe" \
-  "$work/files/game-tool.exe"
+as_tool_writes "Save writes the fields as corvatel set does" set --mpq1 '\new.mpq' --editor Editor.exe
 
 scenario "a built-in editor version: its caption, the CHK field, no editor field" <<EOF
 start "$EDIT" $EDITOR
@@ -229,15 +234,9 @@ items
 = Mydat.mpq
 close
 window Corvatel Edit
-menu mnuFSave
-sleep 300
-close
-wait-exit
-= exit 0
+$save_and_exit
 EOF
-"$wine" "$tool" rename "$(win "$work/files/game-tool.exe")" Stardat.mpq Mydat.mpq >/dev/null
-same_bytes "the rename is written as corvatel rename writes it" "$work/files/game.exe" \
-  "$work/files/game-tool.exe"
+as_tool_writes "the rename is written as corvatel rename writes it" rename Stardat.mpq Mydat.mpq
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "window_test: ${#failed[@]} failed: ${failed[*]}" >&2

@@ -145,5 +145,45 @@ TEST_F(ArchiveHeadTest, TheHeaderLiesBehindAUserDataHeaderThatPointsToIt) {
     EXPECT_FALSE(ReadArchiveHead(*file, 1024).ok());
 }
 
+class FindArchiveTest : public test::TempDir {};
+
+TEST_F(FindArchiveTest, SaysWhereTheArchiveStartsAndWhatTheGameOpensInstead) {
+    const std::string later = Header(44, 9, 1);
+    const GameArchive laterArchive{4096, {}, 44, 1};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool hasArchive;
+        std::uint64_t start;
+        std::optional<std::uint64_t> laterAt;
+        std::optional<GameArchive> game;
+    } cases[] = {
+        {"ArchiveAlone", ExeBuilder(0).archiveAt(8192, 9).bytes(), true, 8192, std::nullopt,
+         std::nullopt},
+        // The later header is for the messages of a file without an archive;
+        // the game opens it all the same.
+        {"LaterFormatBeforeTheArchive", ExeBuilder(0).put(4097, later).archiveAt(8192, 9).bytes(),
+         true, 8192, std::nullopt, laterArchive},
+        {"LaterFormatWithoutArchive", ExeBuilder(6000).put(4097, later).bytes(), false, 6000, 4096,
+         laterArchive},
+        {"NoHeaderAtAll", ExeBuilder(9000).bytes(), false, 9000, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = FindArchive(write("a.exe", c.bytes));
+        ASSERT_TRUE(found.ok()) << found.error().describe();
+        EXPECT_EQ(found->hasArchive, c.hasArchive);
+        EXPECT_EQ(found->start, c.start);
+        ASSERT_EQ(found->later.has_value(), c.laterAt.has_value());
+        if (c.laterAt) {
+            EXPECT_EQ(found->later->offset, *c.laterAt);
+        }
+        EXPECT_EQ(found->game, c.game);
+    }
+    auto missing = FindArchive(path("none.exe"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().reason, test::MissingFileReason());
+}
+
 }  // namespace
 }  // namespace corvatel

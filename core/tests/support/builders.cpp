@@ -62,6 +62,15 @@ std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts) 
     return exe.bytes();
 }
 
+std::string PaddedToArchive(std::string exe) {
+    exe.resize(kGameArchiveAt, '\x90');
+    return exe;
+}
+
+std::string GameWithArchive(const std::vector<std::string>& texts) {
+    return ExeBuilder(0).put(1, BuiltinGameExe(1, texts)).archiveAt(kGameArchiveAt, 5000).bytes();
+}
+
 std::vector<std::string> Entry(std::string label, std::vector<std::string> positions) {
     std::vector<std::string> e{std::move(label)};
     for (auto& p : positions) e.push_back(std::move(p));

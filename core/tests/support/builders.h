@@ -38,6 +38,16 @@ std::string UserDataBytes(std::uint32_t headerAt, std::uint32_t size = 16, std::
 std::string BuiltinGameExe(int column, const std::vector<std::string>& texts = {});
 std::string BuiltinEditorExe(int column, const std::vector<std::string>& texts = {});
 
+// Where the tests append an archive behind a built-in game executable: the
+// first multiple of 512 past its bytes.
+inline constexpr std::size_t kGameArchiveAt = 1'000'448;
+// exe filled up to kGameArchiveAt with the builder's filler byte, for an
+// archive to follow.
+std::string PaddedToArchive(std::string exe);
+// The built-in game executable of column 1 with those field texts and an
+// archive of 5000 bytes appended at kGameArchiveAt.
+std::string GameWithArchive(const std::vector<std::string>& texts = {});
+
 // A version-table entry of seven strings.
 std::vector<std::string> Entry(std::string label, std::vector<std::string> positions);
 // The list of a table as owned strings, the placeholder of an empty one included.

@@ -1,6 +1,6 @@
-#include "forms/text.h"
+#include "core/format/byte_text.h"
 
-namespace corvatel::forms {
+namespace corvatel {
 
 std::string Latin1ToUtf8(std::string_view bytes) {
     std::string out;
@@ -61,13 +61,13 @@ std::string PathText(std::string_view path) {
     return out;
 }
 
-std::string EscapeControls(std::string_view bytes) {
+std::string EscapeControls(std::string_view bytes, bool upperHalf) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) {
+        if (b < 0x20 || b == 0x7F || (upperHalf && b >= 0x80 && b <= 0x9F)) {
             out += "\\x";
             out += kHex[b >> 4];
             out += kHex[b & 0xF];
@@ -78,4 +78,4 @@ std::string EscapeControls(std::string_view bytes) {
     return out;
 }
 
-}  // namespace corvatel::forms
+}  // namespace corvatel

@@ -1,15 +1,13 @@
-// The two kinds of text a form hands to its view. What the file holds (field
-// texts, found names, version labels) is bytes, one character each
-// (Latin-1); what the user is told in messages and tooltips is UTF-8, since
-// it quotes paths, which the core keeps as the file system's own bytes
-// (UTF-8 on Windows, and shown as UTF-8 elsewhere).
+// What a file holds as text (field texts, found names, version labels) is
+// bytes, one character each (Latin-1). The windows and the command line show
+// it as UTF-8, and on one line with its control bytes written out.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace corvatel::forms {
+namespace corvatel {
 
 // Bytes read as Latin-1, written as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);
@@ -25,8 +23,10 @@ std::size_t Utf8SequenceLength(std::string_view text);
 // program's folder) shows its letters instead of replacement characters.
 std::string PathText(std::string_view path);
 
-// Bytes shown on one line, as a terminal shows them: each control byte
-// (below 0x20, 0x7F, 0x80 to 0x9F) as \xNN; the others as they are.
-std::string EscapeControls(std::string_view bytes);
+// Bytes shown on one line, as a terminal shows them: each control byte as
+// \xNN, the others as they are. The controls are the bytes below 0x20 and
+// 0x7F, and, unless upperHalf is false, those of the upper half, 0x80 to
+// 0x9F.
+std::string EscapeControls(std::string_view bytes, bool upperHalf = true);
 
-}  // namespace corvatel::forms
+}  // namespace corvatel
