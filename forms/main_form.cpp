@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "core/edit/save.h"
+#include "core/format/byte_text.h"
 #include "core/io/file_io.h"
 #include "forms/add_version_form.h"
 #include "forms/guard.h"
 #include "forms/messages.h"
-#include "core/format/byte_text.h"
 
 namespace corvatel::forms {
 namespace {

@@ -39,6 +39,7 @@ std::string StartDetached(const std::vector<std::string>& arguments, const std::
     // fork and the exec only calls that are safe in a signal handler are
     // allowed, since other threads may hold locks.
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The started program reports a failed chdir or exec by writing its

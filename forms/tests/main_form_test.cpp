@@ -5,12 +5,12 @@
 
 #include <new>
 
+#include "core/format/byte_text.h"
 #include "core/format/string_table.h"
 #include "core/tests/fixtures.h"
 #include "forms/messages.h"
 #include "forms/tests/fake_views.h"
 #include "forms/tests/scripted_questions.h"
-#include "core/format/byte_text.h"
 
 namespace corvatel::forms {
 namespace {
