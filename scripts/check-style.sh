@@ -72,8 +72,12 @@ echo "clang-tidy: $(wc -l <"$work/units") units of $(git ls-files '*.cpp' | wc -
   "$(nproc) at a time"
 export work
 # shellcheck disable=SC2016  # expanded by the inner shell
+# The tests' own code is held to the naming rule alone: the checks that find
+# faults read the program's code, and a test unit's time goes mostly to the
+# test library's and the JSON library's headers.
 xargs -P "$(nproc)" -L 1 bash -c '
   mapfile -t args <"$work/args.$0"
+  case $1 in */tests/*) args+=(--checks=-*,readability-identifier-naming) ;; esac
   clang-tidy-14 -p "${args[0]}" --quiet "${args[@]:1}" "$1"' <"$work/units" \
   2> >(grep -v ' warnings\? generated\.$' >&2)
 echo "check-style: no findings"
