@@ -14,6 +14,7 @@ corvatel_packages=(
   clang-format-14 clang-tidy-14  # scripts/check-style.sh
   bash-completion zsh fish  # the completions, tried in each shell (packaging/tests/completion_test.py)
   xvfb fonts-dejavu-core    # the window tests on an X server of their own (ui/tests/under-xvfb.sh)
+  x11-utils                 # xwininfo: the window's map at start (app/tests/start_test.sh)
   # the windows read over AT-SPI by a client of Debian's Python (ui/tests/atspi_names_test.py)
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
