@@ -58,7 +58,7 @@ Json ArchiveJson(const std::string& file, const mpq::ArchiveReport& r,
 }
 
 template <class T>
-std::string Field(const std::optional<T>& v) {
+std::string NumberOrAbsent(const std::optional<T>& v) {
     return v ? std::to_string(*v) : std::string("not present");
 }
 
@@ -78,8 +78,9 @@ void PrintArchive(std::ostream& out, const std::string& file, const mpq::Archive
     if (r.userData)
         out << "User data: a header of its own at offset " << r.start << ", " << r.userData->size
             << " bytes of user data, the archive header at offset " << r.headerAt << '\n';
-    out << "Header:   format version " << Field(r.header.format) << ", header size "
-        << Field(r.header.headerSize) << ", declared size " << Field(r.header.declaredSize);
+    out << "Header:   format version " << NumberOrAbsent(r.header.format) << ", header size "
+        << NumberOrAbsent(r.header.headerSize) << ", declared size "
+        << NumberOrAbsent(r.header.declaredSize);
     const auto declared = r.header.declaredSize;
     const auto tablesEnd = TablesEnd(r.header);
     if (r.complete)

@@ -6,6 +6,22 @@
 function(corvatel_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
   if(WIN32)
+    # The cross build compiles a test program's sources together, a few to a
+    # unit: most of its time went to the same test and library headers once
+    # for each source. A source with code for Windows alone (_WIN32,
+    # windows.h) stays a unit of its own, which the static checks read in
+    # this build.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} OUTPUT_VARIABLE file)
+      file(STRINGS ${file} windows_only REGEX "_WIN32|windows\\.h" LIMIT_COUNT 1)
+      if(windows_only)
+        set_source_files_properties(${file} TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     set(filter)
     if(arg_EXCLUDE)
       list(JOIN arg_EXCLUDE ":" excluded)

@@ -9,21 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "cli/tests/cli_harness.h"
+#include "mpq/tests/smpq.h"
 
 namespace corvatel::cli {
 namespace {
 
 using corvatel::test::Entry;
 using corvatel::test::ExeBuilder;
+using corvatel::test::Quoted;
 using corvatel::test::TableBytes;
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int Shell(const std::string& command) {
+// Runs command with the system folders on PATH, its output dropped.
+int RunQuietly(const std::string& command) {
     return std::system(("PATH=\"$PATH:/usr/sbin:/sbin\" " + command + " >/dev/null 2>&1").c_str());
 }
 
@@ -33,14 +30,14 @@ protected:
         CliTest::SetUp();
         const std::string image = path("fat.img");
         std::filesystem::create_directory(path("fat"));
-        ASSERT_EQ(Shell("truncate -s 16M " + Quoted(image)), 0);
-        ASSERT_EQ(Shell("mkfs.fat " + Quoted(image)), 0);
-        ASSERT_EQ(Shell("fusefat -o rw+ " + Quoted(image) + " " + Quoted(path("fat"))), 0);
+        ASSERT_EQ(RunQuietly("truncate -s 16M " + Quoted(image)), 0);
+        ASSERT_EQ(RunQuietly("mkfs.fat " + Quoted(image)), 0);
+        ASSERT_EQ(RunQuietly("fusefat -o rw+ " + Quoted(image) + " " + Quoted(path("fat"))), 0);
         mounted = true;
     }
     void TearDown() override {
         if (mounted) {
-            EXPECT_EQ(Shell("fusermount -u " + Quoted(path("fat"))), 0);
+            EXPECT_EQ(RunQuietly("fusermount -u " + Quoted(path("fat"))), 0);
         }
         CliTest::TearDown();
     }

@@ -320,16 +320,16 @@ TEST_F(RealArchive, HeaderThatWouldCrashTheLibraryIsReportedAsUnreadable) {
         std::string archive = read("maps.mpq");
         archive[c.at] = c.value;
         const std::string exe = write("game.exe", ExeBuilder(4096).bytes() + archive);
-        for (bool json : {false, true}) {
-            SCOPED_TRACE(json);
+        for (bool asJson : {false, true}) {
+            SCOPED_TRACE(asJson);
             std::vector<std::string> args{"archive", exe};
-            if (json) args.insert(args.begin(), "--json");
+            if (asJson) args.insert(args.begin(), "--json");
             auto o = run(args);
             EXPECT_EQ(o.status, 1);
             EXPECT_NE(o.err.find(": the archive cannot be read: " + std::string(c.reason)),
                       std::string::npos)
                 << o.err;
-            if (json) {
+            if (asJson) {
                 EXPECT_TRUE(o.json()["files"].is_null());
                 EXPECT_EQ(o.json()["start"], 4096);
             } else {
