@@ -4,18 +4,14 @@
 # with one that cannot be reached: the start connects the bus on a thread of
 # its own (ui/bus_warmup.h), and none of these may stop it, hold it up or
 # make the toolkit warn about its threads.
-#   app/tests/start_test.sh CORVATEL_EDIT
-# Exits 77 (skipped) without Xvfb or xwininfo.
+#   ui/tests/under-xvfb.sh app/tests/start_test.sh CORVATEL_EDIT
+# On the display that under-xvfb.sh starts; exits 77 (skipped) without xwininfo.
 set -euo pipefail
 program=$1
-for tool in Xvfb xwininfo; do
-  command -v "$tool" >/dev/null || { echo "start_test: no $tool, skipped"; exit 77; }
-done
+command -v xwininfo >/dev/null || { echo "start_test: no xwininfo, skipped"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvatel-start.XXXXXX")
-xvfb=
 bus=
 cleanup() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   if [ -n "$bus" ]; then kill "$bus" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -26,12 +22,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "start_test: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR=$work
 buses=(none unreachable)
 if command -v dbus-daemon >/dev/null; then

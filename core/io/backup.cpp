@@ -30,11 +30,12 @@ std::uint64_t BackupNumber(std::string_view entry, std::string_view name) {
 Result<std::uint64_t> HighestBackup(const std::string& path) {
     std::string folder(paths::FolderPart(path));
     if (folder.empty()) folder = ".";
-    auto names = FolderNames(folder);
-    if (!names) return names.error();
+    auto entries = FolderEntries(folder);
+    if (!entries) return entries.error();
     const std::string_view name = paths::NamePart(path);
     std::uint64_t highest = 0;
-    for (const std::string& entry : *names) highest = std::max(highest, BackupNumber(entry, name));
+    for (const FolderEntry& entry : *entries)
+        highest = std::max(highest, BackupNumber(entry.name, name));
     return highest;
 }
 

@@ -115,9 +115,6 @@ Status Rename(const std::string& from, const std::string& to);
 Status Remove(const std::string& path);
 // The whole file as one byte string.
 Result<std::string> ReadAll(const std::string& path);
-// The names of the entries of a folder, "." and ".." left out, in no
-// particular order. Counted as Op::Stat.
-Result<std::vector<std::string>> FolderNames(const std::string& folder);
 // One entry of a folder: its name's bytes as the system keeps them, and
 // whether it is a folder (a link as what it leads to; a broken one is not).
 struct FolderEntry {

@@ -260,24 +260,6 @@ Result<bool> Exists(const std::string& path) {
     return LastError(path, Side::Read);
 }
 
-Result<std::vector<std::string>> FolderNames(const std::string& folder) {
-    DIR* dir = nullptr;
-    if (!Injected(Op::Stat)) dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return LastError(folder, Side::Read);
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) break;
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    const int err = errno;
-    ::closedir(dir);
-    if (err != 0) return Error::fromErrno(err, folder, Side::Read);
-    return names;
-}
-
 Result<std::vector<FolderEntry>> FolderEntries(const std::string& folder) {
     DIR* dir = nullptr;
     if (!Injected(Op::Stat)) dir = ::opendir(folder.c_str());

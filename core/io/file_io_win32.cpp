@@ -738,25 +738,6 @@ Result<FileStamp> Stamp(const std::string& path) {
 
 // --- folders ----------------------------------------------------------------
 
-Result<std::vector<std::string>> FolderNames(const std::string& folder) {
-    if (int err = Injected(Op::Stat)) return Error::fromErrno(err, folder, Side::Read);
-    auto native = NativePath(paths::WithSeparator(folder) + "*");
-    if (!native) return BadName(folder, Side::Read);
-    WIN32_FIND_DATAW found{};
-    HANDLE h = ::FindFirstFileExW(native->c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                  nullptr, 0);
-    if (h == INVALID_HANDLE_VALUE) return LastError(folder, Side::Read);
-    std::vector<std::string> names;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(wide::ToUtf8(name));
-    } while (::FindNextFileW(h, &found));
-    const DWORD code = ::GetLastError();
-    ::FindClose(h);
-    if (code != ERROR_NO_MORE_FILES) return SystemError(code, folder, Side::Read);
-    return names;
-}
-
 Result<std::vector<FolderEntry>> FolderEntries(const std::string& folder) {
     if (int err = Injected(Op::Stat)) return Error::fromErrno(err, folder, Side::Read);
     auto native = NativePath(paths::WithSeparator(folder) + "*");

@@ -28,6 +28,7 @@ using corvatel::test::BuiltinEditorExe;
 using corvatel::ui::test::ControlsOf;
 using corvatel::ui::test::ScriptedQuestions;
 using corvatel::ui::test::ShownControl;
+using corvatel::ui::test::StartOn;
 using corvatel::ui::test::WriteFile;
 
 namespace {
@@ -76,10 +77,8 @@ class AccessibilityTest : public QObject {
 private slots:
     void everyControlOfTheThreeWindowsIsNamed() {
         QTemporaryDir dir;
-        const QString exe = dir.filePath("StarEdit.exe");
-        WriteFile(exe, BuiltinEditorExe(0));
         Session session;
-        (void)Startup(session, PathToCore(dir.path()), PathToCore(exe));
+        const QString exe = StartOn(session, dir.path(), "StarEdit.exe", BuiltinEditorExe(0));
         ScriptedQuestions questions;
 
         EXEEdit window(session, questions);

@@ -69,10 +69,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     FitDefaultFont();
     QTemporaryDir dir;
-    const QString exe = dir.filePath("StarEdit.exe");
-    ui::test::WriteFile(exe, corvatel::test::BuiltinEditorExe(0));
     Session session;
-    (void)Startup(session, PathToCore(dir.path()), PathToCore(exe));
+    const QString exe =
+        ui::test::StartOn(session, dir.path(), "StarEdit.exe", corvatel::test::BuiltinEditorExe(0));
     ui::test::ScriptedQuestions questions;
 
     EXEEdit window(session, questions);

@@ -29,7 +29,7 @@ using corvatel::test::BuiltinGameExe;
 using corvatel::ui::test::ControlsOf;
 using corvatel::ui::test::ScriptedQuestions;
 using corvatel::ui::test::ShownControl;
-using corvatel::ui::test::WriteFile;
+using corvatel::ui::test::StartOn;
 
 namespace {
 
@@ -119,10 +119,8 @@ class FontScaleTest : public QObject {
     // where it is drawn.
     static void checkTheThreeWindows(double points) {
         QTemporaryDir dir;
-        const QString exe = dir.filePath("StarCraft.exe");
-        WriteFile(exe, BuiltinGameExe(0));
         Session session;
-        (void)Startup(session, PathToCore(dir.path()), PathToCore(exe));
+        const QString exe = StartOn(session, dir.path(), "StarCraft.exe", BuiltinGameExe(0));
         ScriptedQuestions questions;
 
         EXEEdit window(session, questions);

@@ -22,6 +22,14 @@ void WriteFile(const QString& path, const std::string& bytes) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
+QString StartOn(Session& session, const QString& folder, const QString& name,
+                const std::string& bytes) {
+    const QString file = folder + QLatin1Char('/') + name;
+    WriteFile(file, bytes);
+    (void)Startup(session, PathToCore(folder), PathToCore(file));
+    return file;
+}
+
 ModalWatchdog::ModalWatchdog(std::chrono::milliseconds allowed, const char* file, int line)
     : file_(file), line_(line) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/edit/current_exe.h"
 #include "core/tests/support/builders.h"
 #include "core/tests/support/bytes.h"
 #include "forms/controls.h"
@@ -48,6 +49,11 @@ std::vector<ShownControl> ControlsOf(const QWidget& window, const forms::WindowL
 std::string ReadFile(const QString& path);
 // Writes bytes as the whole file; the test program stops when it cannot.
 void WriteFile(const QString& path, const std::string& bytes);
+
+// Writes bytes as the file name in folder, and starts session as the program
+// starts from folder with that file named; returns the file's path.
+QString StartOn(Session& session, const QString& folder, const QString& name,
+                const std::string& bytes);
 
 // Guards a test that drives a modal window. Should the time allowed pass
 // while the watchdog lives, the test fails and the modal windows are closed
