@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
     if (const int answered = AnswerOption(argc, argv); answered >= 0) return answered;
     // Both while the toolkit connects to the display.
     const corvatel::ui::SessionBusWarmup bus;
-    const corvatel::ui::FontWarmup fonts;
+    corvatel::ui::FontWarmup fonts;
     QApplication app(argc, argv);  // takes the toolkit's own options away first
     QApplication::setApplicationName(QStringLiteral("Corvatel Edit"));
+    fonts.nameDefaultFamily();
     QApplication::setStyle(corvatel::ui::AppStyle());
     corvatel::ui::FitDefaultFont();
 

@@ -10,7 +10,8 @@
 # dd, grep and rg (C locale, case-insensitive fixed strings over binary
 # data), the limits (a static program's start, touching every page of a
 # mapping, reading every byte of it: bench/limits.c), StormLib opening the archive, smpq listing it, and an empty Qt
-# window under Xvfb for the window's start. It covers what find_name.sh,
+# window under Xvfb for the window's start (and, beside it, the least window
+# with text and a menu bar, bench/text_window.cpp). It covers what find_name.sh,
 # archive_bench.sh, archive_list_bench.sh, crafted_table.sh and
 # import_cost.sh measure one by one. Each line of the table gives the operation, the file's
 # size, the reference, the ratio of the two (fastest run against fastest run,
@@ -23,11 +24,12 @@ ROUNDS=${1:-9}
 source scripts/setup.sh
 corvatel_install_missing ripgrep xvfb dbus-daemon libstorm-dev smpq gcc libx11-dev >&2
 corvatel_build default >/dev/null
-cmake --build --preset default --target find_name_bench empty_window -j "$(nproc)" >/dev/null
+cmake --build --preset default --target find_name_bench empty_window text_window -j "$(nproc)" >/dev/null
 
 corvatel=$PWD/build/default/bin/corvatel
 edit=$PWD/build/default/bin/corvatel-edit
 empty=$PWD/build/default/bench/empty_window
+labelled=$PWD/build/default/bench/text_window
 names=$PWD/build/default/bench/find_name_bench
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvatel-bench.XXXXXX")
 xvfb=
@@ -299,7 +301,8 @@ row "corvatel archive, 1,000 files" "66 MiB" : "\"\$corvatel\" archive \"\$work/
 # game512 starts past 128 MiB and is not read), and once without the
 # session bus.
 TIMER=map_time
-row "window mapped" "-" : "\"\$edit\"" "empty Qt window" "\"\$empty\""
+row "window mapped" "-" : "\"\$edit\"" "empty Qt window" "\"\$empty\"" \
+  "a window of one label and one menu" "\"\$labelled\""
 row "window mapped, file named at start" "512 MiB" : "\"\$edit\" \"\$work/exe512\"" \
   "empty Qt window" "\"\$empty\""
 row "window mapped, archive past 128 MiB named at start" "512 MiB" : \

@@ -3,7 +3,9 @@
 # corvatel-edit until its window is mapped under Xvfb, against the empty Qt
 # window built with the same flags (bench/empty_window.cpp), the two taking
 # turns. Alone, with a 512 MiB file named at start, with an executable whose
-# archive starts past 128 MiB named at start, and once without a session bus.
+# archive starts past 128 MiB named at start, and once without a session bus;
+# the window alone also against the least window with text and a menu bar
+# (bench/text_window.cpp).
 #
 #   bench/window_start.sh [ROUNDS] [CPUS]     (defaults: 21, all processors)
 #
@@ -19,10 +21,11 @@ CPUS=${2:-}
 source scripts/setup.sh
 corvatel_install_missing xvfb dbus-daemon gcc libx11-dev smpq >&2
 corvatel_build default >/dev/null
-cmake --build --preset default --target find_name_bench empty_window -j "$(nproc)" >/dev/null
+cmake --build --preset default --target find_name_bench empty_window text_window -j "$(nproc)" >/dev/null
 
 edit=$PWD/build/default/bin/corvatel-edit
 empty=$PWD/build/default/bench/empty_window
+labelled=$PWD/build/default/bench/text_window
 names=$PWD/build/default/bench/find_name_bench
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/corvatel-window.XXXXXX")
 xvfb=
@@ -61,30 +64,39 @@ export DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
 
 stats() { sort -n "$1" | awk '{t[NR] = $1} END {printf "%s %s\n", t[1], t[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
-# row OPERATION SIZE WINDOW EMPTY: the two commands (shell text) take turns.
+# row OPERATION SIZE WINDOW [REFERENCE COMMAND]...: the commands (shell text)
+# take turns; a line for each reference.
 row() {
-  local op=$1 size=$2 load own mine emin emed
+  local op=$1 size=$2 load i r own mine rmin rmed
+  shift 2
+  local -a label=(window) cmd=("$1")
+  shift
+  while [ $# -gt 0 ]; do label+=("$1"); cmd+=("$2"); shift 2; done
   load=$(cut -d' ' -f1 /proc/loadavg)
-  : >"$work/t0"
-  : >"$work/t1"
+  for i in "${!cmd[@]}"; do : >"$work/t$i"; done
   for ((r = 0; r < ROUNDS; r++)); do
-    eval "\"\${pin[@]}\" \"\$work/map_time\" $3" >>"$work/t0" 2>/dev/null || true
-    eval "\"\${pin[@]}\" \"\$work/map_time\" $4" >>"$work/t1" 2>/dev/null || true
+    for i in "${!cmd[@]}"; do
+      eval "\"\${pin[@]}\" \"\$work/map_time\" ${cmd[i]}" >>"$work/t$i" 2>/dev/null || true
+    done
   done
   read -r own mine < <(stats "$work/t0")
-  read -r emin emed < <(stats "$work/t1")
-  printf '| %s | %s | empty Qt window | %s / %s | %.1f / %.1f | %s to %s |\n' "$op" "$size" \
-    "$(ratio "$own" "$emin")" "$(ratio "$mine" "$emed")" "$own" "$mine" "$load" \
-    "$(cut -d' ' -f1 /proc/loadavg)"
+  for ((i = 1; i < ${#cmd[@]}; i++)); do
+    read -r rmin rmed < <(stats "$work/t$i")
+    printf '| %s | %s | %s | %s / %s | %.1f / %.1f | %s to %s |\n' "$op" "$size" "${label[i]}" \
+      "$(ratio "$own" "$rmin")" "$(ratio "$mine" "$rmed")" "$own" "$mine" "$load" \
+      "$(cut -d' ' -f1 /proc/loadavg)"
+  done
 }
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, ${CPUS:-all} used, $ROUNDS rounds"
 echo
 echo '| operation | size | reference | ratio min / median | time ms min / median | load average |'
 echo '|---|---|---|---|---|---|'
-row "window mapped" "-" "\"\$edit\"" "\"\$empty\""
-row "window mapped, file named at start" "512 MiB" "\"\$edit\" \"\$work/exe512\"" "\"\$empty\""
+empty_ref=("empty Qt window" "\"\$empty\"")
+row "window mapped" "-" "\"\$edit\"" "${empty_ref[@]}" \
+  "a window of one label and one menu" "\"\$labelled\""
+row "window mapped, file named at start" "512 MiB" "\"\$edit\" \"\$work/exe512\"" "${empty_ref[@]}"
 row "window mapped, archive past 128 MiB named at start" "512 MiB" \
-  "\"\$edit\" \"\$work/game512\"" "\"\$empty\""
+  "\"\$edit\" \"\$work/game512\"" "${empty_ref[@]}"
 row "window mapped, no session bus" "-" "env -u DBUS_SESSION_BUS_ADDRESS \"\$edit\"" \
-  "env -u DBUS_SESSION_BUS_ADDRESS \"\$empty\""
+  "empty Qt window" "env -u DBUS_SESSION_BUS_ADDRESS \"\$empty\""

@@ -6,6 +6,7 @@
 // without fontconfig (Windows) it does nothing.
 #pragma once
 
+#include <QString>
 #include <thread>
 
 namespace corvatel::ui {
@@ -18,8 +19,17 @@ public:
     FontWarmup(const FontWarmup&) = delete;
     FontWarmup& operator=(const FontWarmup&) = delete;
 
+    // Once the application is made: when its font has the toolkit's own
+    // default family, a name that no font carries, gives it the family that
+    // fontconfig chooses for that name, the font the toolkit would draw with
+    // anyway. The toolkit then finds the font at once; given the generic
+    // name, it first sorts every font on the system as fallbacks (a fifth of
+    // the window's first text). Waits for the loading.
+    void nameDefaultFamily();
+
 private:
     std::thread thread_;
+    QString chosenFamily_;  // fontconfig's choice for the default; set by the thread
 };
 
 }  // namespace corvatel::ui
