@@ -1,3 +1,24 @@
+# corvatel_windows_sources_alone(TARGET): in a build that compiles a test
+# program's sources as one unit (the windows preset's CMAKE_UNITY_BUILD), a
+# .cpp source with code for Windows alone (_WIN32, windows.h) stays a unit of
+# its own: that code is seen to build alone here, as the default build sees
+# the rest.
+function(corvatel_windows_sources_alone target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} OUTPUT_VARIABLE file)
+    file(STRINGS ${file} windows_only REGEX "_WIN32|windows\\.h" LIMIT_COUNT 1)
+    if(windows_only)
+      set_source_files_properties(${file} TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # corvatel_gtests(TARGET [EXCLUDE TEST...]): registers a GoogleTest program's
 # tests with CTest. On the host each test is a CTest test of its own. In the
 # Windows build the program runs once, all its tests in one wine process
@@ -6,22 +27,7 @@
 function(corvatel_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
   if(WIN32)
-    # The cross build compiles a test program's sources together, a few to a
-    # unit: most of its time went to the same test and library headers once
-    # for each source. A source with code for Windows alone (_WIN32,
-    # windows.h) stays a unit of its own, which the static checks read in
-    # this build.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(folder ${target} SOURCE_DIR)
-    foreach(source IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder} OUTPUT_VARIABLE file)
-      file(STRINGS ${file} windows_only REGEX "_WIN32|windows\\.h" LIMIT_COUNT 1)
-      if(windows_only)
-        set_source_files_properties(${file} TARGET_DIRECTORY ${target}
-                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    corvatel_windows_sources_alone(${target})
     set(filter)
     if(arg_EXCLUDE)
       list(JOIN arg_EXCLUDE ":" excluded)

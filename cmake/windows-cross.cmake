@@ -53,4 +53,8 @@ if(CORVATEL_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # It names its targets GTest::gtest, GTest::gmock, ... as the host's package does.
   add_subdirectory(${CORVATEL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Test code, optimised as the tests' own code is.
+  foreach(library gtest gtest_main gmock gmock_main)
+    target_compile_options(${library} PRIVATE ${CORVATEL_TEST_OPTIONS})
+  endforeach()
 endif()

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 namespace corvatel::cli::test {
 
 std::optional<std::string> ScriptedTerminal::ask(const std::string& question) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "cli/cli.h"
 #include "core/tests/fixtures.h"
@@ -27,7 +27,8 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
-    nlohmann::json json() const;  // stdout parsed as JSON
+    // stdout parsed as JSON; a test that reads it includes <nlohmann/json.hpp>.
+    nlohmann::json json() const;
 };
 
 // The installed tool, for tests that need a real process around it.

@@ -1,6 +1,7 @@
 #include <cerrno>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/tests/cli_harness.h"
 #include "core/io/file_io.h"

@@ -13,9 +13,9 @@
 namespace corvatel::win32 {
 namespace {
 
-using test::FsPath;
+using corvatel::test::FsPath;
 
-class RunExe : public test::TempDir {
+class RunExe : public corvatel::test::TempDir {
 protected:
     // The started program's report, once it has written it.
     std::string report(const std::string& folder) const {
